@@ -1,0 +1,85 @@
+# Shared build rules for the modules, tests, benchmarks and fuzz targets.
+
+set(KORVANT_WARNINGS -Wall -Wextra)
+if(KORVANT_WERROR)
+  list(APPEND KORVANT_WARNINGS -Werror)
+endif()
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX,C>:${KORVANT_WARNINGS}>")
+
+if(KORVANT_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(KORVANT_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "KORVANT_FUZZ needs clang: configure with CC=clang CXX=clang++")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# korvant_module(<name> [SHARED] SOURCES ... [DEPS ...] [PUBLIC_DEPS ...])
+# A module library; its folder is its public include root, so includes read "support/ini.h".
+function(korvant_module name)
+  cmake_parse_arguments(M "SHARED" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
+  if(M_SHARED)
+    add_library(${name} SHARED ${M_SOURCES})
+  else()
+    add_library(${name} STATIC ${M_SOURCES})
+  endif()
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${M_DEPS} PUBLIC ${M_PUBLIC_DEPS})
+endfunction()
+
+# korvant_test(<name> SOURCES ... [LIBS ...] [LABELS ...])
+# One GoogleTest executable; every test in it gets the labels and the offscreen Qt platform;
+# the code sees the fixtures folder as KORVANT_TEST_DATA and the build folder as KORVANT_BINARY_DIR.
+function(korvant_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    KORVANT_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
+    KORVANT_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set(props ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+endfunction()
+
+# korvant_bench(<name> SOURCES ... [LIBS ...])
+function(korvant_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# korvant_fuzzer(<name> SOURCES ... [LIBS ...] [CORPUS <dir>])
+# With KORVANT_FUZZ a libFuzzer binary; otherwise, with tests on, a test that replays the
+# committed corpus through the same entry point, so every finding stays fixed.
+function(korvant_fuzzer name)
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(KORVANT_FUZZ)
+    add_executable(${name} ${F_SOURCES})
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  elseif(KORVANT_TESTS)
+    add_executable(${name}_replay ${F_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+    target_link_libraries(${name}_replay PRIVATE ${F_LIBS})
+    if(F_CORPUS)
+      add_test(NAME ${name}_corpus COMMAND ${name}_replay ${F_CORPUS})
+      set_tests_properties(${name}_corpus PROPERTIES LABELS "fuzz-corpus")
+    endif()
+  endif()
+endfunction()
+
+# Adds every direct subfolder of the current folder that has a CMakeLists.txt.
+function(korvant_add_subfolders)
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  list(SORT children)
+  foreach(child ${children})
+    get_filename_component(dir ${child} DIRECTORY)
+    add_subdirectory(${dir})
+  endforeach()
+endfunction()
