@@ -1,0 +1,123 @@
+#include "engine/course/forlop.h"
+
+#include <cctype>
+#include <cmath>
+#include <memory>
+
+namespace korvant::engine {
+
+std::int64_t TCourseSums::Value(THendelseKind kind) const {
+    const int k = static_cast<int>(kind);
+    if (k < kFirstEntryKind || k > kLastKind) return 0;
+    return Values[static_cast<std::size_t>(k - kFirstEntryKind)];
+}
+
+std::int64_t TCourseSums::ValueAll() const {
+    std::int64_t all = 0;
+    for (std::int64_t v : Values) all += v;
+    return all;
+}
+
+TCourseSums& TCourseSums::operator+=(const TCourseSums& other) {
+    SumIncl += other.SumIncl;
+    SumExcl += other.SumExcl;
+    Principal += other.Principal;
+    Fees += other.Fees;
+    Interest += other.Interest;
+    for (std::size_t i = 0; i < Values.size(); ++i) Values[i] += other.Values[i];
+    Net += other.Net;
+    NPV += other.NPV;
+    TermCount += other.TermCount;
+    return *this;
+}
+
+THendelse& TAar::Add(const THendelse& event) {
+    int at = events_.End();
+    while (at > events_.Base() && events_[at - 1].Date > event.Date) --at;
+    return events_.Insert(at, std::make_unique<THendelse>(event));
+}
+
+TCourseSums TAar::Sums() const {
+    TCourseSums s;
+    for (const THendelse& e : events_) {
+        s.SumIncl += e.AmountInclVat();
+        s.SumExcl += e.AmountExclVat();
+        s.Principal += e.Principal;
+        s.Fees += e.Fees;
+        s.Interest += e.Interest;
+        const int k = static_cast<int>(e.Kind);
+        if (k >= kFirstEntryKind && k <= kLastKind)
+            s.Values[static_cast<std::size_t>(k - kFirstEntryKind)] += e.Value;
+        if (e.Kind == THendelseKind::Termin) ++s.TermCount;
+    }
+    s.Net = s.SumIncl - s.ValueAll();
+    s.NPV = owner_ ? owner_->PresentValue(year_, s.Net) : s.Net;
+    return s;
+}
+
+THendelse& TForlop::Add(const THendelse& event) {
+    const std::int32_t year = YearOf(event.Date);
+    int at = years_.End();
+    while (at > years_.Base() && years_[at - 1].Year() > year) --at;
+    if (at > years_.Base() && years_[at - 1].Year() == year) return years_[at - 1].Add(event);
+    TAar& bucket = years_.Insert(at, std::make_unique<TAar>(this, year));
+    return bucket.Add(event);
+}
+
+const TAar* TForlop::FindYear(std::int32_t year) const {
+    for (const TAar& y : years_)
+        if (y.Year() == year) return &y;
+    return nullptr;
+}
+
+TPackedDate TForlop::FirstDate() const {
+    if (years_.Empty() || years_.First().Events().Empty()) return 0;
+    return years_.First().Events().First().Date;
+}
+
+std::int64_t TForlop::PresentValue(std::int32_t year, std::int64_t net) const {
+    if (discountRate_ == 0.0) return net;
+    const TDayNumber from = DayNumber(FirstDate());
+    const TDayNumber to = DayNumber(MakeDate(1, 1, year + 1));
+    const double t = static_cast<double>(to - from) / 365.25;
+    return RoundKr64(static_cast<double>(net) / std::pow(1.0 + discountRate_ / 100.0, t));
+}
+
+TCourseSums TForlop::Totals() const {
+    TCourseSums total;
+    for (const TAar& y : years_) total += y.Sums();
+    return total;
+}
+
+std::optional<TCourseSum> CourseSumFromKey(std::string_view key) {
+    struct Entry { std::string_view name; TCourseSum sum; };
+    static constexpr Entry kKeys[] = {
+        {"SUMTOT", TCourseSum::Tot},         {"SUMTOTEXMVA", TCourseSum::TotExMva},
+        {"SUMSKATTEFF", TCourseSum::SkattEff}, {"SUMMVA", TCourseSum::Mva},
+        {"SUMNETTO", TCourseSum::Netto},     {"SUMNETTONV", TCourseSum::NettoNv},
+    };
+    for (const Entry& entry : kKeys) {
+        if (entry.name.size() != key.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < key.size() && same; ++i)
+            same = std::toupper(static_cast<unsigned char>(key[i])) == entry.name[i];
+        if (same) return entry.sum;
+    }
+    return std::nullopt;
+}
+
+std::int64_t CourseSumOf(const TCourseSums& t, TCourseSum which) {
+    switch (which) {
+        case TCourseSum::Tot: return t.SumIncl;
+        case TCourseSum::TotExMva: return t.SumExcl;
+        case TCourseSum::SkattEff:
+            return t.Value(THendelseKind::SkattKostnad) + t.Value(THendelseKind::SkattForskudd) +
+                   t.Value(THendelseKind::SkattAvskrivning);
+        case TCourseSum::Mva: return t.Value(THendelseKind::MvaOppgjor);
+        case TCourseSum::Netto: return t.Net;
+        case TCourseSum::NettoNv: return t.NPV;
+    }
+    return 0;
+}
+
+}  // namespace korvant::engine
