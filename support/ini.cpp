@@ -1,0 +1,850 @@
+#include "support/ini.h"
+
+#include "support/message.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace korvant::support {
+
+namespace {
+
+constexpr unsigned char kMask1 = 0xA7;  // first scrambled form
+constexpr unsigned char kMask2 = 0x5C;  // second scrambled form
+
+inline bool IsCtl(unsigned char c) { return c < 32; }
+
+std::array<unsigned char, 256> BuildFoldTable() {
+    std::array<unsigned char, 256> t{};
+    for (int i = 0; i < 256; ++i) t[i] = static_cast<unsigned char>(i);
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<unsigned char>(c - 32);
+    // Windows-1252 letters: à..þ fold to À..Þ (except ÷), plus š œ ž ÿ.
+    for (int c = 0xE0; c <= 0xFE; ++c)
+        if (c != 0xF7) t[c] = static_cast<unsigned char>(c - 32);
+    t[0x9A] = 0x8A;
+    t[0x9C] = 0x8C;
+    t[0x9E] = 0x8E;
+    t[0xFF] = 0x9F;
+    t['_'] = ' ';
+    t[0] = 0;
+    return t;
+}
+
+const std::array<unsigned char, 256> kFold = BuildFoldTable();
+
+TIniRetryPolicy gRetry;
+
+// The fd closes with the object, which also releases its lock.
+class TFd {
+public:
+    TFd() = default;
+    explicit TFd(int fd) : fd_(fd) {}
+    ~TFd() { reset(); }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    TFd(TFd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+    TFd& operator=(TFd&& o) noexcept {
+        if (this != &o) {
+            reset();
+            fd_ = o.fd_;
+            o.fd_ = -1;
+        }
+        return *this;
+    }
+    void reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    int get() const { return fd_; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+void Pause() { std::this_thread::sleep_for(gRetry.Delay); }
+
+// Opens `path` and takes the lock; another process's conflicting lock is waited out by the
+// retry policy. A file replaced while we waited is opened again. Returns 0 or an errno.
+int OpenLocked(const std::filesystem::path& path, int flags, int lockOp, TFd& out) {
+    int attempts = 0;
+    for (;;) {
+        TFd fd(::open(path.c_str(), flags | O_CLOEXEC));
+        if (!fd) return errno;
+        if (::flock(fd.get(), lockOp | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) return errno;
+            if (attempts++ >= gRetry.Retries) return EWOULDBLOCK;
+            fd.reset();
+            Pause();
+            continue;
+        }
+        struct stat a{}, b{};
+        if (::fstat(fd.get(), &a) != 0) return errno;
+        if (::stat(path.c_str(), &b) != 0 || a.st_ino != b.st_ino || a.st_dev != b.st_dev)
+            continue;  // renamed over while we waited: take the new file
+        out = std::move(fd);
+        return 0;
+    }
+}
+
+int ReadAll(int fd, std::string& out) {
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return 0;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
+int WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+mode_t CurrentUmask() {
+    // Read without changing it (umask() would change it for every thread for a moment).
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 022;
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+        std::fclose(f);
+        return static_cast<mode_t>(mask);
+    }
+    return 022;
+}
+
+// Length of the line that starts at `pos` (up to the first character below 32).
+inline std::size_t LineEnd(std::string_view t, std::size_t pos) {
+    while (pos < t.size() && !IsCtl(static_cast<unsigned char>(t[pos]))) ++pos;
+    return pos;
+}
+
+// Finds the line whose key matches; returns the offset of the line start and the offset just
+// after its '='.
+bool MatchKey(std::string_view t, std::string_view key, std::size_t& lineStart,
+              std::size_t& valueStart) {
+    if (key.empty()) return false;
+    const std::size_t n = t.size();
+    std::size_t pos = 0;
+    while (pos < n) {
+        while (pos < n && IsCtl(static_cast<unsigned char>(t[pos]))) ++pos;
+        if (pos >= n) break;
+        const std::size_t start = pos;
+        std::size_t k = 0;
+        bool matched = false;
+        while (pos < n) {
+            const unsigned char raw = static_cast<unsigned char>(t[pos]);
+            if (IsCtl(raw)) break;
+            if (k == key.size()) {
+                matched = raw == '=';
+                break;
+            }
+            const unsigned char c = kFold[raw];
+            if (c == ' ') {
+                ++pos;
+                continue;
+            }
+            if (c == '=' || c != static_cast<unsigned char>(key[k])) break;
+            ++k;
+            ++pos;
+        }
+        if (matched) {
+            lineStart = start;
+            valueStart = pos + 1;
+            return true;
+        }
+        pos = LineEnd(t, pos);
+    }
+    return false;
+}
+
+std::string ToText(const std::filesystem::path& p) { return p.string(); }
+
+}  // namespace
+
+// ---- Exceptions ----------------------------------------------------------------------------
+
+EIniOpenError::EIniOpenError(const std::filesystem::path& fileName)
+    : EFOpenError("Cannot open file " + ToText(fileName)) {}
+EIniCreateError::EIniCreateError(const std::filesystem::path& fileName)
+    : EFCreateError("Cannot create file " + ToText(fileName)) {}
+
+// ---- Folding, encoding, scrambling ---------------------------------------------------------
+
+const std::array<unsigned char, 256>& FoldTable() { return kFold; }
+
+std::string NormalizeName(std::string_view name) {
+    std::string out;
+    out.reserve(std::min<std::size_t>(name.size(), 255));
+    for (unsigned char c : name) {
+        const unsigned char f = kFold[c];
+        if (f == ' ') continue;
+        out.push_back(static_cast<char>(f));
+        if (out.size() == 255) break;
+    }
+    return out;
+}
+
+std::string EncodeLineBreaks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out += " \\n ";
+        } else if (c == '\n') {
+            // A bare LF (the line end of Linux texts) would otherwise split the stored line.
+            out += " \\n ";
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string DecodeLineBreaks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text.compare(i, 4, " \\n ") == 0) {
+            out += "\r\n";
+            i += 4;
+        } else {
+            out.push_back(text[i]);
+            ++i;
+        }
+    }
+    return out;
+}
+
+void ScrambleForm1(std::string& bytes) {
+    for (char& ch : bytes) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        // CR, LF, NUL and the bytes that would become one of them stay as they are.
+        if (c == '\r' || c == '\n' || c == 0 || c == kMask1 || c == (kMask1 ^ '\r') ||
+            c == (kMask1 ^ '\n'))
+            continue;
+        ch = static_cast<char>(c ^ kMask1);
+    }
+}
+
+void ScrambleForm2(std::string& bytes) {
+    for (char& ch : bytes) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 32) continue;
+        const unsigned char x = c ^ kMask2;
+        if (x >= 32) ch = static_cast<char>(x);
+    }
+}
+
+TIniRetryPolicy IniRetryPolicy() { return gRetry; }
+void SetIniRetryPolicy(const TIniRetryPolicy& policy) { gRetry = policy; }
+
+// ---- Typed value texts ---------------------------------------------------------------------
+
+std::string FloatToTrimmedStr(double value, int least, int most) {
+    if (!std::isfinite(value)) return "0";
+    most = std::clamp(most, 0, 18);
+    least = std::clamp(least, 0, most);
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", most, value);
+    std::string s(buf);
+    const std::size_t dot = s.find('.');
+    if (dot != std::string::npos) {
+        s[dot] = ',';
+        std::size_t keep = s.size();
+        while (keep > dot + 1 + static_cast<std::size_t>(least) && s[keep - 1] == '0') --keep;
+        s.resize(keep);
+        if (s.back() == ',') s.pop_back();
+    }
+    if (s == "-0") s = "0";
+    return s;
+}
+
+double CommaStrToFloat(std::string_view text) {
+    std::string s(text);
+    if (auto c = s.find(','); c != std::string::npos) s[c] = '.';
+    std::size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    bool neg = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        neg = s[i] == '-';
+        ++i;
+    }
+    if (i >= s.size() || !(std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == '.')) return 0;
+    double v = 0;
+    auto r = std::from_chars(s.data() + i, s.data() + s.size(), v, std::chars_format::general);
+    if (r.ec != std::errc()) return 0;
+    return neg ? -v : v;
+}
+
+bool StrToBoolDef(std::string_view text, bool defaultValue) {
+    if (text.empty()) return defaultValue;
+    switch (kFold[static_cast<unsigned char>(text[0])]) {
+    case '1': case 'J': case 'S': case 'T': case 'X': case 'Y': return true;
+    case '0': case 'F': case 'N': case 'U': return false;
+    default: return defaultValue;
+    }
+}
+
+// ---- TIniSection ---------------------------------------------------------------------------
+
+TIniSection::TIniSection(std::string name) : Name(std::move(name)), FoldedName(NormalizeName(Name)) {}
+
+void TIniSection::Reserve(std::size_t extra) {
+    const std::size_t freeBytes = Text.capacity() - Text.size();
+    if (freeBytes < MinFree || freeBytes < extra) Text.reserve(Text.capacity() + GrowBy + extra);
+}
+
+bool TIniSection::FindValue(std::string_view foldedKey, std::string_view& value) const {
+    std::size_t line = 0, v = 0;
+    const std::string_view t(Text);
+    if (!MatchKey(t, foldedKey, line, v)) return false;
+    const std::size_t end = LineEnd(t, v);
+    std::size_t s = v;
+    while (s < end && t[s] == ' ') ++s;
+    std::size_t e = end;
+    while (e > s && t[e - 1] == ' ') --e;
+    // Keep a line break encoded at either edge whole, though its outer blank was trimmed.
+    if (s > v && s + 3 <= end && t.compare(s - 1, 4, " \\n ") == 0) --s;
+    if (e < end && e >= s + 2 && t.compare(e - 2, 3, " \\n") == 0 && t[e] == ' ') ++e;
+    value = t.substr(s, e - s);
+    return true;
+}
+
+void TIniSection::SetValue(std::string_view key, std::string_view foldedKey, std::string_view value) {
+    std::size_t line = 0, v = 0;
+    if (MatchKey(Text, foldedKey, line, v)) {
+        const std::size_t end = LineEnd(Text, v);
+        const std::size_t room = end - v;
+        if (value.size() <= room) {
+            std::memcpy(Text.data() + v, value.data(), value.size());
+            std::fill(Text.begin() + static_cast<std::ptrdiff_t>(v + value.size()),
+                      Text.begin() + static_cast<std::ptrdiff_t>(end), ' ');
+        } else {
+            Reserve(value.size() - room);
+            Text.replace(v, room, value);
+        }
+    } else {
+        const bool needBreak = !Text.empty() && !IsCtl(static_cast<unsigned char>(Text.back()));
+        Reserve(key.size() + value.size() + 5);
+        if (needBreak) Text += "\r\n";
+        Text.append(key);
+        Text.push_back('=');
+        Text.append(value);
+        Text += "\r\n";
+    }
+    Modified = true;
+}
+
+bool TIniSection::DeleteKey(std::string_view foldedKey) {
+    std::size_t line = 0, v = 0;
+    if (!MatchKey(Text, foldedKey, line, v)) return false;
+    std::size_t end = LineEnd(Text, v);
+    while (end < Text.size() && IsCtl(static_cast<unsigned char>(Text[end]))) ++end;
+    Text.erase(line, end - line);
+    Modified = true;
+    return true;
+}
+
+std::vector<std::string> TIniSection::Lines() const {
+    std::vector<std::string> out;
+    const std::string_view t(Text);
+    std::size_t pos = 0;
+    while (pos < t.size()) {
+        while (pos < t.size() && IsCtl(static_cast<unsigned char>(t[pos]))) ++pos;
+        if (pos >= t.size()) break;
+        const std::size_t end = LineEnd(t, pos);
+        out.emplace_back(t.substr(pos, end - pos));
+        pos = end;
+    }
+    return out;
+}
+
+void TIniSection::SetLines(const std::vector<std::string>& lines) {
+    Text.clear();
+    std::size_t need = 0;
+    for (const auto& l : lines) need += l.size() + 2;
+    Reserve(need);
+    for (const auto& l : lines) {
+        Text += l;
+        Text += "\r\n";
+    }
+    Modified = true;
+}
+
+void TIniSection::Clear() {
+    Text.clear();
+    Modified = true;
+}
+
+void TIniSection::AppendLoadedLine(std::string_view line) {
+    Text.append(line);
+    Text += "\r\n";
+}
+
+// ---- TIniFile ------------------------------------------------------------------------------
+
+TIniFile::TIniFile(std::filesystem::path fileName) : FileName(std::move(fileName)) {
+    Sections.emplace_back(std::string());
+}
+
+bool TIniFile::IsModified() const {
+    if (Modified) return true;
+    for (const auto& s : Sections)
+        if (s.Modified) return true;
+    return false;
+}
+
+void TIniFile::ClearModified() {
+    Modified = false;
+    for (auto& s : Sections) s.Modified = false;
+}
+
+std::list<TIniSection>::iterator TIniFile::FindSection(std::string_view name) {
+    const std::string folded = NormalizeName(name);
+    return std::find_if(Sections.begin(), Sections.end(),
+                        [&](const TIniSection& s) { return s.FoldedName == folded; });
+}
+
+std::list<TIniSection>::iterator TIniFile::AppendSection(std::string_view name) {
+    Sections.emplace_back(std::string(name));
+    auto it = std::prev(Sections.end());
+    it->Text.reserve(TIniSection::NamedCapacity);
+    return it;
+}
+
+void TIniFile::LoadFromBytes(std::string_view bytes) {
+    Sections.clear();
+    Sections.emplace_back(std::string());
+    Scrambled = 0;
+    TIniSection* current = &Sections.back();
+    std::string line;
+    std::size_t pos = 0;
+    bool first = true;
+    while (pos < bytes.size()) {
+        // A line ends at LF, CR LF or a lone CR; a lone CR keeps the lines of old
+        // CR-only files apart instead of joining them.
+        std::size_t end = pos;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+        line.assign(bytes.data() + pos, end - pos);
+        if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n')
+            pos = end + 2;
+        else
+            pos = end + 1;
+        if (first) {
+            first = false;
+            if (line == "@@@@") {
+                Scrambled = 1;
+                continue;
+            }
+            if (line == "@@@@@") {
+                Scrambled = 2;
+                continue;
+            }
+        }
+        if (line.empty()) continue;
+        if (Scrambled == 1) ScrambleForm1(line);
+        else if (Scrambled == 2) ScrambleForm2(line);
+        if (line[0] == '[') {
+            const std::size_t close = line.find(']');
+            std::string name = close == std::string::npos ? std::string() : line.substr(1, close - 1);
+            Sections.emplace_back(std::move(name));
+            current = &Sections.back();
+        } else {
+            current->AppendLoadedLine(line);
+        }
+    }
+    ClearModified();
+}
+
+std::string TIniFile::SaveToBytes() const {
+    std::size_t total = 8;
+    for (const auto& s : Sections) total += s.Name.size() + s.Text.size() + 8;
+    std::string out;
+    out.reserve(total);
+    bool first = true;
+    for (const auto& s : Sections) {
+        // Every section after the nameless one keeps its header, even an empty name, so its
+        // lines do not slide into the section before it.
+        if (!first) {
+            out += '[';
+            out += s.Name;
+            out += "]\r\n";
+        }
+        first = false;
+        std::size_t n = s.Text.size();
+        while (n > 0 && IsCtl(static_cast<unsigned char>(s.Text[n - 1]))) --n;
+        if (n > 0) {
+            out.append(s.Text, 0, n);
+            out += "\r\n\r\n";
+        }
+    }
+    if (Scrambled) {
+        ScrambleForm2(out);
+        out.insert(0, "@@@@@\r\n");
+    }
+    return out;
+}
+
+bool TIniFile::Load(bool writable) {
+    IoResult = 0;
+    Writable = writable;
+    if (writable) {
+        TFd probe(::open(FileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+        if (!probe) {
+            if (errno != ENOENT) {
+                IoResult = errno;
+                return false;
+            }
+            TFd created(::open(FileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            if (!created && errno != EEXIST) {
+                IoResult = errno;
+                return false;
+            }
+            if (created) {
+                LoadFromBytes({});
+                return true;
+            }
+        }
+    }
+    TFd fd;
+    if (int rc = OpenLocked(FileName, O_RDONLY, LOCK_SH, fd); rc != 0) {
+        IoResult = rc;
+        return false;
+    }
+    std::string bytes;
+    if (int rc = ReadAll(fd.get(), bytes); rc != 0) {
+        IoResult = rc;
+        return false;
+    }
+    fd.reset();
+    LoadFromBytes(bytes);
+    return true;
+}
+
+void TIniFile::Save() {
+    std::error_code ec;
+    std::filesystem::path target = FileName;
+    // Replace the file a link points at, not the link.
+    if (std::filesystem::is_symlink(target, ec)) {
+        auto resolved = std::filesystem::weakly_canonical(target, ec);
+        if (!ec) target = resolved;
+    }
+    const std::string bytes = SaveToBytes();
+
+    // The exclusive lock on the old file keeps readers out until the new one is in place.
+    TFd lock;
+    struct stat old{};
+    bool haveOld = false;
+    if (int rc = OpenLocked(target, O_RDONLY, LOCK_EX, lock); rc == 0) {
+        haveOld = ::fstat(lock.get(), &old) == 0;
+    } else if (rc != ENOENT) {
+        IoResult = rc;
+        throw EIniCreateError(FileName);
+    }
+
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    std::string tmpl = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    TFd tmp(::mkostemp(tmpl.data(), O_CLOEXEC));
+    if (!tmp) {
+        IoResult = errno;
+        throw EIniCreateError(FileName);
+    }
+    auto fail = [&](int err) {
+        IoResult = err;
+        tmp.reset();
+        ::unlink(tmpl.c_str());
+        throw EIniCreateError(FileName);
+    };
+    const mode_t mode = haveOld ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
+    if (::fchmod(tmp.get(), mode) != 0) fail(errno);
+    if (int rc = WriteAll(tmp.get(), bytes); rc != 0) fail(rc);
+    if (::fsync(tmp.get()) != 0) fail(errno);
+    if (::close(tmp.release()) != 0) {
+        IoResult = errno;
+        ::unlink(tmpl.c_str());
+        throw EIniCreateError(FileName);
+    }
+    if (::rename(tmpl.c_str(), target.c_str()) != 0) {
+        IoResult = errno;
+        ::unlink(tmpl.c_str());
+        throw EIniCreateError(FileName);
+    }
+    TFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir) ::fsync(dir.get());
+    IoResult = 0;
+    ClearModified();
+}
+
+// ---- Registry ------------------------------------------------------------------------------
+
+TIniFileList& IniFileList() {
+    static TIniFileList list;
+    return list;
+}
+
+TIniFileList::~TIniFileList() {
+    // Files still open at exit are written when modified, as their last close would.
+    for (auto& [name, entry] : files_) {
+        try {
+            if (entry.File->IsModified()) entry.File->Save();
+        } catch (const std::exception& e) {
+            ShowMessage(TMessageKind::Error, "Error", e.what());
+        }
+    }
+}
+
+TIniFile& TIniFileList::Open(const std::filesystem::path& fileName, bool writable, TBrixIni* handle) {
+    const std::string key = fileName.string();
+    auto it = files_.find(key);
+    if (it == files_.end()) {
+        auto file = std::make_unique<TIniFile>(fileName);
+        if (!file->Load(writable)) {
+            if (writable) throw EIniCreateError(fileName);
+            throw EIniOpenError(fileName);
+        }
+        it = files_.emplace(key, TEntry{std::move(file), 0}).first;
+    } else if (writable) {
+        it->second.File->Writable = true;
+    }
+    ++it->second.RefCount;
+    handles_.push_back(handle);
+    return *it->second.File;
+}
+
+void TIniFileList::Close(TBrixIni* handle) {
+    auto h = std::find(handles_.begin(), handles_.end(), handle);
+    if (h == handles_.end()) return;
+    handles_.erase(h);
+    auto it = files_.find(handle->fileName_.string());
+    if (it == files_.end()) return;
+    if (--it->second.RefCount > 0) return;
+    // The last handle: write when modified, then free the copy whatever the outcome.
+    std::unique_ptr<TIniFile> file = std::move(it->second.File);
+    files_.erase(it);
+    if (file->IsModified()) file->Save();
+}
+
+int TIniFileList::RefCount(const std::filesystem::path& fileName) const {
+    auto it = files_.find(fileName.string());
+    return it == files_.end() ? 0 : it->second.RefCount;
+}
+
+// ---- TBrixIni ------------------------------------------------------------------------------
+
+TBrixIni::TBrixIni(const std::filesystem::path& fileName, bool writable) : fileName_(fileName) {
+    file_ = &IniFileList().Open(fileName, writable, this);
+    current_ = file_->Sections.begin();
+    open_ = true;
+}
+
+TBrixIni::~TBrixIni() {
+    try {
+        Close();
+    } catch (const std::exception& e) {
+        ShowMessage(TMessageKind::Error, "Error", e.what());
+    }
+}
+
+void TBrixIni::Close() {
+    if (!open_) return;
+    open_ = false;
+    IniFileList().Close(this);
+    file_ = nullptr;
+}
+
+std::string TBrixIni::CurrentSection() const { return current_->Name; }
+
+bool TBrixIni::SelectSection(std::string_view name) {
+    auto it = file_->FindSection(name);
+    if (it == file_->Sections.end()) return false;
+    current_ = it;
+    return true;
+}
+
+void TBrixIni::UseSection(std::string_view name) {
+    if (!SelectSection(name)) current_ = file_->AppendSection(name);
+}
+
+bool TBrixIni::FirstSection() {
+    current_ = file_->Sections.begin();
+    return true;
+}
+
+bool TBrixIni::NextSection() {
+    auto next = std::next(current_);
+    if (next == file_->Sections.end()) return false;
+    current_ = next;
+    return true;
+}
+
+std::string TBrixIni::ReadString(std::string_view key) const {
+    std::string v;
+    TryReadString(key, v);
+    return v;
+}
+
+bool TBrixIni::TryReadString(std::string_view key, std::string& value) const {
+    std::string_view raw;
+    if (!current_->FindValue(NormalizeName(key), raw)) return false;
+    value = DecodeLineBreaks(raw);
+    return true;
+}
+
+void TBrixIni::WriteString(std::string_view key, std::string_view value) {
+    current_->SetValue(key, NormalizeName(key), EncodeLineBreaks(value));
+}
+
+std::int32_t TBrixIni::ReadInteger(std::string_view key) const {
+    std::string_view raw;
+    if (!current_->FindValue(NormalizeName(key), raw)) return 0;
+    if (!raw.empty() && raw[0] == '+') raw.remove_prefix(1);
+    std::int32_t v = 0;
+    auto r = std::from_chars(raw.data(), raw.data() + raw.size(), v);
+    if (r.ec != std::errc() || r.ptr != raw.data() + raw.size()) return 0;
+    return v;
+}
+
+void TBrixIni::WriteInteger(std::string_view key, std::int32_t value) {
+    current_->SetValue(key, NormalizeName(key), std::to_string(value));
+}
+
+double TBrixIni::ReadFloat(std::string_view key) const {
+    std::string_view raw;
+    if (!current_->FindValue(NormalizeName(key), raw)) return 0;
+    return CommaStrToFloat(raw);
+}
+
+void TBrixIni::WriteFloat(std::string_view key, double value) {
+    current_->SetValue(key, NormalizeName(key), FloatToTrimmedStr(value, 0, 6));
+}
+
+bool TBrixIni::ReadBool(std::string_view key) const {
+    std::string_view raw;
+    if (!current_->FindValue(NormalizeName(key), raw)) return false;
+    return StrToBoolDef(raw, false);
+}
+
+void TBrixIni::WriteBool(std::string_view key, bool value) {
+    current_->SetValue(key, NormalizeName(key), value ? "Ja" : "Nei");
+}
+
+bool TBrixIni::DeleteKey(std::string_view key) { return current_->DeleteKey(NormalizeName(key)); }
+
+void TBrixIni::EraseSection(std::string_view name) {
+    auto it = file_->FindSection(name);
+    if (it == file_->Sections.end()) return;
+    file_->Modified = true;
+    if (it == file_->Sections.begin()) {
+        // The nameless section always exists: erasing it empties it.
+        it->Clear();
+        return;
+    }
+    for (TBrixIni* h : IniFileList().Handles())
+        if (h->file_ == file_ && h->current_ == it) h->current_ = file_->Sections.begin();
+    file_->Sections.erase(it);
+}
+
+void TBrixIni::ReadSectionLines(std::string_view name, std::vector<std::string>& lines) {
+    lines.clear();
+    if (!SelectSection(name)) return;
+    lines = current_->Lines();
+    for (auto& l : lines) l = DecodeLineBreaks(l);
+}
+
+void TBrixIni::WriteSectionLines(std::string_view name, const std::vector<std::string>& lines) {
+    UseSection(name);
+    std::vector<std::string> encoded;
+    encoded.reserve(lines.size());
+    for (const auto& l : lines) encoded.push_back(EncodeLineBreaks(l));
+    current_->SetLines(encoded);
+}
+
+void TBrixIni::UpdateFile() {
+    if (file_->IsModified()) file_->Save();
+}
+
+// ---- One-call helpers ----------------------------------------------------------------------
+
+bool TryOpenIni(std::unique_ptr<TBrixIni>& ini, const std::filesystem::path& fileName) {
+    ini.reset();
+    try {
+        ini = std::make_unique<TBrixIni>(fileName, false);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TryOpenIniForWrite(std::unique_ptr<TBrixIni>& ini, const std::filesystem::path& fileName) {
+    ini.reset();
+    try {
+        ini = std::make_unique<TBrixIni>(fileName, true);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool IniReadKey(const std::filesystem::path& fileName, std::string_view section,
+                std::string_view key, std::string_view defaultValue, std::string& value) {
+    value.assign(defaultValue);
+    try {
+        TBrixIni ini(fileName, false);
+        if (!ini.SelectSection(section)) return false;
+        std::string v;
+        if (!ini.TryReadString(key, v)) return false;
+        value = std::move(v);
+        return true;
+    } catch (...) {
+        value.assign(defaultValue);
+        return false;
+    }
+}
+
+bool IniWriteKey(const std::filesystem::path& fileName, std::string_view section,
+                 std::string_view key, std::string_view value) {
+    try {
+        TBrixIni ini(fileName, true);
+        ini.UseSection(section);
+        ini.WriteString(key, value);
+        ini.Close();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace korvant::support

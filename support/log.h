@@ -1,0 +1,62 @@
+// Plain-text trace files. Silent unless enabled; each line carries the time elapsed since the
+// log was opened; every write reaches the file at once, so a trace survives a crash. A log
+// never raises: its first failing file operation silences it for good.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace korvant::support {
+
+class TLogFile {
+public:
+    // The file is not touched until the first write or Clear. A name without a folder is
+    // relative to the current folder.
+    TLogFile(std::filesystem::path fileName, bool enabled);
+    ~TLogFile();
+    TLogFile(const TLogFile&) = delete;
+    TLogFile& operator=(const TLogFile&) = delete;
+
+    // Text is written as given (Windows-1252 bytes). A text that begins a line gets the prefix.
+    void WriteText(std::string_view text);
+    void WriteLine(std::string_view text);  // then CR LF
+    void Clear();                           // empties the file; the next text begins a line
+
+    const std::filesystem::path& FileName() const { return FileName_; }
+    bool Enabled() const { return Enabled_; }
+    bool IsOpen() const { return fd_ >= 0; }
+    bool AtLineStart() const { return AtLineStart_; }
+    int IoResult() const { return IoResult_; }
+
+    // "[hh:mm:ss:cc] " for the milliseconds elapsed.
+    static std::string TimePrefix(std::int64_t elapsedMs);
+
+private:
+    bool Ready();
+    void Put(std::string_view bytes);
+
+    std::filesystem::path FileName_;
+    bool Enabled_;
+    bool AtLineStart_ = true;
+    int IoResult_ = 0;
+    std::int64_t StartTick_ = 0;
+    int fd_ = -1;
+};
+
+// The program-wide log: folder + base name + ".log", the folder the first writable of the
+// local data directory, the documents folder and the temporary folder (none: the current
+// folder). Enabled by the switch LOGG after '-' or '/', in any case.
+TLogFile& ProgramLog();
+bool LogEnabled();
+void LogLine(std::string_view text);
+void LogFmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Frees the program log, so the next use builds it again from the current inputs (tests).
+void ResetProgramLog();
+
+// True when the command line holds -name or /name (any case).
+bool HasCommandLineSwitch(std::string_view name);
+
+}  // namespace korvant::support
