@@ -1,0 +1,409 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <set>
+
+#include "archive/names.h"
+#include "archive/zip.h"
+#include "archive/zlibstream.h"
+#include "test_util.h"
+
+using namespace korvant::archive;
+using namespace archive_test;
+
+namespace {
+
+std::uint16_t get16(const std::vector<std::uint8_t>& d, std::size_t at) {
+    return static_cast<std::uint16_t>(d[at] | (d[at + 1] << 8));
+}
+std::uint32_t get32(const std::vector<std::uint8_t>& d, std::size_t at) {
+    return get16(d, at) | (std::uint32_t(get16(d, at + 2)) << 16);
+}
+void set16(std::vector<std::uint8_t>& d, std::size_t at, std::uint16_t v) {
+    d[at] = static_cast<std::uint8_t>(v);
+    d[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+void set32(std::vector<std::uint8_t>& d, std::size_t at, std::uint32_t v) {
+    set16(d, at, static_cast<std::uint16_t>(v));
+    set16(d, at + 2, static_cast<std::uint16_t>(v >> 16));
+}
+
+struct Entry {
+    std::string name, data, password;
+    TZipEncryption encryption = TZipEncryption::WinZipAES;
+};
+
+std::vector<std::uint8_t> buildArchive(const std::vector<Entry>& entries) {
+    auto mem = std::make_shared<TMemoryStream>();
+    {
+        TZipFile zip(mem, TZipFile::TOpenMode::Create);
+        for (const Entry& e : entries) {
+            TZipHdr& h = zip.AddEntry(e.name, 1700000000, e.password);
+            if (!e.password.empty())
+                h.Encryption = e.encryption;
+            TMemoryStream src(e.data.data(), e.data.size());
+            zip.WriteEntry(src);
+        }
+        zip.Close();
+    }
+    return mem->Data();
+}
+
+std::size_t endRecord(const std::vector<std::uint8_t>& d) { return d.size() - 22; }
+std::size_t centralRecord(const std::vector<std::uint8_t>& d, int index) {
+    std::size_t pos = get32(d, endRecord(d) + 16);
+    for (int i = 0; i < index; ++i)
+        pos += 46 + get16(d, pos + 28) + get16(d, pos + 30) + get16(d, pos + 32);
+    return pos;
+}
+
+// Opens the archive and extracts every entry; returns the first error text, "" when none.
+std::string openAndExtractAll(const std::vector<std::uint8_t>& d, const std::string& password = {}) {
+    try {
+        TZipFile zip(std::make_shared<TMemoryStream>(d), TZipFile::TOpenMode::Read);
+        for (std::size_t i = 0; i < zip.Count(); ++i) {
+            TMemoryStream out;
+            zip.ExtractEntry(i, out, password);
+        }
+        return "";
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+std::string extractText(const std::vector<std::uint8_t>& d, std::size_t index, const std::string& password = {}) {
+    TZipFile zip(std::make_shared<TMemoryStream>(d), TZipFile::TOpenMode::Read);
+    TMemoryStream out;
+    zip.ExtractEntry(index, out, password);
+    return out.Text();
+}
+
+std::set<std::string> entryNames(const fs::path& archive) {
+    TZipFile zip(archive, TZipFile::TOpenMode::Read);
+    std::set<std::string> names;
+    for (std::size_t i = 0; i < zip.Count(); ++i)
+        names.insert(zip.Entry(i).Name);
+    return names;
+}
+
+std::set<std::string> filesUnder(const fs::path& root) {
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (!e.is_directory())
+            names.insert(e.path().lexically_relative(root).generic_string());
+    return names;
+}
+
+class FailingStream : public TStream {
+public:
+    std::size_t Read(void* buffer, std::size_t count) override {
+        if (calls_++ > 0)
+            throw EStreamError("Read error");
+        std::memset(buffer, 'q', count);
+        return count;
+    }
+    std::size_t Write(const void*, std::size_t) override { throw EStreamError("no"); }
+    std::int64_t Seek(std::int64_t, TSeekOrigin) override { return 0; }
+
+private:
+    int calls_ = 0;
+};
+
+}  // namespace
+
+TEST(ZipFiles, FolderAndPatternsStoreRelativeNamesAndRoundTrip) {
+    TempDir dir;
+    const fs::path src = dir / "src";
+    const std::map<std::string, std::string> files = {
+        {"a.txt", mixedData(40000, 1)},        {"empty.txt", ""},
+        {"blåbærsyltetøy.txt", "norsk"},        {"sub/b.bin", mixedData(300000, 2)},
+        {"sub/deeper/c.txt", "dypt nede\r\n"},
+    };
+    for (const auto& [name, data] : files)
+        writeFile(src / name, data);
+
+    TZip zip;
+    zip.FileName = dir / "out.zip";
+    zip.Files = {src};
+    std::vector<fs::path> progress;
+    zip.OnProgress = [&](const fs::path& p) { progress.push_back(p); };
+    zip.ZipFiles();
+    EXPECT_EQ(progress.size(), files.size());
+    std::set<std::string> expected;
+    for (const auto& f : files) expected.insert(f.first);
+    EXPECT_EQ(entryNames(zip.FileName), expected);
+
+    std::string error;
+    ASSERT_EQ(ExtractFromZip(zip.FileName, dir / "x", {}, {}, &error), 0) << error;
+    for (const auto& [name, data] : files)
+        EXPECT_EQ(readFile(dir / "x" / name), data) << name;
+
+    // A pattern matches in sub-folders too; a plain file goes under its bare name.
+    zip.Files = {src / "*.txt", src / "sub" / "b.bin"};
+    zip.OnProgress = nullptr;
+    zip.ZipFiles();
+    EXPECT_EQ(entryNames(zip.FileName),
+              (std::set<std::string>{"a.txt", "empty.txt", "blåbærsyltetøy.txt", "sub/deeper/c.txt", "b.bin"}));
+
+    // Only the listed entries
+    ASSERT_EQ(ExtractFromZip(zip.FileName, dir / "y", {"b.bin", "sub/deeper/c.txt"}), 0);
+    EXPECT_EQ(filesUnder(dir / "y"), (std::set<std::string>{"b.bin", "sub/deeper/c.txt"}));
+}
+
+TEST(ZipFiles, ErrorsKeepTheOldArchive) {
+    TempDir dir;
+    writeFile(dir / "f.txt", "x");
+    TZip zip;
+    zip.FileName = dir / "out.zip";
+    try {
+        zip.ZipFiles();
+        ADD_FAILURE();
+    } catch (const EZip& e) {
+        EXPECT_STREQ(e.what(), "No files specified");
+    }
+    zip.Files = {dir / "f.txt"};
+    zip.ZipFiles();
+    const std::string before = readFile(zip.FileName);
+
+    for (const fs::path& missing : {dir / "nope.txt", dir / "nofolder" / "*.txt"}) {
+        zip.Files = {dir / "f.txt", missing};
+        try {
+            zip.ZipFiles();
+            ADD_FAILURE();
+        } catch (const EZip& e) {
+            EXPECT_EQ(e.what(), "File not found (" + missing.string() + ")");
+        }
+        EXPECT_EQ(readFile(zip.FileName), before);
+    }
+    EXPECT_EQ(filesUnder(dir.path()), (std::set<std::string>{"f.txt", "out.zip"}));
+
+    // An archive inside the folder it packs does not pack itself.
+    zip.Files = {dir.path()};
+    zip.ZipFiles();
+    EXPECT_EQ(entryNames(zip.FileName), (std::set<std::string>{"f.txt"}));
+}
+
+TEST(ZipFiles, WrongPasswordsOfBothKindsLeaveNoFile) {
+    TempDir dir;
+    writeFile(dir / "in" / "kalkyle.ls", mixedData(20000, 5));
+    writeFile(dir / "out" / "kalkyle.ls", "older file");
+    for (auto [kind, text] : {std::pair{TZipEncryption::WinZipAES, "Feil passord!"},
+                              std::pair{TZipEncryption::Traditional, "Feil passord for zip-fil"}}) {
+        TZip zip;
+        zip.FileName = dir / "p.zip";
+        zip.Files = {dir / "in" / "kalkyle.ls"};
+        zip.Password = "riktig";
+        zip.Encryption = kind;
+        zip.ZipFiles();
+
+        std::string error;
+        EXPECT_EQ(ExtractFromZip(zip.FileName, dir / "out", {}, "galt", &error), -1);
+        EXPECT_EQ(error, text);
+        EXPECT_EQ(filesUnder(dir / "out"), (std::set<std::string>{"kalkyle.ls"}));
+        EXPECT_EQ(readFile(dir / "out" / "kalkyle.ls"), "older file");
+
+        EXPECT_EQ(ExtractFromZip(zip.FileName, dir / "ok", {}, "riktig", &error), 0) << error;
+        EXPECT_EQ(readFile(dir / "ok" / "kalkyle.ls"), readFile(dir / "in" / "kalkyle.ls"));
+    }
+}
+
+TEST(ZipFile, WrittenHeadersFollowTheFormat) {
+    const auto d = buildArchive({{"plain.txt", "hello hello hello", ""}, {"sikret.txt", "abc", "pw"},
+                                 {"ærlig.txt", "x", ""}});
+    // local header of the plain entry: version 20, no flags, deflate, sizes patched in
+    EXPECT_EQ(get32(d, 0), 0x04034b50u);
+    EXPECT_EQ(get16(d, 4), 20);
+    EXPECT_EQ(get16(d, 6), 0);
+    EXPECT_EQ(get16(d, 8), 8);
+    EXPECT_EQ(get32(d, 14), TCRC32hash::Of("hello hello hello", 17));
+    EXPECT_EQ(get32(d, 22), 17u);
+    const std::size_t c0 = centralRecord(d, 0);
+    EXPECT_EQ(get32(d, c0 + 20), get32(d, 18));  // compressed size equal in both headers
+
+    // the AES entry: encrypted flag, method 99, AE-2 with no CRC, the extra field 0x9901
+    const std::size_t c1 = centralRecord(d, 1);
+    EXPECT_EQ(get16(d, c1 + 8), 1);
+    EXPECT_EQ(get16(d, c1 + 10), 99);
+    EXPECT_EQ(get32(d, c1 + 16), 0u);
+    EXPECT_EQ(get32(d, c1 + 20), 8u + 2 + 5 + 10);  // salt, verifier, "abc" deflated, code
+    ASSERT_EQ(get16(d, c1 + 30), 11);
+    const std::vector<std::uint8_t> extra(d.begin() + c1 + 46 + 10, d.begin() + c1 + 46 + 10 + 11);
+    EXPECT_EQ(extra, (std::vector<std::uint8_t>{0x01, 0x99, 7, 0, 2, 0, 'A', 'E', 1, 8, 0}));
+
+    // only a non-ASCII name carries the UTF-8 flag
+    EXPECT_EQ(get16(d, c0 + 8) & 0x800, 0);
+    EXPECT_EQ(get16(d, centralRecord(d, 2) + 8) & 0x800, 0x800);
+
+    // end record: no disks, counts, directory size and offset, no comment
+    const std::size_t e = endRecord(d);
+    EXPECT_EQ(get32(d, e), 0x06054b50u);
+    EXPECT_EQ(get32(d, e + 4), 0u);
+    EXPECT_EQ(get16(d, e + 8), 3);
+    EXPECT_EQ(get16(d, e + 10), 3);
+    EXPECT_EQ(get32(d, e + 12), e - get32(d, e + 16));
+    EXPECT_EQ(get16(d, e + 20), 0);
+
+    EXPECT_EQ(extractText(d, 0), "hello hello hello");
+    EXPECT_EQ(extractText(d, 1, "pw"), "abc");
+}
+
+TEST(ZipFile, NamesFlaggedAreUtf8OthersCodePage850) {
+    auto d = buildArchive({{"ab.txt", "1", ""}, {"æøå/Ø.txt", "2", ""}});
+    TZipFile reread(std::make_shared<TMemoryStream>(d), TZipFile::TOpenMode::Read);
+    EXPECT_EQ(reread.Entry(1).Name, "æøå/Ø.txt");
+    // the same two bytes unflagged in 850: 0x9B is ø, 0x86 is å
+    const std::size_t c0 = centralRecord(d, 0);
+    d[c0 + 46] = 0x9B;
+    d[c0 + 47] = 0x86;
+    TZipFile oem(std::make_shared<TMemoryStream>(d), TZipFile::TOpenMode::Read);
+    EXPECT_EQ(oem.Entry(0).Name, "øå.txt");
+    EXPECT_EQ(Cp850ToUtf8("\x91\x92\x9d\xb5\xe1"), "æÆØÁß");
+}
+
+TEST(ZipFile, OpeningWhatIsNotAnArchive) {
+    EXPECT_EQ(openAndExtractAll(std::vector<std::uint8_t>(1000, 'a')), "Not a zip file!");
+    EXPECT_EQ(openAndExtractAll({'P', 'K'}), "Not a zip file!");
+    EXPECT_EQ(openAndExtractAll({}), "");  // an empty file is an empty archive
+    const auto empty = buildArchive({});
+    EXPECT_EQ(empty.size(), 22u);
+    EXPECT_EQ(openAndExtractAll(empty), "");
+
+    // The end record behind a long comment is found in the last 65000 bytes.
+    auto d = buildArchive({{"a", "abc", ""}});
+    set16(d, endRecord(d) + 20, 2000);
+    d.insert(d.end(), 2000, 'c');
+    EXPECT_EQ(openAndExtractAll(d), "");
+}
+
+TEST(ZipFile, BadInputGivesItsErrorText) {
+    const std::vector<Entry> entries = {{"one.txt", mixedData(5000, 9), ""}, {"two.txt", "second", ""}};
+    const auto good = buildArchive(entries);
+    ASSERT_EQ(openAndExtractAll(good), "");
+    const std::size_t c0 = centralRecord(good, 0), c1 = centralRecord(good, 1), e = endRecord(good);
+
+    const std::vector<std::pair<std::function<void(std::vector<std::uint8_t>&)>, std::string>> cases = {
+        {[&](auto& d) { d[c1] = 'X'; }, "Feil SIG."},
+        {[&](auto& d) { d[0] = 'X'; }, "Feil SIG."},
+        {[&](auto& d) { set32(d, c1 + 42, 0x7FFFFFF0); }, "Feil SIG."},
+        {[&](auto& d) { set32(d, e + 16, static_cast<std::uint32_t>(d.size())); }, "Not a zip file!"},
+        {[&](auto& d) { set32(d, e + 12, 0x10000); }, "Not a zip file!"},
+        {[&](auto& d) { set16(d, e + 10, 3); }, "Feil SIG."},
+        {[&](auto& d) { set32(d, c0 + 16, 0x12345678); }, "Feil CRC!"},
+        {[&](auto& d) { set32(d, c0 + 24, 4999); }, "Entry size does not match the archive"},
+        {[&](auto& d) { set32(d, c0 + 24, 5001); }, "Entry size does not match the archive"},
+        {[&](auto& d) { set32(d, c1 + 20, get32(d, c1 + 20) + 200); }, "Entry data outside the archive"},
+        {[&](auto& d) { set32(d, c0 + 20, get32(d, c0 + 20) + 1); }, "Entry overlaps another entry"},
+        {[&](auto& d) { set32(d, c1 + 42, 0); }, "Entry overlaps another entry"},
+        {[&](auto& d) { set16(d, c0 + 10, 12); }, "Unsupported compression method"},
+        {[&](auto& d) { set16(d, c0 + 10, 99); set16(d, c0 + 8, 1); }, "EFData missing."},
+        {[&](auto& d) { set16(d, c0 + 8, 0x41); }, "N.Sup."},
+        {[&](auto& d) { set16(d, c0 + 8, 1); }, "Feil passord for zip-fil"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        auto d = good;
+        cases[i].first(d);
+        EXPECT_EQ(openAndExtractAll(d), cases[i].second) << "case " << i;
+    }
+
+    // A damaged AES entry fails its authentication.
+    auto aes = buildArchive({{"s.txt", mixedData(3000, 3), "pw"}});
+    aes[30 + 5 + 11 + 10 + 100] ^= 0x20;
+    EXPECT_EQ(openAndExtractAll(aes, "pw"), "Autentisering feila!!");
+
+    // Every truncation and every single flipped byte: an error or a clean result, nothing else.
+    const auto mixed = buildArchive({{"a.txt", mixedData(600, 1), ""}, {"b.txt", "bbb", "pw"},
+                                     {"c.txt", "ccc", "pw", TZipEncryption::Traditional}});
+    for (std::size_t len = 1; len < mixed.size(); ++len) {
+        const std::vector<std::uint8_t> cut(mixed.begin(), mixed.begin() + len);
+        EXPECT_NE(openAndExtractAll(cut, "pw"), "") << "length " << len;
+    }
+    for (std::size_t at = 0; at < mixed.size(); ++at) {
+        auto d = mixed;
+        d[at] ^= 0x55;
+        openAndExtractAll(d, "pw");
+    }
+}
+
+TEST(ZipFile, FailedEntryIsOverwrittenByTheNext) {
+    auto mem = std::make_shared<TMemoryStream>();
+    {
+        TZipFile zip(mem, TZipFile::TOpenMode::Create);
+        zip.AddEntry("broken", 1700000000);
+        FailingStream failing;
+        EXPECT_THROW(zip.WriteEntry(failing), EStreamError);
+        EXPECT_EQ(zip.Count(), 0u);
+        zip.AddEntry("good", 1700000000);
+        TMemoryStream src(std::string("kept").data(), 4);
+        zip.WriteEntry(src);
+        zip.Close();
+    }
+    TZipFile reread(mem, TZipFile::TOpenMode::ReadWrite);
+    ASSERT_EQ(reread.Count(), 1u);
+    EXPECT_EQ(reread.Entry(0).LocalOffset, 0u);
+    // adding to an existing archive
+    reread.AddEntry("added", 1700000000);
+    TMemoryStream src(std::string("more").data(), 4);
+    reread.WriteEntry(src);
+    reread.Close();
+    EXPECT_EQ(extractText(mem->Data(), 0), "kept");
+    EXPECT_EQ(extractText(mem->Data(), 1), "more");
+}
+
+TEST(ZipFile, DosTimeRoundTrip) {
+    std::uint16_t t = 0, d = 0;
+    ToDosTime(1700000000, t, d);
+    EXPECT_EQ(FromDosTime(t, d), 1700000000);  // an even second
+    ToDosTime(0, t, d);  // before 1980
+    EXPECT_EQ(d, (1 << 5) | 1);
+}
+
+TEST(ExtractFromZip, NeverWritesOutsideTheTargetFolder) {
+    TempDir dir;
+    fs::create_directories(dir / "outside");
+    for (const std::string name : {"../evil.txt", "/tmp/korvant-abs.txt", "C:/evil.txt", "a/../../evil.txt",
+                                   "a\\..\\..\\evil.txt", "..", "ok/../../../evil.txt"}) {
+        const auto d = buildArchive({{"fine.txt", "1", ""}, {name, "bad", ""}});
+        writeFile(dir / "t.zip", std::string(d.begin(), d.end()));
+        const fs::path target = dir / "target" / "inner";
+        std::string error;
+        EXPECT_EQ(ExtractFromZip(dir / "t.zip", target, {}, {}, &error), -1) << name;
+        EXPECT_EQ(error, "Unsafe entry name (" + std::string(name == "a\\..\\..\\evil.txt" ? "a/../../evil.txt" : name) + ")");
+        EXPECT_FALSE(fs::exists(dir / "target" / "evil.txt"));
+        EXPECT_FALSE(fs::exists(dir / "evil.txt"));
+        EXPECT_FALSE(fs::exists("/tmp/korvant-abs.txt"));
+        fs::remove_all(dir / "target");
+    }
+
+    // Links already in the target folder are not followed.
+    const fs::path target = dir / "t2";
+    fs::create_directories(target);
+    fs::create_directory_symlink(dir / "outside", target / "link");
+    writeFile(dir / "outside" / "victim.txt", "keep");
+    fs::create_symlink(dir / "outside" / "victim.txt", target / "file.txt");
+    auto d = buildArchive({{"link/x.txt", "bad", ""}});
+    writeFile(dir / "l.zip", std::string(d.begin(), d.end()));
+    EXPECT_EQ(ExtractFromZip(dir / "l.zip", target), -1);
+    EXPECT_FALSE(fs::exists(dir / "outside" / "x.txt"));
+
+    d = buildArchive({{"file.txt", "new", ""}, {"./dot/./y.txt", "y", ""}, {"folder/", "", ""}});
+    writeFile(dir / "f.zip", std::string(d.begin(), d.end()));
+    EXPECT_EQ(ExtractFromZip(dir / "f.zip", target), 0);
+    EXPECT_EQ(readFile(dir / "outside" / "victim.txt"), "keep");
+    EXPECT_FALSE(fs::is_symlink(target / "file.txt"));
+    EXPECT_EQ(readFile(target / "file.txt"), "new");
+    EXPECT_EQ(readFile(target / "dot" / "y.txt"), "y");
+    EXPECT_TRUE(fs::is_directory(target / "folder"));
+}
+
+TEST(ExtractFromZip, FailedEntryLeavesNoPartialFile) {
+    TempDir dir;
+    auto d = buildArchive({{"first.txt", "ok", ""}, {"big.txt", mixedData(400000, 8), ""}});
+    set32(d, centralRecord(d, 1) + 16, 1);  // wrong CRC: found only after all data is written
+    writeFile(dir / "c.zip", std::string(d.begin(), d.end()));
+    std::string error;
+    EXPECT_EQ(ExtractFromZip(dir / "c.zip", dir / "out", {}, {}, &error), -1);
+    EXPECT_EQ(error, "Feil CRC!");
+    EXPECT_EQ(filesUnder(dir / "out"), (std::set<std::string>{"first.txt"}));
+    EXPECT_EQ(ExtractFromZip(dir / "missing.zip", dir / "out2"), -1);
+}
