@@ -1,0 +1,96 @@
+#include "engine/errors.h"
+
+#include <map>
+#include <string_view>
+
+#include "platform/cp1252.h"
+
+namespace korvant::engine {
+namespace {
+
+using TTable = std::map<std::int16_t, std::string>;
+
+// The tables are written in UTF-8 here and leave as Windows-1252.
+TTable convert(std::initializer_list<std::pair<const std::int16_t, std::string_view>> rows) {
+    TTable table;
+    for (const auto& [code, text] : rows) table.emplace(code, platform::utf8ToCp1252(text));
+    return table;
+}
+
+const TTable& leasingTable() {
+    static const TTable table = convert({
+        {0, "Ok"},
+        {1, "Pris på objekt er ikke gitt"},
+        {2, "Forskudd for leasingavtalen kan ikke være større enn leasingbeløp"},
+        {3, "Rentesats ikke gitt"},
+        {4, "Startdato ikke gitt"},
+        {5, "Feil i startdato"},
+        {6, "Terminlengde ikke gitt"},
+        {7, "Varighet for leasingavtale er ikke gitt"},
+        {9, "Kjøpspris for leasingobjekt er ikke gitt"},
+        {10, "Gjenkjøpsverdi er satt større en beregnet leasingbeløp"},
+        {-1, "Ukjent feil oppstått ved beregning"},
+    });
+    return table;
+}
+
+const TTable& loanTable() {
+    static const TTable table = convert({
+        {0, "Ok"},
+        {1, "Lånebeløp er ikke gitt"},
+        {2, "Forskudd for leasingavtalen kan ikke være større enn leasingbeløp"},
+        {3, "Rentesats ikke gitt"},
+        {4, "Utbetalingsdato for lån ikke gitt"},
+        {5, "Feil i utbetalingsdato"},
+        {6, "Terminlengde ikke gitt"},
+        {7, "Nedbetalingstid er ikke gitt"},
+        {8, "Kan ikke sammenligne forløp dersom ikke startdato er i samsvar"},
+        {9, "Objektets pris er ikke gitt"},
+        {10, "Innfrielsesbeløp er satt større enn lånebeløp"},
+        {-1, "Ukjent feil oppstått ved beregning"},
+    });
+    return table;
+}
+
+const TTable& coreTable() {
+    static const TTable table = convert({
+        {1, "Siste innbetaling blir negativ"},
+        {2, "Lånet løper for lenge! For lavt terminbeløp"},
+        {4, "Forløpet gir negativ saldo!!"},
+        {23, "Feil i terminlengde"},
+        {100, "Lånebeløp er ikke angitt"},
+        {102, "Rentesatsen er for stor"},
+        {103, "Terminlengde er ikke angitt"},
+        {104, "Kapitaliseringsperiode ikke angitt"},
+        {110, "Lånet løper for lenge"},
+        {111, "Løpetid kan ikke være kortere enn tidsrommet mellom utbetaling og forfall"},
+        {112, "Avdragsfri periode er for lang"},
+        {113, "Løpetid eller terminbeløp må angis"},
+        {114, "Det kan ikke angis både løpetid og terminbeløp"},
+        {115, "Gebyrer kan ikke være større enn lånebeløp"},
+        {116, "Forfallsdato kan ikke være tidligere enn utbetalingsdato"},
+        {117, "Feil lånetype!"},
+        {118, "Lånetype mangler"},
+    });
+    return table;
+}
+
+std::string lookup(const TTable& own, std::int16_t code) {
+    if (const auto it = own.find(code); it != own.end()) return it->second;
+    if (auto core = CoreErrorText(code); !core.empty()) return core;
+    return "Feil nr. " + std::to_string(static_cast<std::uint16_t>(code));
+}
+
+}  // namespace
+
+std::string CoreErrorText(std::int16_t code) {
+    const auto& table = coreTable();
+    const auto it = table.find(code);
+    return it == table.end() ? std::string() : it->second;
+}
+
+std::string LeasErrorText(std::int16_t code) { return lookup(leasingTable(), code); }
+
+std::string LaanErrorText(std::int16_t code) { return lookup(loanTable(), code); }
+
+}  // namespace korvant::engine
