@@ -37,13 +37,12 @@ private:
 
 struct TRtfFontInfo {
   std::string Name;
-  std::string Family;  // "fswiss" ...; empty reads as "fnil" when written
+  std::string Family = "fnil";  // "fswiss", "froman" ...
   int CharSet = 0;
   int Pitch = 0;
   std::string Panose;
   std::string AltName;
 
-  bool Empty() const { return Name.empty() && Family.empty() && Panose.empty(); }
   bool operator==(const TRtfFontInfo&) const = default;
 };
 
