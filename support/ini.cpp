@@ -235,15 +235,14 @@ std::string DecodeLineBreaks(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     std::size_t i = 0;
-    while (i < text.size()) {
-        if (text.compare(i, 4, " \\n ") == 0) {
-            out += "\r\n";
-            i += 4;
-        } else {
-            out.push_back(text[i]);
-            ++i;
-        }
+    for (;;) {
+        const std::size_t hit = text.find(" \\n ", i);
+        if (hit == std::string_view::npos) break;
+        out.append(text, i, hit - i);
+        out += "\r\n";
+        i = hit + 4;
     }
+    out.append(text, i);
     return out;
 }
 
@@ -337,7 +336,7 @@ bool TIniSection::FindValue(std::string_view foldedKey, std::string_view& value)
     while (e > s && t[e - 1] == ' ') --e;
     // Keep a line break encoded at either edge whole, though its outer blank was trimmed.
     if (s > v && s + 3 <= end && t.compare(s - 1, 4, " \\n ") == 0) --s;
-    if (e < end && e >= s + 2 && t.compare(e - 2, 3, " \\n") == 0 && t[e] == ' ') ++e;
+    if (e < end && e >= s + 3 && t.compare(e - 3, 3, " \\n") == 0) ++e;
     value = t.substr(s, e - s);
     return true;
 }
@@ -449,16 +448,17 @@ void TIniFile::LoadFromBytes(std::string_view bytes) {
     Sections.emplace_back(std::string());
     Scrambled = 0;
     TIniSection* current = &Sections.back();
-    std::string line;
+    std::string scratch;
     std::size_t pos = 0;
     bool first = true;
+    const char* data = bytes.data();
     while (pos < bytes.size()) {
         // A line ends at LF, CR LF or a lone CR; a lone CR keeps the lines of old
         // CR-only files apart instead of joining them.
         std::size_t end = pos;
-        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
-        line.assign(bytes.data() + pos, end - pos);
-        if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n')
+        while (end < bytes.size() && data[end] != '\n' && data[end] != '\r') ++end;
+        std::string_view line(data + pos, end - pos);
+        if (end < bytes.size() && data[end] == '\r' && end + 1 < bytes.size() && data[end + 1] == '\n')
             pos = end + 2;
         else
             pos = end + 1;
@@ -474,11 +474,15 @@ void TIniFile::LoadFromBytes(std::string_view bytes) {
             }
         }
         if (line.empty()) continue;
-        if (Scrambled == 1) ScrambleForm1(line);
-        else if (Scrambled == 2) ScrambleForm2(line);
+        if (Scrambled) {
+            scratch.assign(line);
+            if (Scrambled == 1) ScrambleForm1(scratch);
+            else ScrambleForm2(scratch);
+            line = scratch;
+        }
         if (line[0] == '[') {
             const std::size_t close = line.find(']');
-            std::string name = close == std::string::npos ? std::string() : line.substr(1, close - 1);
+            std::string name = close == std::string_view::npos ? std::string() : std::string(line.substr(1, close - 1));
             Sections.emplace_back(std::move(name));
             current = &Sections.back();
         } else {
@@ -513,6 +517,11 @@ std::string TIniFile::SaveToBytes() const {
     if (Scrambled) {
         ScrambleForm2(out);
         out.insert(0, "@@@@@\r\n");
+    } else {
+        // A plain first line that reads like the scrambled marker goes behind an empty line,
+        // which loading skips, so the file does not come back scrambled.
+        const std::string_view first(out.data(), std::min(out.find_first_of("\r\n"), out.size()));
+        if (first == "@@@@" || first == "@@@@@") out.insert(0, "\r\n");
     }
     return out;
 }
