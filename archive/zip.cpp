@@ -179,6 +179,7 @@ void TZip::ZipFiles() {
             TZipHdr& h = zip.AddEntry(item.name, st.st_mtime, Password);
             if (!Password.empty())
                 h.Encryption = Encryption;
+            h.ExternalAttributes = std::uint32_t(S_IFREG | (st.st_mode & 0777)) << 16;
             zip.WriteEntry(source);
         }
         zip.Close();

@@ -66,7 +66,13 @@ bool findExtra(std::string_view extra, std::uint16_t id, std::string_view& data)
     return false;
 }
 
-std::string decodeName(const std::string& raw, std::uint16_t flags, std::string_view extra) {
+// Hosts whose zip tools store names in the OEM code page when the UTF-8 flag is off.
+bool oemHost(std::uint16_t versionMadeBy) {
+    const int host = versionMadeBy >> 8;
+    return host == 0 || host == 6 || host == 11 || host == 14;  // FAT, HPFS, NTFS, VFAT
+}
+
+std::string decodeName(const std::string& raw, std::uint16_t flags, std::uint16_t madeBy, std::string_view extra) {
     std::string name;
     std::string_view unicode;
     if (flags & kFlagUtf8) {
@@ -76,6 +82,9 @@ std::string decodeName(const std::string& raw, std::uint16_t flags, std::string_
                    TCRC32hash::Of(raw.data(), raw.size())) {
         // Info-ZIP's Unicode path field, valid only while it still matches the stored name.
         name = std::string(unicode.substr(5));
+    } else if (!oemHost(madeBy) && IsValidUtf8(raw)) {
+        // Unix tools store the name as the file system has it, which here is UTF-8.
+        name = raw;
     } else {
         name = Cp850ToUtf8(raw);
     }
@@ -216,7 +225,7 @@ void TZipFile::ReadDirectory() {
         h.RawName.assign(text, nameLen);
         h.Extra.assign(text + nameLen, extraLen);
         h.Comment.assign(text + nameLen + extraLen, commentLen);
-        h.Name = decodeName(h.RawName, h.Flags, h.Extra);
+        h.Name = decodeName(h.RawName, h.Flags, h.VersionMadeBy, h.Extra);
         if (h.Flags & kFlagEncrypted)
             h.Encryption = h.Method == kMethodAes       ? TZipEncryption::WinZipAES
                            : (h.Flags & kFlagStrong) != 0 ? TZipEncryption::Strong
@@ -251,6 +260,10 @@ TZipHdr& TZipFile::AddEntry(std::string_view name, std::time_t modified, const s
         throw EZip("Entry name too long");
     h.Method = kMethodDeflate;
     ToDosTime(modified, h.Time, h.Date);
+    // Made on Unix: tools then take the name as it is instead of from a DOS code page,
+    // and the attributes carry the file mode.
+    h.VersionMadeBy = (3 << 8) | 20;
+    h.ExternalAttributes = std::uint32_t(0100644) << 16;
     h.Password = password;
     h.Encryption = password.empty() ? TZipEncryption::None : TZipEncryption::WinZipAES;
     adding_ = std::move(h);
@@ -352,6 +365,18 @@ void TZipFile::WriteEntryData(TZipHdr& h, TStream& source) {
     entries_.push_back(std::move(h));
 }
 
+namespace {
+// Bad data in an encrypted entry: with AES it fails authentication, which is checked first;
+// with the old cipher the 8-bit check lets about one wrong password in 256 through, and that
+// is by far the likelier cause.
+void failedData(const TZipHdr& h, TWinZipStrongDecryptFilter* aesFilter) {
+    if (aesFilter)
+        aesFilter->Finish();
+    if (h.Encryption == TZipEncryption::Traditional)
+        throw EZip("Feil passord for zip-fil");
+}
+}  // namespace
+
 void TZipFile::ExtractEntry(std::size_t index, TStream& target, const std::string& password) {
     const TZipHdr& h = entries_.at(index);
     const std::uint64_t fileSize = static_cast<std::uint64_t>(stream_->Size());
@@ -428,8 +453,10 @@ void TZipFile::ExtractEntry(std::size_t index, TStream& target, const std::strin
                 throw EZip(kSizeMismatch);
             target.Write(buf.data(), n);
         }
+    } catch (const EZlibError&) {
+        failedData(h, aesFilter.get());
+        throw;
     } catch (...) {
-        // Damaged encrypted data is reported as what it is: data that fails authentication.
         if (aesFilter)
             aesFilter->Finish();
         throw;
@@ -437,8 +464,10 @@ void TZipFile::ExtractEntry(std::size_t index, TStream& target, const std::strin
     if (aesFilter)
         aesFilter->Finish();
     if (h.Encryption != TZipEncryption::WinZipAES || aesCrc)
-        if (crc.Value() != h.Crc32)
+        if (crc.Value() != h.Crc32) {
+            failedData(h, nullptr);
             throw EZip("Feil CRC!");
+        }
     if (total != h.UncompressedSize)
         throw EZip(kSizeMismatch);
 }

@@ -220,6 +220,9 @@ TEST(ZipFile, WrittenHeadersFollowTheFormat) {
     EXPECT_EQ(get32(d, 22), 17u);
     const std::size_t c0 = centralRecord(d, 0);
     EXPECT_EQ(get32(d, c0 + 20), get32(d, 18));  // compressed size equal in both headers
+    EXPECT_EQ(get16(d, c0 + 4), 0x0314);          // made on Unix by version 2.0
+    EXPECT_EQ(get16(d, c0 + 6), 20);
+    EXPECT_EQ(get32(d, c0 + 38) >> 16, 0100644u);
 
     // the AES entry: encrypted flag, method 99, AE-2 with no CRC, the extra field 0x9901
     const std::size_t c1 = centralRecord(d, 1);
@@ -258,6 +261,12 @@ TEST(ZipFile, NamesFlaggedAreUtf8OthersCodePage850) {
     d[c0 + 47] = 0x86;
     TZipFile oem(std::make_shared<TMemoryStream>(d), TZipFile::TOpenMode::Read);
     EXPECT_EQ(oem.Entry(0).Name, "øå.txt");
+    // Bytes that are also UTF-8: a DOS tool meant code page 850, a Unix tool meant UTF-8.
+    d[c0 + 46] = 0xC3;
+    d[c0 + 47] = 0xA5;
+    EXPECT_EQ(TZipFile(std::make_shared<TMemoryStream>(d), TZipFile::TOpenMode::Read).Entry(0).Name, "å.txt");
+    set16(d, c0 + 4, 20);
+    EXPECT_EQ(TZipFile(std::make_shared<TMemoryStream>(d), TZipFile::TOpenMode::Read).Entry(0).Name, "├Ñ.txt");
     EXPECT_EQ(Cp850ToUtf8("\x91\x92\x9d\xb5\xe1"), "æÆØÁß");
 }
 
