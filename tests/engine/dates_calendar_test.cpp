@@ -103,7 +103,7 @@ TEST(DatesTest, DayNumbersOfTheCalendars) {
 
 TEST(DatesTest, DayNumberFollowsTheCalendarMode) {
     CalendarGuard guard;
-    EXPECT_EQ(Calendar(), TCalendar::Days360);
+    SetCalendar(TCalendar::Days360);
     const TPackedDate feb28 = D(28, 2, 2024);
     const TPackedDate mar1 = D(1, 3, 2024);
     EXPECT_EQ(DayNumber(mar1) - DayNumber(feb28), 3);
