@@ -145,6 +145,10 @@ struct TSimState {
     bool FirstTermDone = false;
     bool RateOutOfRange = false;         // a rate did not fit its field
     double ExtraordinaryPending = 0.0;   // parameter 44 waiting for its date
+    bool Fault = false;                  // a formula left its range (reported as 102)
+    double MarkFees = 0.0;               // AccruedFees and SecondLine after the previous term
+    double MarkSecond = 0.0;
+    double LastProgramB = 0.0;           // B sum of the last letter program
 
     // Set directly by the calculation; kept by the reset at the start of a run.
     double TargetBalance = 0.0;  // balance the term amount must leave at the end
@@ -240,7 +244,7 @@ private:
     void DecideTermAmount();
     void MainLoop();
     void FinishEnd();
-    double SearchTermAmount(double target, std::int32_t step);
+    double SearchTermAmount(double target);
     double TrialEndValue(double amount, std::int32_t step, double target);
 
     std::vector<SimParameter> parameters_;

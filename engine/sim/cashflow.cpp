@@ -1,0 +1,82 @@
+#include "engine/sim/cashflow.h"
+
+#include <cmath>
+
+namespace korvant::engine {
+
+namespace {
+constexpr double kTolerance = 0.0000001;
+// The continuous rate stays within these bounds (about -99.3 % and +14 700 % a year);
+// beyond them the rate is not sensible and the discount factors would overflow.
+constexpr double kMinDelta = -5.0;
+constexpr double kMaxDelta = 5.0;
+}  // namespace
+
+void TCashFlowTable::Clear() {
+    count_ = 0;
+    overflow_ = false;
+    previous_ = 0;
+    rate_ = 0.0;
+    solved_ = false;
+}
+
+void TCashFlowTable::Add(TPackedDate date, double x) {
+    if (count_ == 0) previous_ = date;
+    if (x == 0.0 || !std::isfinite(x) || count_ >= kCapacity) {
+        overflow_ = overflow_ || count_ >= kCapacity;
+        return;
+    }
+    const auto i = static_cast<std::size_t>(count_);
+    time_[i] = static_cast<float>(static_cast<double>(DayNumber360(date) - DayNumber360(previous_)) / 360.0);
+    amount_[i] = static_cast<float>(-x);
+    previous_ = date;
+    ++count_;
+    solved_ = false;
+}
+
+double TCashFlowTable::Solve() const {
+    double delta = std::log(1.0 + 10.0 / 100.0);
+    for (int step = 0; step < kMaxSteps; ++step) {
+        double f = 0.0, df = 0.0;
+        double discount = 1.0, elapsed = 0.0;
+        double lastTime = -1.0, lastFactor = 1.0;
+        for (int i = 0; i < count_; ++i) {
+            const double t = time_[static_cast<std::size_t>(i)];
+            // Terms are mostly equally spaced: reuse the factor of the previous gap.
+            if (t != lastTime) {
+                lastTime = t;
+                lastFactor = std::exp(-delta * t);
+            }
+            discount *= lastFactor;
+            elapsed += t;
+            const double a = amount_[static_cast<std::size_t>(i)];
+            f += a * discount;
+            df -= a * elapsed * discount;
+        }
+        if (!std::isfinite(f) || !std::isfinite(df)) return -1.0;
+        const double change = df != 0.0 ? f / df : kTolerance / 2.0;
+        double next = delta - change;
+        // Keep Newton inside the sensible range; a root outside it is reported as none.
+        if (next > kMaxDelta) next = (delta + kMaxDelta) / 2.0;
+        if (next < kMinDelta) next = (delta + kMinDelta) / 2.0;
+        if (!std::isfinite(next)) return -1.0;
+        const bool done = std::fabs(change) < kTolerance;
+        delta = next;
+        if (done) {
+            const double rate = (std::exp(delta) - 1.0) * 100.0;
+            if (!std::isfinite(rate) || rate > kMaxRate) return -1.0;
+            return rate;
+        }
+    }
+    return -1.0;
+}
+
+double TCashFlowTable::EffectiveRate() {
+    if (!solved_) {
+        rate_ = Solve();
+        solved_ = true;
+    }
+    return rate_;
+}
+
+}  // namespace korvant::engine
