@@ -125,9 +125,9 @@ bool TRtfFontTableReader::OnControl(TRtfTokenizer& t) {
   if (k.IsControl("f")) {
     number_ = t.Param(0);
   } else if (k.IsControl("fcharset")) {
-    current_.CharSet = t.Param(0);
+    current_.CharSet = std::clamp(t.Param(0), 0, 255);
   } else if (k.IsControl("fprq")) {
-    current_.Pitch = t.Param(0);
+    current_.Pitch = std::clamp(t.Param(0), 0, 255);
   } else if (k.IsControl("fnil") || k.IsControl("froman") || k.IsControl("fswiss") ||
              k.IsControl("fmodern") || k.IsControl("fscript") || k.IsControl("fdecor") ||
              k.IsControl("ftech") || k.IsControl("fbidi")) {

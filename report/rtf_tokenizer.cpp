@@ -9,11 +9,25 @@ namespace {
 
 inline bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+// Value of a hexadecimal digit; -1 for other bytes, -2 for CR and LF (skipped inside data).
+struct THexTable {
+  signed char v[256];
+  constexpr THexTable() : v() {
+    for (int i = 0; i < 256; ++i) v[i] = -1;
+    for (int i = 0; i < 10; ++i) v['0' + i] = static_cast<signed char>(i);
+    for (int i = 0; i < 6; ++i) {
+      v['a' + i] = static_cast<signed char>(10 + i);
+      v['A' + i] = static_cast<signed char>(10 + i);
+    }
+    v['\r'] = -2;
+    v['\n'] = -2;
+  }
+};
+constexpr THexTable kHex;
 inline int HexNibble(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  if (c < 0) return -1;
+  int v = kHex.v[c & 0xFF];
+  return v == -2 ? -1 : v;
 }
 
 }  // namespace
@@ -23,14 +37,6 @@ std::string_view TRtfToken::Name() const {
   std::size_t n = NameLen;
   if (n > static_cast<std::size_t>(Len) - 1) n = Len - 1;
   return {Chars + 1, n};
-}
-
-bool TRtfToken::IsControl(std::string_view name) const {
-  if (Kind != TRtfTokenKind::Control && Kind != TRtfTokenKind::Bin) return false;
-  if (NameLen != name.size() || name.empty()) return false;
-  // A cut name never equals a name given in full.
-  if (name.size() + 1 > Len) return false;
-  return std::memcmp(Chars + 1, name.data(), name.size()) == 0;
 }
 
 TRtfTokenizer::TRtfTokenizer(TStream& source)
@@ -87,7 +93,7 @@ void TRtfTokenizer::SetWord(std::string_view name) {
   tok_.NameLen = static_cast<std::uint32_t>(name.size());
 }
 
-void TRtfTokenizer::Next() {
+void TRtfTokenizer::NextToken() {
   if (pushedBack_) {
     pushedBack_ = false;
     return;
@@ -172,7 +178,43 @@ void TRtfTokenizer::ReadControl() {
     return;
   }
 
-  // A control word. The text keeps room for the closing space.
+  // A control word. Usually it lies wholly in the buffer and is taken in one sweep.
+  if (end_ - pos_ < 128) Fill();
+  {
+    const char* b = buf_.get();
+    std::size_t i = pos_;
+    while (i < end_ && IsLetter(static_cast<unsigned char>(b[i]))) ++i;
+    const std::size_t nameEnd = i;
+    bool negative = false;
+    if (i + 1 < end_ && b[i] == '-' && IsDigit(static_cast<unsigned char>(b[i + 1]))) {
+      negative = true;
+      ++i;
+    }
+    const std::size_t digitStart = i;
+    while (i < end_ && IsDigit(static_cast<unsigned char>(b[i]))) ++i;
+    const std::size_t digits = i - digitStart;
+    const bool minusAtEdge = nameEnd + 1 == end_ && b[nameEnd] == '-';
+    if (i < end_ && digits <= 9 && i - pos_ + 3 <= TRtfToken::MaxText && !minusAtEdge) {
+      const std::size_t n = i - pos_;
+      tok_.Chars[1] = static_cast<char>(c);
+      std::memcpy(tok_.Chars + 2, b + pos_, n);
+      std::size_t len = 2 + n;
+      if (digits) {
+        std::int32_t v = 0;
+        for (std::size_t k = digitStart; k < i; ++k) v = v * 10 + (b[k] - '0');
+        tok_.HasParam = true;
+        tok_.Param = negative ? -v : v;
+      }
+      tok_.NameLen = static_cast<std::uint32_t>(1 + nameEnd - pos_);
+      pos_ = b[i] == ' ' ? i + 1 : i;
+      tok_.Chars[len++] = ' ';
+      tok_.Len = static_cast<std::uint8_t>(len);
+      FinishWord();
+      return;
+    }
+  }
+
+  // The general way, byte by byte. The text keeps room for the closing space.
   constexpr std::size_t room = TRtfToken::MaxText - 1;
   std::size_t len = 1;
   std::uint32_t nameLen = 0;
@@ -210,7 +252,11 @@ void TRtfTokenizer::ReadControl() {
   tok_.Chars[len++] = ' ';
   tok_.Len = static_cast<std::uint8_t>(len);
   tok_.NameLen = nameLen;
-  if (nameLen == 3 && std::memcmp(tok_.Chars + 1, "bin", 3) == 0) {
+  FinishWord();
+}
+
+void TRtfTokenizer::FinishWord() {
+  if (tok_.NameLen == 3 && std::memcmp(tok_.Chars + 1, "bin", 3) == 0) {
     tok_.Kind = TRtfTokenKind::Bin;
     tok_.Bin.Clear();
     ReadBinary(tok_.Bin, tok_.HasParam ? tok_.Param : 0);
@@ -273,12 +319,11 @@ std::uint64_t TRtfTokenizer::ReadHex(TStream& target) {
       eof_ = true;
       break;
     }
-    int c = static_cast<unsigned char>(buf_[pos_]);
-    if (c == '\r' || c == '\n') {
+    int h = kHex.v[static_cast<unsigned char>(buf_[pos_])];
+    if (h == -2) {
       ++pos_;
       continue;
     }
-    int h = HexNibble(c);
     if (h < 0) break;
     ++pos_;
     if (high < 0) {

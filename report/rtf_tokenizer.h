@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -53,7 +54,12 @@ struct TRtfToken {
   char Char() const { return Chars[0]; }
   // True when this is the control word or symbol with exactly that name: "\fs20 " is "fs"
   // and not "f".
-  bool IsControl(std::string_view name) const;
+  bool IsControl(std::string_view name) const {
+    // A cut name (NameLen beyond the text) never equals a name given in full.
+    return (Kind == TRtfTokenKind::Control || Kind == TRtfTokenKind::Bin) &&
+           NameLen == name.size() && !name.empty() && name.size() + 1 <= Len &&
+           std::memcmp(Chars + 1, name.data(), name.size()) == 0;
+  }
   std::int32_t ParamOr(std::int32_t absent) const { return HasParam ? Param : absent; }
   bool ParamBool() const { return !HasParam || Param != 0; }
 };
@@ -70,7 +76,23 @@ public:
   // Reads the next token (or keeps the current one after PushBack). Raises ERtfSourceEnded when
   // the source has no more tokens. CR and LF between tokens are skipped; a tab is "\tab"; a
   // backslash before CR or LF is "\par".
-  void Next();
+  void Next() {
+    // Plain text characters, by far the most common tokens, take the short way.
+    if (pos_ < end_ && !pushedBack_) {
+      unsigned char c = static_cast<unsigned char>(buf_[pos_]);
+      if (PlainText(c)) {
+        ++pos_;
+        tok_.Kind = TRtfTokenKind::Text;
+        tok_.Chars[0] = static_cast<char>(c);
+        tok_.Len = 1;
+        tok_.NameLen = 0;
+        tok_.HasParam = false;
+        tok_.Param = 0;
+        return;
+      }
+    }
+    NextToken();
+  }
   // The next Next returns the current token again.
   void PushBack() { pushedBack_ = true; }
   bool PushedBack() const { return pushedBack_; }
@@ -99,6 +121,10 @@ public:
   std::uint64_t ReadBinary(TStream& target, std::int64_t count);
 
 private:
+  static bool PlainText(unsigned char c) {
+    return c >= 0x20 ? c != '\\' && c != '{' && c != '}' : c != '\r' && c != '\n' && c != '\t';
+  }
+  void NextToken();
   int Peek();       // the next byte, or -1 at the end of the source
   int PeekSecond(); // the byte after it, or -1
   bool Fill();      // moves the unread rest to the front and reads more; false at the end
@@ -108,6 +134,7 @@ private:
   }
   int GetSlow();
   void ReadControl();
+  void FinishWord();
   void SetWord(std::string_view name);
 
   TStream& src_;
