@@ -39,10 +39,11 @@ bool readNumber(std::string_view text, std::size_t& pos, int width, int& value) 
 }
 
 // The calendar day number with `daysPerFourYears` (1461 actual, 1460 for 365 days).
-TDayNumber dayNumberFormula(TPackedDate date, std::int64_t daysPerFourYears) {
-    std::int64_t year = YearOf(date);
-    std::int64_t month = MonthOf(date);
-    const std::int64_t day = DayOf(date);
+TDayNumber dayNumberFormula(TPackedDate date, std::int32_t daysPerFourYears) {
+    // Every field fits comfortably in 32 bits: the year is at most 65535.
+    std::int32_t year = static_cast<std::int32_t>(date >> 16);
+    std::int32_t month = static_cast<std::int32_t>((date >> 8) & 0xFFu) + 1;
+    const std::int32_t day = static_cast<std::int32_t>(date & 0xFFu) + 1;
     // March-based year: January and February belong to the year before.
     if (month >= 3) {
         month -= 3;
@@ -50,10 +51,10 @@ TDayNumber dayNumberFormula(TPackedDate date, std::int64_t daysPerFourYears) {
         month += 9;
         year -= 1;
     }
-    const std::int64_t yearInCycle = year - floorDiv(year, 4) * 4;
-    const std::int64_t n = day - 1 + 61 + (153 * month + 2) / 5 + 365 * yearInCycle +
-                           (floorDiv(year, 4) - 475) * daysPerFourYears;
-    return static_cast<TDayNumber>(n);
+    // year >= -1, so adding 4 keeps the division a floor division.
+    const std::int32_t cycles = (year + 4) / 4 - 1;
+    const std::int32_t yearInCycle = year - cycles * 4;
+    return day - 1 + 61 + (153 * month + 2) / 5 + 365 * yearInCycle + (cycles - 475) * daysPerFourYears;
 }
 
 std::string digitsOf(int value, int runLength) {

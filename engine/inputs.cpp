@@ -99,14 +99,17 @@ const std::string& TInputs::GetText(std::string_view name) const {
     return kEmpty;
 }
 
-void TInputs::Set(std::string_view name, std::string_view value) {
+bool TInputs::Update(std::string_view name, std::string_view value) {
     for (auto it = lines_.begin(); it != lines_.end(); ++it) {
         if (!SameText(it->first, name)) continue;
+        if (it->second == value) return false;
         if (value.empty()) lines_.erase(it);
         else it->second.assign(value);
-        return;
+        return true;
     }
-    if (!value.empty()) lines_.emplace_back(std::string(name), std::string(value));
+    if (value.empty()) return false;
+    lines_.emplace_back(std::string(name), std::string(value));
+    return true;
 }
 
 namespace {

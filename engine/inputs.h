@@ -27,6 +27,8 @@ bool ReadBool(std::string_view text, bool fallback = false);
 
 class TInputs {
 public:
+    TInputs() { lines_.reserve(32); }
+
     // The stored text of the first line whose name matches without regard to case; "" when none.
     const std::string& GetText(std::string_view name) const;
     std::int32_t GetInt(std::string_view name) const { return ReadInt(GetText(name)); }
@@ -35,7 +37,9 @@ public:
     TPackedDate GetDate(std::string_view name) const { return ParseDate(GetText(name)); }
 
     // Replaces the first matching line or appends one; the empty text removes the line.
-    void Set(std::string_view name, std::string_view value);
+    void Set(std::string_view name, std::string_view value) { Update(name, value); }
+    // Set, reporting whether the stored text changed (exact comparison).
+    bool Update(std::string_view name, std::string_view value);
 
     std::size_t Count() const { return lines_.size(); }
 

@@ -5,7 +5,9 @@
 
 namespace korvant::engine {
 
-unsigned char UpperCp1252(unsigned char c) {
+namespace {
+
+constexpr unsigned char upperOf(unsigned char c) {
     if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
     if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 0x20);
     switch (c) {
@@ -17,10 +19,25 @@ unsigned char UpperCp1252(unsigned char c) {
     }
 }
 
+// Names are compared on every input and result; a table keeps that cheap.
+struct TUpperTable {
+    unsigned char upper[256];
+    constexpr TUpperTable() : upper() {
+        for (int c = 0; c < 256; ++c) upper[c] = upperOf(static_cast<unsigned char>(c));
+    }
+};
+
+constexpr TUpperTable kUpper;
+
+}  // namespace
+
+unsigned char UpperCp1252(unsigned char c) { return kUpper.upper[c]; }
+
 bool SameText(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (UpperCp1252(static_cast<unsigned char>(a[i])) != UpperCp1252(static_cast<unsigned char>(b[i])))
+        if (a[i] != b[i] &&
+            kUpper.upper[static_cast<unsigned char>(a[i])] != kUpper.upper[static_cast<unsigned char>(b[i])])
             return false;
     }
     return true;
