@@ -481,7 +481,7 @@ void TEditFilter::TypeChar(unsigned char c) {
         out = Reformat(candidate);
         outCaret = caret + static_cast<int>(out.size()) - static_cast<int>(candidate.size());
     } else if (Kind() == FilterKind::fkTemplate) {
-        if (IsTemplateLiteral(c)) {
+        if (!isDigit(c) && IsTemplateLiteral(c)) {
             if (ss == 0 || !isDigit(static_cast<unsigned char>(candidate[static_cast<size_t>(ss - 1)]))) return;
             if (ss == 1 || !isDigit(static_cast<unsigned char>(candidate[static_cast<size_t>(ss - 2)]))) {
                 candidate.insert(static_cast<size_t>(ss - 1), 1, '0');
