@@ -36,7 +36,7 @@ void TZip20Keys::Update(std::uint8_t plain) {
 }
 
 std::uint8_t TZip20Keys::StreamByte() const {
-    const std::uint16_t t = static_cast<std::uint16_t>(k2_ | 2);
+    const std::uint32_t t = (k2_ | 2) & 0xFFFF;
     return static_cast<std::uint8_t>((t * (t ^ 1)) >> 8);
 }
 
