@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace korvant::report {
@@ -92,13 +93,21 @@ double TExpressionLL::Add(double sum, double term) { return sum + term; }
 double TExpressionLL::Subtract(double sum, double term) { return sum - term; }
 
 double TExpressionLL::ParseNumber(std::string_view text) {
+  // One pass: check the form and gather the digits. Up to 15 significant digits and 22
+  // decimals the value is one exact division, correctly rounded; longer texts go the slow way.
   int dots = 0;
   bool digits = false;
+  std::uint64_t mantissa = 0;
+  int significant = 0;
+  int decimals = 0;
   for (char c : text) {
     if (c == '.') {
       ++dots;
     } else if (IsDigit(c)) {
       digits = true;
+      if (significant > 0 || c != '0') ++significant;
+      if (significant <= 15) mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+      if (dots > 0) ++decimals;
     } else {
       dots = 2;
     }
@@ -106,6 +115,14 @@ double TExpressionLL::ParseNumber(std::string_view text) {
   if (!digits || dots > 1) {
     throw EExpression("'" + std::string(text) + "' is not a valid floating point value");
   }
+  static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (significant <= 15 && decimals <= 22) {
+    double value = static_cast<double>(mantissa);
+    return decimals == 0 ? value : value / Powers[decimals];
+  }
+
   double value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
                                    std::chars_format::fixed);
@@ -170,10 +187,21 @@ std::size_t OperandEnd(const std::string& s, const std::vector<std::size_t>& mat
 
 }  // namespace
 
+double TExpressionLL::ScanStretch(const TBuffer& buf, std::size_t begin, std::size_t end,
+                                  int depth) {
+  // Most stretches are a plain number: the same result as a full scan, without its set-up.
+  std::size_t p = begin;
+  while (p < end && IsNumberChar(buf.Chars[p])) ++p;
+  if (p == end && p > begin) {
+    return Checked(Add(0, Checked(ParseNumber(std::string_view(buf.Chars.data() + begin, end - begin)))));
+  }
+  return Scan(buf, begin, end, depth);
+}
+
 double TExpressionLL::ScanOperand(const TBuffer& buf, std::size_t& pos, std::size_t end,
                                   int depth) {
   std::size_t stop = OperandEnd(buf.Chars, buf.Match, pos, end);
-  double value = Scan(buf, pos, stop, depth + 1);
+  double value = ScanStretch(buf, pos, stop, depth + 1);
   pos = stop;
   return value;
 }
@@ -206,7 +234,7 @@ double TExpressionLL::Scan(const TBuffer& buf, std::size_t begin, std::size_t en
     if (IsNumberChar(c)) {
       std::size_t stop = pos;
       while (stop < end && IsNumberChar(s[stop])) ++stop;
-      term = Checked(ParseNumber(std::string_view(s).substr(pos, stop - pos)));
+      term = Checked(ParseNumber(std::string_view(s.data() + pos, stop - pos)));
       pos = stop;
     } else if (signChar) {
       if (afterSign) {
@@ -232,7 +260,7 @@ double TExpressionLL::Scan(const TBuffer& buf, std::size_t begin, std::size_t en
       bool closed = close != npos && close < end;
       std::size_t innerEnd = closed ? close : end;
       std::size_t stop = closed ? close + 1 : end;
-      double group = Scan(buf, pos + 1, innerEnd, depth + 1);
+      double group = ScanStretch(buf, pos + 1, innerEnd, depth + 1);
       char before = s[pos - 1];
       term = before == ')' || IsDigit(before) ? Checked(term * group) : group;
       pos = stop;
@@ -296,9 +324,11 @@ double TExpressionLL::Scan(const TBuffer& buf, std::size_t begin, std::size_t en
 }
 
 double TExpressionLL::Name(const TBuffer& buf, std::size_t begin, std::size_t end, int depth) {
-  std::string_view name = std::string_view(buf.Chars).substr(begin, end - begin);
+  std::string_view name(buf.Chars.data() + begin, end - begin);
+  // Only names that begin with I, M or P can be functions.
+  char first = name.empty() ? '\0' : name[0];
   for (const auto& function : Functions) {
-    if (name.starts_with(function.Prefix)) {
+    if (function.Prefix[0] == first && name.starts_with(function.Prefix)) {
       std::size_t args = begin + function.Prefix.size();
       std::size_t argsEnd = end;
       if (argsEnd > args && buf.Chars[argsEnd - 1] == ')') --argsEnd;
@@ -329,7 +359,7 @@ double TExpressionLL::Function(const TBuffer& buf, std::size_t args, std::size_t
     }
     more = p < end;
     next = p + 1;
-    return Scan(buf, start, p, depth + 1);
+    return ScanStretch(buf, start, p, depth + 1);
   };
 
   switch (kind) {

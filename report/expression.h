@@ -57,6 +57,7 @@ private:
   };
 
   double Scan(const TBuffer& buf, std::size_t begin, std::size_t end, int depth);
+  double ScanStretch(const TBuffer& buf, std::size_t begin, std::size_t end, int depth);
   double ScanOperand(const TBuffer& buf, std::size_t& pos, std::size_t end, int depth);
   double Name(const TBuffer& buf, std::size_t begin, std::size_t end, int depth);
   double Function(const TBuffer& buf, std::size_t args, std::size_t end, int kind, int depth);

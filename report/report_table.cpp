@@ -32,30 +32,32 @@ public:
     sinceBreak_ += text.size();
   }
 
-  // A control word with a number, e.g. "\cellx1200".
-  void Word(std::string_view word, long long value) {
-    char digits[24];
-    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-    (void)ec;
-    word_.assign(word);
-    word_.append(digits, end);
-    Piece(word_);
-  }
-
-  std::string& Scratch() { return word_; }
-
 private:
   std::string& out_;
   std::size_t sinceBreak_ = 0;
-  std::string word_;
 };
 
-void AppendNumber(std::string& s, long long value) {
-  char digits[24];
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-  (void)ec;
-  s.append(digits, end);
-}
+// A short piece put together on the stack: control words with their numbers.
+class TWords {
+public:
+  TWords& operator<<(std::string_view text) {
+    std::size_t n = std::min(text.size(), sizeof buf_ - size_);
+    std::copy_n(text.data(), n, buf_ + size_);
+    size_ += n;
+    return *this;
+  }
+  TWords& operator<<(long long value) {
+    auto [end, ec] = std::to_chars(buf_ + size_, buf_ + sizeof buf_, value);
+    if (ec == std::errc()) size_ = static_cast<std::size_t>(end - buf_);
+    return *this;
+  }
+  std::string_view View() const { return {buf_, size_}; }
+
+private:
+  char buf_[128];
+  std::size_t size_ = 0;
+};
+
 
 // Cell text as RTF: line breaks become paragraphs inside the cell, tabs tab stops. Backslash
 // and braces are escaped so that a text can never change the document's structure.
@@ -271,21 +273,30 @@ void TRtfReport::WriteTo(std::string& stream) const {
 }
 
 void TRtfReport::Write(std::string& stream) const {
-  TRtfPieces out(stream);
-
   // Header tables: fonts by name and character set, colours by value, in order of first use.
+  // The indexes of every cell are kept for the body, in the same row and cell order.
   struct TFontEntry {
     const std::string* Name;
     int Charset;
   };
+  struct TCellRefs {
+    int Font;
+    int Fore;
+    int Back;
+  };
   std::vector<TFontEntry> fonts;
   std::vector<TColor> colors;
+  std::vector<TCellRefs> refs;
+  std::size_t textBytes = 0;
+  int lastFont = -1;
   auto fontIndex = [&](const TReportFont& font) -> int {
+    auto same = [&](const TFontEntry& e) { return e.Charset == font.Charset && *e.Name == font.Name; };
+    if (lastFont >= 0 && same(fonts[static_cast<std::size_t>(lastFont)])) return lastFont;
     for (std::size_t i = 0; i < fonts.size(); ++i) {
-      if (fonts[i].Charset == font.Charset && *fonts[i].Name == font.Name) return static_cast<int>(i);
+      if (same(fonts[i])) return lastFont = static_cast<int>(i);
     }
     fonts.push_back({&font.Name, font.Charset});
-    return static_cast<int>(fonts.size()) - 1;
+    return lastFont = static_cast<int>(fonts.size()) - 1;
   };
   auto colorIndex = [&](TColor color) -> int {
     for (std::size_t i = 0; i < colors.size(); ++i) {
@@ -295,83 +306,86 @@ void TRtfReport::Write(std::string& stream) const {
     return static_cast<int>(colors.size());
   };
   for (const auto& row : rows_) {
-    for (int c = 0; c < row->CellCount(); ++c) {
-      const TReportCell& cell = row->Cell(c);
-      fontIndex(cell.Font);
-      colorIndex(cell.Font.Color);
-      colorIndex(cell.Brush.Color);
+    for (const auto& cell : row->cells_) {
+      int font = fontIndex(cell->Font);
+      int fore = colorIndex(cell->Font.Color);
+      int back = colorIndex(cell->Brush.Color);
+      refs.push_back({font, fore, back});
+      textBytes += cell->Text.size();
     }
   }
+  stream.reserve(textBytes + refs.size() * 160 + 1024);
+  TRtfPieces out(stream);
 
   out.Piece("{\\rtf1\\ansi\\ansicpg1252\\deff0");
   out.Piece("{\\fonttbl");
+  std::string entry;
   for (std::size_t i = 0; i < fonts.size(); ++i) {
-    std::string& s = out.Scratch();
-    s.assign("{\\f");
-    AppendNumber(s, static_cast<long long>(i));
-    s += "\\fnil\\fcharset";
-    AppendNumber(s, fonts[i].Charset);
-    s += ' ';
-    AppendCellText(s, *fonts[i].Name);
-    s += ";}";
-    out.Piece(s);
+    entry.clear();
+    TWords head;
+    head << "{\\f" << static_cast<long long>(i) << "\\fnil\\fcharset" << fonts[i].Charset << " ";
+    entry += head.View();
+    AppendCellText(entry, *fonts[i].Name);
+    entry += ";}";
+    out.Piece(entry);
   }
   out.Piece("}");
   out.Piece("{\\colortbl;");
   for (TColor color : colors) {
-    std::string& s = out.Scratch();
-    s.assign("\\red");
-    AppendNumber(s, color & 0xFF);
-    s += "\\green";
-    AppendNumber(s, (color >> 8) & 0xFF);
-    s += "\\blue";
-    AppendNumber(s, (color >> 16) & 0xFF);
-    s += ';';
-    out.Piece(s);
+    TWords w;
+    w << "\\red" << static_cast<long long>(color & 0xFF) << "\\green"
+      << static_cast<long long>((color >> 8) & 0xFF) << "\\blue"
+      << static_cast<long long>((color >> 16) & 0xFF) << ";";
+    out.Piece(w.View());
   }
   out.Piece("}");
 
   {
-    std::string page = "\\paperw";
-    AppendNumber(page, CmToTwips(PageWidth));
-    page += "\\paperh";
-    AppendNumber(page, CmToTwips(PageHeight));
-    page += "\\margl";
-    AppendNumber(page, CmToTwips(MarginLeft));
-    page += "\\margr";
-    AppendNumber(page, CmToTwips(MarginRight));
-    page += "\\margt";
-    AppendNumber(page, CmToTwips(MarginTop));
-    page += "\\margb";
-    AppendNumber(page, CmToTwips(MarginBottom));
-    page += " \\deftab708 ";
-    out.Piece(page);
+    TWords page;
+    page << "\\paperw" << CmToTwips(PageWidth) << "\\paperh" << CmToTwips(PageHeight) << "\\margl"
+         << CmToTwips(MarginLeft) << "\\margr" << CmToTwips(MarginRight) << "\\margt"
+         << CmToTwips(MarginTop) << "\\margb" << CmToTwips(MarginBottom) << " \\deftab708 ";
+    out.Piece(page.View());
   }
   if (PageWidth > PageHeight) out.Piece("\\landscape ");
   if (PageNumbers) out.Piece("\\pard {\\footer {\\pard \\qc Side \\chpgn}}");
 
   out.Piece("\\pard ");
   std::string text;
+  std::size_t rowRefs = 0;
   for (const auto& rowPtr : rows_) {
     const TReportRow& row = *rowPtr;
-    if (row.CellCount() == 0) continue;
+    const auto& cells = row.cells_;
+    const TCellRefs* ref = refs.data() + rowRefs;
+    rowRefs += cells.size();
+    if (cells.empty()) continue;
     if (row.PageBreakBefore) out.Piece("\\page ");
     out.Piece("{\\trowd ");
-    if (row.Height != 0) out.Word("\\trrh", -static_cast<long long>(CmToTwips(row.Height)));
+    if (row.Height != 0) {
+      TWords w;
+      w << "\\trrh" << -static_cast<long long>(CmToTwips(row.Height));
+      out.Piece(w.View());
+    }
     out.Piece("\\trgaph70\\trleft-70");
     if (row.Style() == TRowStyle::Header) out.Piece("\\trhdr");
 
     long long right = 0;
-    for (int c = 0; c < row.CellCount(); ++c) {
-      const TReportCell& cell = row.Cell(c);
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      const TReportCell& cell = *cells[c];
       if (!cell.Visible) continue;
       if (cell.Borders & bdTop) out.Piece("\\clbrdrt\\brdrs\\brdrw10 ");
       if (cell.Borders & bdLeft) out.Piece("\\clbrdrl\\brdrs\\brdrw10 ");
       if (cell.Borders & bdBottom) out.Piece("\\clbrdrb\\brdrs\\brdrw10 ");
       if (cell.Borders & bdRight) out.Piece("\\clbrdrr\\brdrs\\brdrw10 ");
-      if (cell.Brush.Color != clWhite) out.Word("\\clcbpat", colorIndex(cell.Brush.Color));
+      if (cell.Brush.Color != clWhite) {
+        TWords w;
+        w << "\\clcbpat" << static_cast<long long>(ref[c].Back);
+        out.Piece(w.View());
+      }
       right += CmToTwips(cell.Width);
-      out.Word("\\cellx", right);
+      TWords w;
+      w << "\\cellx" << right;
+      out.Piece(w.View());
       switch (cell.VertAlignment) {
         case TVertAlign::Top: out.Piece("\\clvertalt"); break;
         case TVertAlign::Center: out.Piece("\\clvertalc"); break;
@@ -381,18 +395,15 @@ void TRtfReport::Write(std::string& stream) const {
     out.Piece("\\intbl");
 
     unsigned previousStyle = 0;
-    for (int c = 0; c < row.CellCount(); ++c) {
-      const TReportCell& cell = row.Cell(c);
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      const TReportCell& cell = *cells[c];
       if (!cell.Visible) continue;
       {
-        std::string& s = out.Scratch();
-        s.assign("\\f");
-        AppendNumber(s, fontIndex(cell.Font));
-        s += "\\fs";
-        AppendNumber(s, static_cast<long long>(cell.Font.Size) * 2);
-        s += "\\cf";
-        AppendNumber(s, colorIndex(cell.Font.Color));
-        out.Piece(s);
+        TWords w;
+        w << "\\f" << static_cast<long long>(ref[c].Font) << "\\fs"
+          << static_cast<long long>(cell.Font.Size) * 2 << "\\cf"
+          << static_cast<long long>(ref[c].Fore);
+        out.Piece(w.View());
       }
       unsigned style = cell.Font.Style;
       if (style & fsItalic) out.Piece("\\i");

@@ -93,6 +93,7 @@ public:
   double Height = 0;  // centimetres; 0 = automatic
 
 private:
+  friend class TRtfReport;
   void ApplyStyle(TReportCell& cell) const;
 
   std::vector<std::unique_ptr<TReportCell>> cells_;
