@@ -1,0 +1,405 @@
+// Loan and leasing simulations with their course of events, run through the simulation core.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/course/simlaan.h"
+#include "engine/course/rules.h"
+
+namespace korvant::engine {
+namespace {
+
+std::string Short(TPackedDate d) { return FormatDate(d, "DD.MM.YY"); }
+
+// A monthly annuity loan as the loan calculation sets it up.
+void SetUpLoan(TSimLaan& sim, TPackedDate start, int months, std::int32_t amount, std::string rate,
+               std::int32_t termFee = 0, std::int32_t establishmentFee = 0) {
+    sim.SetParameter(param::Calendar, "366");
+    sim.SetParameter(param::InterestMethod, "0");
+    sim.SetParameter(param::EstablishmentProgram, "BROF");
+    sim.SetParameter(param::TermProgram, "AROBF");
+    sim.SetParameter(param::TermZeroProgram, "UR");
+    sim.SetParameter(param::FirstTermProgram, "CAROBF");
+    sim.SetParameter(param::Rate, rate);
+    sim.SetParameter(param::TermLength, "30");
+    sim.SetParameter(param::LoanAmount, std::to_string(amount));
+    sim.SetParameter(param::PayoutDate, Short(start));
+    sim.SetParameter(param::FirstDue, Short(AddMonths(start, 1)));
+    sim.SetParameter(param::Duration, std::to_string(months * 30));
+    sim.SetParameter(param::TermFee, std::to_string(termFee));
+    sim.SetParameter(param::EstablishmentFee, std::to_string(establishmentFee));
+    sim.LastTermDate = AddMonths(start, months);
+    sim.LoanAmountValue = amount;
+    sim.TermFeeInput = termFee;
+    sim.RegistrationFee = establishmentFee > 1689 ? 1690 : 0;
+}
+
+// A monthly lease paid in advance as the leasing calculation sets it up.
+void SetUpLease(TSimLeasing& sim, TPackedDate start, int months, std::int32_t amount,
+                std::int32_t advance, std::string rate, std::int32_t termFee = 0,
+                std::int32_t establishmentFee = 0) {
+    sim.SetParameter(param::Calendar, "366");
+    sim.SetParameter(param::TermProgram, "AREBOFK");
+    sim.SetParameter(param::TermZeroProgram, "X");
+    sim.SetParameter(param::TermAmount, "LEASING");
+    sim.SetParameter(param::InterestMethod, "0");
+    sim.SetParameter(param::EstablishmentProgram, "BROF");
+    sim.SetParameter(param::Rate, rate);
+    sim.SetParameter(param::InterestMethod, "1");
+    sim.SetParameter(param::TermLength, "30");
+    sim.SetParameter(param::LoanAmount, std::to_string(amount - advance));
+    sim.SetParameter(param::PayoutDate, Short(start));
+    sim.SetParameter(param::FirstDue, Short(start));
+    sim.SetParameter(param::Duration, std::to_string(months * 30));
+    sim.SetParameter(param::TermFee, std::to_string(termFee));
+    sim.SetParameter(param::EstablishmentFee, std::to_string(establishmentFee));
+    sim.LastTermDate = AddMonths(start, months - 1);
+    sim.Advance = advance;
+    sim.LeasingAmountValue = amount;
+    sim.TermFeeInput = termFee;
+}
+
+struct Flat {
+    std::string code;
+    THendelseKind kind;
+    TPackedDate date;
+    const THendelse* event;
+};
+
+std::vector<Flat> Events(const TForlop& course) {
+    std::vector<Flat> all;
+    for (const TAar& y : course.Years())
+        for (const THendelse& e : y.Events())
+            all.push_back({std::string(HendelseCode(e.Kind)), e.Kind, e.Date, &e});
+    return all;
+}
+
+std::vector<std::int32_t> Values(const TForlop& course, THendelseKind kind) {
+    std::vector<std::int32_t> values;
+    for (const Flat& f : Events(course))
+        if (f.kind == kind) values.push_back(f.event->Value);
+    return values;
+}
+
+void RunSim(TSimulering& sim) {
+    sim.EnsureRun();
+    ASSERT_EQ(sim.Status, 0);
+}
+
+TEST(CourseSim, LoanStartEventsThenOneTermPerMonth) {
+    TSimLaan sim;
+    const TPackedDate start = MakeDate(15, 1, 2024);
+    SetUpLoan(sim, start, 12, 100000, "12", 50, 2500);
+    sim.ObjectPriceValue = 125000;
+    RunSim(sim);
+    const auto events = Events(sim.Course());
+    ASSERT_GE(events.size(), 15u);
+    EXPECT_EQ(events[0].code, "U");
+    EXPECT_EQ(events[1].code, "KJ");
+    EXPECT_EQ(events[2].code, "G");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(events[static_cast<std::size_t>(i)].date, start);
+    EXPECT_EQ(events[0].event->Amount, -100000);
+    EXPECT_EQ(events[1].event->Amount, 125000);
+    EXPECT_EQ(events[2].event->Amount, 2500);
+    EXPECT_EQ(sim.StartDate, start);
+
+    std::int64_t principal = 0;
+    int terms = 0;
+    for (const Flat& f : events) {
+        if (f.kind != THendelseKind::Termin) continue;
+        ++terms;
+        EXPECT_EQ(f.date, AddMonths(start, terms));
+        const THendelse& t = *f.event;
+        EXPECT_EQ(t.Amount, t.Principal + t.Interest + t.Fees);
+        EXPECT_EQ(t.Fees, 50);
+        EXPECT_EQ(t.VatMode, TVatMode::None);
+        EXPECT_GT(t.Interest, 0);
+        principal += t.Principal;
+    }
+    EXPECT_EQ(terms, 12);
+    EXPECT_LE(std::llabs(principal - 100000), 2);
+    // The loan's interest and fees are deducted yearly, the registration fee excepted.
+    const TCourseSums first = sim.Course().YearSums(0);
+    EXPECT_EQ(Values(sim.Course(), THendelseKind::SkattKostnad).front(),
+              RoundKr64(28.0 * static_cast<double>(first.Interest + first.Fees - 1690) / 100.0));
+}
+
+TEST(CourseSim, LoanWithImportDuty) {
+    TSimLaan sim;
+    SetUpLoan(sim, MakeDate(1, 3, 2024), 24, 100000, "6");
+    sim.ObjectPriceValue = 150000;
+    sim.ImportDuty = 20000;
+    sim.VatCharged = true;
+    RunSim(sim);
+    const auto events = Events(sim.Course());
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(events[0].code, "U");
+    EXPECT_EQ(events[1].code, "IM");
+    EXPECT_EQ(events[1].event->VatMode, TVatMode::InclVat);
+    EXPECT_EQ(events[2].code, "IA");
+    EXPECT_EQ(events[2].event->Amount, 20000);
+    EXPECT_EQ(events[3].code, "G");
+    EXPECT_EQ(events[3].event->Amount, 0);
+    // Not registered for VAT: no settlement.
+    EXPECT_TRUE(Values(sim.Course(), THendelseKind::MvaOppgjor).empty());
+}
+
+TEST(CourseSim, LoanDepreciationAndGainOnSale) {
+    TSimLaan sim;
+    SetUpLoan(sim, MakeDate(15, 1, 2024), 12, 50000, "5");
+    sim.ObjectPriceValue = 100000;
+    sim.DepreciationRate = 20;
+    sim.SalePrice = 90000;
+    sim.SaleDate = MakeDate(15, 6, 2025);
+    RunSim(sim);
+    // Only 2024 ends before the sale: 20 000 written off, 80 000 left.
+    EXPECT_EQ(sim.DepreciationBasis, 100000);
+    EXPECT_EQ(sim.RemainingTaxValue, 80000);
+    EXPECT_EQ(Values(sim.Course(), THendelseKind::SkattAvskrivning), (std::vector<std::int32_t>{5600}));
+    // A gain of 10 000 at 28 % in four parts from the sale year on.
+    EXPECT_EQ(Values(sim.Course(), THendelseKind::SkattSalg),
+              (std::vector<std::int32_t>{-700, -700, -700, -700}));
+    const auto& years = sim.Course().Years();
+    ASSERT_EQ(years.Count(), 5);
+    EXPECT_EQ(years.Last().Year(), 2028);
+    const THendelse* sale = nullptr;
+    for (const Flat& f : Events(sim.Course()))
+        if (f.kind == THendelseKind::Salg) sale = f.event;
+    ASSERT_NE(sale, nullptr);
+    EXPECT_EQ(sale->Date, MakeDate(15, 6, 2025));
+    EXPECT_EQ(sale->Amount, -90000);
+}
+
+TEST(CourseSim, YearsWithoutEventsHaveNoLine) {
+    TSimLaan sim;
+    SetUpLoan(sim, MakeDate(1, 6, 2024), 6, 30000, "7");
+    sim.ObjectPriceValue = 30000;
+    sim.SalePrice = 10000;
+    sim.SaleDate = MakeDate(1, 9, 2027);
+    RunSim(sim);
+    // Nothing depreciated, so the whole sale price is a gain taxed over four years; 2025 and
+    // 2026 have no events at all.
+    std::vector<int> years;
+    for (const TAar& y : sim.Course().Years()) years.push_back(y.Year());
+    EXPECT_EQ(years, (std::vector<int>{2024, 2027, 2028, 2029, 2030}));
+    std::vector<char> text(4096);
+    sim.WriteCourse(0, text.data(), text.size());
+    const std::string course(text.data());
+    EXPECT_EQ(course.find("A;2025;"), std::string::npos);
+    EXPECT_NE(course.find("A;2027;"), std::string::npos);
+    EXPECT_NE(course.find("\rS;2030;"), std::string::npos);
+}
+
+TEST(CourseSim, LeaseStartsWithAdvanceFeeAndFirstTerm) {
+    TSimLeasing sim;
+    const TPackedDate start = MakeDate(15, 1, 2024);
+    SetUpLease(sim, start, 36, 300000, 30000, "6", 75, 3000);
+    sim.VatRegistered = true;
+    RunSim(sim);
+    const auto events = Events(sim.Course());
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events[0].code, "F");
+    EXPECT_EQ(events[0].event->Amount, 30000);
+    EXPECT_EQ(events[1].code, "G");
+    EXPECT_EQ(events[1].event->Amount, 3000);
+    EXPECT_EQ(events[2].code, "T");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(events[static_cast<std::size_t>(i)].date, start);
+    int terms = 0;
+    TPackedDate last = 0;
+    for (const Flat& f : events) {
+        if (f.kind != THendelseKind::Termin) continue;
+        ++terms;
+        last = f.date;
+        EXPECT_EQ(f.event->VatMode, TVatMode::ExclVat);
+        EXPECT_EQ(f.event->Fees, 75);
+    }
+    EXPECT_EQ(terms, 36);
+    EXPECT_EQ(last, MakeDate(15, 12, 2026));
+    EXPECT_EQ(sim.AgreementEnd, MakeDate(15, 1, 2027));
+    // Registered for VAT: the yearly settlement is the VAT of the year's payments.
+    const TCourseSums y0 = sim.Course().YearSums(0);
+    EXPECT_EQ(Values(sim.Course(), THendelseKind::MvaOppgjor).front(), y0.SumIncl - y0.SumExcl);
+    EXPECT_GT(y0.SumIncl - y0.SumExcl, 0);
+    // The advance is spread by the terms: 12 of 36 in 2024.
+    EXPECT_EQ(Values(sim.Course(), THendelseKind::SkattForskudd),
+              (std::vector<std::int32_t>{2800, 2800, 2800}));
+}
+
+TEST(CourseSim, LeaseContinuedRentPurchaseAndSale) {
+    TSimLeasing sim;
+    const TPackedDate start = MakeDate(1, 4, 2024);
+    SetUpLease(sim, start, 24, 200000, 0, "5", 100);
+    sim.ContinuedRentMonths = 24;
+    sim.ContinuedRentAmount = 9000;
+    sim.PurchasePrice = 40000;
+    sim.DepreciationRate = 20;
+    sim.SalePrice = 45000;
+    sim.SaleDate = MakeDate(1, 10, 2029);
+    RunSim(sim);
+    std::vector<TPackedDate> rent;
+    const THendelse* purchase = nullptr;
+    for (const Flat& f : Events(sim.Course())) {
+        if (f.kind == THendelseKind::VidereLeie) rent.push_back(f.date);
+        if (f.kind == THendelseKind::Kjop) purchase = f.event;
+    }
+    EXPECT_EQ(rent, (std::vector<TPackedDate>{MakeDate(1, 4, 2026), MakeDate(1, 4, 2027)}));
+    ASSERT_NE(purchase, nullptr);
+    EXPECT_EQ(purchase->Date, MakeDate(1, 4, 2028));
+    EXPECT_EQ(purchase->Amount, 40000);
+    // 2028: 8 000 written off; the rest 32 000 is over the limit, 2029 ends after the sale date.
+    EXPECT_EQ(Values(sim.Course(), THendelseKind::SkattAvskrivning), (std::vector<std::int32_t>{2240}));
+    EXPECT_EQ(sim.RemainingTaxValue, 32000);
+    // Gain 13 000 at 28 % = 3 640, in four parts.
+    EXPECT_EQ(Values(sim.Course(), THendelseKind::SkattSalg),
+              (std::vector<std::int32_t>{-910, -910, -910, -910}));
+}
+
+
+// The course text split into lines of fields; amounts read back as numbers (empty = 0).
+struct TextLine {
+    std::vector<std::string> fields;
+    std::int64_t Num(std::size_t field) const {
+        const std::string& f = fields.at(field - 1);
+        return f.empty() ? 0 : std::stoll(f);
+    }
+};
+
+std::vector<TextLine> ParseCourse(const std::string& text, std::size_t fieldCount) {
+    std::vector<TextLine> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t cr = text.find('\r', start);
+        EXPECT_NE(cr, std::string::npos) << "unterminated line";
+        if (cr == std::string::npos) break;
+        TextLine line;
+        std::size_t pos = start;
+        while (true) {
+            const std::size_t semi = text.find(';', pos);
+            if (semi == std::string::npos || semi > cr) {
+                line.fields.push_back(text.substr(pos, cr - pos));
+                break;
+            }
+            line.fields.push_back(text.substr(pos, semi - pos));
+            pos = semi + 1;
+        }
+        EXPECT_EQ(line.fields.size(), fieldCount) << text.substr(start, cr - start);
+        lines.push_back(std::move(line));
+        start = cr + 1;
+    }
+    return lines;
+}
+
+// Event lines add up to their year line, year lines to the sum line, and the sum line
+// equals the sums the calculation reports.
+void CheckConsistency(const TSimLaan& sim) {
+    const bool leasing = sim.Layout() == TCourseLayout::Leasing;
+    const std::size_t n = leasing ? 10 : 9;
+    std::vector<char> buffer(32768);
+    sim.WriteCourse(99, buffer.data(), buffer.size());
+    const auto lines = ParseCourse(buffer.data(), n);
+    ASSERT_GE(lines.size(), 2u);
+    std::vector<std::int64_t> events(n + 1, 0), years(n + 1, 0);
+    int yearLines = 0, eventLines = 0;
+    std::string lastYear;
+    for (const TextLine& line : lines) {
+        const std::string& tag = line.fields[0];
+        if (tag == "A") {
+            ++yearLines;
+            SCOPED_TRACE("year " + line.fields[1]);
+            // Events carry amounts in fields 3 and 4 only.
+            EXPECT_EQ(events[3], line.Num(3));
+            EXPECT_EQ(events[4], line.Num(4));
+            // Net = paid including VAT less every VAT and tax value.
+            std::int64_t values = 0;
+            for (std::size_t f = 5; f <= n - 2; ++f) values += line.Num(f);
+            EXPECT_EQ(line.Num(n - 1), line.Num(3) - values);
+            for (std::size_t f = 3; f <= n; ++f) years[f] += line.Num(f);
+            std::fill(events.begin(), events.end(), 0);
+            lastYear = line.fields[1];
+        } else if (tag == "S") {
+            EXPECT_EQ(line.fields[1], lastYear);
+            for (std::size_t f = 3; f <= n; ++f) EXPECT_EQ(line.Num(f), years[f]) << "field " << f;
+            const std::int64_t k14 = sim.Course().Totals().Value(THendelseKind::SkattSalg);
+            EXPECT_EQ(sim.CourseSum(TCourseSum::Tot), line.Num(3));
+            if (leasing) {
+                EXPECT_EQ(sim.CourseSum(TCourseSum::TotExMva), line.Num(4));
+                EXPECT_EQ(sim.CourseSum(TCourseSum::SkattEff), line.Num(5) + line.Num(6) + line.Num(7) - k14);
+            } else {
+                EXPECT_EQ(sim.CourseSum(TCourseSum::SkattEff), line.Num(5) + line.Num(6) - k14);
+            }
+            EXPECT_EQ(sim.CourseSum(TCourseSum::Mva), line.Num(n - 2));
+            EXPECT_EQ(sim.CourseSum(TCourseSum::Netto), line.Num(n - 1));
+            EXPECT_EQ(sim.CourseSum(TCourseSum::NettoNv), line.Num(n));
+        } else {
+            ++eventLines;
+            EXPECT_NE(tag, "");
+            for (std::size_t f = 3; f <= 4; ++f) events[f] += line.Num(f);
+            for (std::size_t f = 5; f <= n; ++f) EXPECT_EQ(line.fields[f - 1], "");
+        }
+    }
+    EXPECT_EQ(lines.back().fields[0], "S");
+    EXPECT_EQ(yearLines, sim.Course().YearCount());
+    EXPECT_GT(eventLines, 0);
+    // Present values are discounted, so they differ from the net amounts.
+    EXPECT_NE(sim.CourseSum(TCourseSum::NettoNv), sim.CourseSum(TCourseSum::Netto));
+}
+
+TEST(CourseConsistency, LeaseWithEveryOption) {
+    TSimLeasing sim;
+    SetUpLease(sim, MakeDate(20, 8, 2024), 36, 400000, 40000, "6.5", 95, 4500);
+    sim.TargetBalance = sim.Residual = 60000;
+    sim.EndProgram.Assign("B");
+    sim.ResidualInput = 60000;
+    sim.VatCharged = sim.VatRegistered = sim.InvestmentTax = true;
+    sim.DiscountRate = 3.5;
+    sim.DepreciationRate = 20;
+    sim.UsePeriod = 72;
+    sim.SalePrice = 90000;
+    sim.ContinuedRentMonths = 24;
+    sim.ContinuedRentAmount = 11000;
+    sim.PurchasePrice = 60000;
+    RunSim(sim);
+    const TCourseSums t = sim.Course().Totals();
+    for (int k = 10; k <= 14; ++k) EXPECT_NE(t.Value(static_cast<THendelseKind>(k)), 0) << k;
+    CheckConsistency(sim);
+}
+
+TEST(CourseConsistency, LeaseNotRegisteredForVat) {
+    TSimLeasing sim;
+    SetUpLease(sim, MakeDate(1, 2, 2024), 48, 250000, 25000, "7", 60, 2000);
+    sim.DiscountRate = 4;
+    sim.ContinuedRentMonths = 12;
+    sim.ContinuedRentAmount = 7000;
+    sim.PurchasePrice = 30000;
+    sim.DepreciationRate = 30;
+    sim.SalePrice = 20000;
+    RunSim(sim);
+    EXPECT_EQ(sim.Course().Totals().Value(THendelseKind::MvaOppgjor), 0);
+    CheckConsistency(sim);
+}
+
+TEST(CourseConsistency, LoanWithEveryOption) {
+    TSimLaan sim;
+    SetUpLoan(sim, MakeDate(10, 5, 2024), 60, 300000, "5.75", 45, 3500);
+    sim.SetParameter(param::TermAmount, "NBLNSLUTTSALDO");
+    sim.TargetBalance = 50000;
+    sim.ResidualInput = 50000;
+    sim.ObjectPriceValue = 375000;
+    sim.ImportDuty = 15000;
+    sim.VatCharged = sim.VatRegistered = sim.InvestmentTax = true;
+    sim.DiscountRate = 2.5;
+    sim.DepreciationRate = 25;
+    sim.UsePeriod = 60;
+    sim.SalePrice = 120000;
+    sim.SaleDate = MakeDate(1, 7, 2029);
+    RunSim(sim);
+    const TCourseSums t = sim.Course().Totals();
+    for (int k : {10, 12, 13, 14}) EXPECT_NE(t.Value(static_cast<THendelseKind>(k)), 0) << k;
+    CheckConsistency(sim);
+}
+
+}  // namespace
+}  // namespace korvant::engine
