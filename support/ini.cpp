@@ -455,13 +455,14 @@ void TIniFile::LoadFromBytes(std::string_view bytes) {
     while (pos < bytes.size()) {
         // A line ends at LF, CR LF or a lone CR; a lone CR keeps the lines of old
         // CR-only files apart instead of joining them.
-        std::size_t end = pos;
-        while (end < bytes.size() && data[end] != '\n' && data[end] != '\r') ++end;
+        const std::size_t rest = bytes.size() - pos;
+        const void* lf = std::memchr(data + pos, '\n', rest);
+        const std::size_t lfAt = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : bytes.size();
+        const void* cr = std::memchr(data + pos, '\r', lfAt - pos);
+        std::size_t end = lfAt;
+        if (cr) end = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
         std::string_view line(data + pos, end - pos);
-        if (end < bytes.size() && data[end] == '\r' && end + 1 < bytes.size() && data[end + 1] == '\n')
-            pos = end + 2;
-        else
-            pos = end + 1;
+        pos = (cr && end + 1 == lfAt) ? lfAt + 1 : end + 1;
         if (first) {
             first = false;
             if (line == "@@@@") {
