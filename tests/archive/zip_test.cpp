@@ -29,6 +29,56 @@ void set32(std::vector<std::uint8_t>& d, std::size_t at, std::uint32_t v) {
     set16(d, at + 2, static_cast<std::uint16_t>(v >> 16));
 }
 
+void put16(std::string& s, std::uint16_t v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>(v >> 8);
+}
+void put32(std::string& s, std::uint32_t v) {
+    put16(s, static_cast<std::uint16_t>(v));
+    put16(s, static_cast<std::uint16_t>(v >> 16));
+}
+
+// One stored entry laid out by hand, for header forms our own writer never makes.
+std::vector<std::uint8_t> rawStoredArchive(const std::string& rawName, const std::string& extra,
+                                           std::uint16_t madeBy, std::uint16_t flags, const std::string& data) {
+    const std::uint32_t crc = TCRC32hash::Of(data.data(), data.size());
+    auto common = [&](std::string& s) {
+        put16(s, 10);
+        put16(s, flags);
+        put16(s, 0);  // stored
+        put16(s, 0);
+        put16(s, 0x21);
+        put32(s, crc);
+        put32(s, static_cast<std::uint32_t>(data.size()));
+        put32(s, static_cast<std::uint32_t>(data.size()));
+        put16(s, static_cast<std::uint16_t>(rawName.size()));
+        put16(s, static_cast<std::uint16_t>(extra.size()));
+    };
+    std::string z;
+    put32(z, 0x04034b50);
+    common(z);
+    z += rawName + extra + data;
+    const std::size_t dirAt = z.size();
+    put32(z, 0x02014b50);
+    put16(z, madeBy);
+    common(z);
+    put16(z, 0);
+    put16(z, 0);
+    put16(z, 0);
+    put32(z, 0);
+    put32(z, 0);
+    z += rawName + extra;
+    const std::size_t dirSize = z.size() - dirAt;
+    put32(z, 0x06054b50);
+    put32(z, 0);
+    put16(z, 1);
+    put16(z, 1);
+    put32(z, static_cast<std::uint32_t>(dirSize));
+    put32(z, static_cast<std::uint32_t>(dirAt));
+    put16(z, 0);
+    return {z.begin(), z.end()};
+}
+
 struct Entry {
     std::string name, data, password;
     TZipEncryption encryption = TZipEncryption::WinZipAES;
@@ -270,6 +320,33 @@ TEST(ZipFile, NamesFlaggedAreUtf8OthersCodePage850) {
     EXPECT_EQ(Cp850ToUtf8("\x91\x92\x9d\xb5\xe1"), "æÆØÁß");
 }
 
+TEST(ZipFile, StoredEntriesAndInfoZipUnicodePath) {
+    const auto plain = rawStoredArchive("lagret.txt", "", 20, 0, "stored bytes");
+    EXPECT_EQ(extractText(plain, 0), "stored bytes");
+
+    // Info-ZIP's Unicode path field counts while its CRC matches the stored name.
+    const std::string raw = "o.txt", utf8 = "ø.txt";
+    auto field = [&](std::uint8_t version, std::uint32_t crc) {
+        std::string extra;
+        put16(extra, 0x7075);
+        put16(extra, static_cast<std::uint16_t>(5 + utf8.size()));
+        extra += static_cast<char>(version);
+        put32(extra, crc);
+        return extra + utf8;
+    };
+    const std::uint32_t crc = TCRC32hash::Of(raw.data(), raw.size());
+    auto nameOf = [&](const std::string& extra) {
+        const auto d = rawStoredArchive(raw, extra, 20, 0, "x");
+        TZipFile zip(std::make_shared<TMemoryStream>(d), TZipFile::TOpenMode::Read);
+        EXPECT_EQ(extractText(d, 0), "x");
+        return zip.Entry(0).Name;
+    };
+    EXPECT_EQ(nameOf(field(1, crc)), "ø.txt");
+    EXPECT_EQ(nameOf(field(1, crc ^ 1)), "o.txt");
+    EXPECT_EQ(nameOf(field(2, crc)), "o.txt");
+    EXPECT_EQ(nameOf(field(1, crc).substr(0, 7)), "o.txt");  // cut short
+}
+
 TEST(ZipFile, OpeningWhatIsNotAnArchive) {
     EXPECT_EQ(openAndExtractAll(std::vector<std::uint8_t>(1000, 'a')), "Not a zip file!");
     EXPECT_EQ(openAndExtractAll({'P', 'K'}), "Not a zip file!");
@@ -403,6 +480,19 @@ TEST(ExtractFromZip, NeverWritesOutsideTheTargetFolder) {
     EXPECT_EQ(readFile(target / "file.txt"), "new");
     EXPECT_EQ(readFile(target / "dot" / "y.txt"), "y");
     EXPECT_TRUE(fs::is_directory(target / "folder"));
+
+    // An entry that a Unix tool marked as a symbolic link becomes a plain file.
+    auto mem = std::make_shared<TMemoryStream>();
+    {
+        TZipFile zip(mem, TZipFile::TOpenMode::Create);
+        zip.AddEntry("lenke", 1700000000).ExternalAttributes = std::uint32_t(0120777) << 16;
+        TMemoryStream src(std::string("/etc/passwd").data(), 11);
+        zip.WriteEntry(src);
+    }
+    writeFile(dir / "s.zip", mem->Text());
+    EXPECT_EQ(ExtractFromZip(dir / "s.zip", target), 0);
+    EXPECT_FALSE(fs::is_symlink(target / "lenke"));
+    EXPECT_EQ(readFile(target / "lenke"), "/etc/passwd");
 }
 
 TEST(ExtractFromZip, FailedEntryLeavesNoPartialFile) {
