@@ -376,7 +376,10 @@ int TEditFilter::NumberPartLength(std::string_view text) const {
 }
 
 void TEditFilter::Enter() {
-    if (m_maxLen == 0) DeriveMaxLen();
+    if (m_maxLen == 0) {
+        DeriveMaxLen();
+        if (m_maxLen > 0 && m_shown.size() > static_cast<size_t>(m_maxLen)) WriteControl(std::string(m_shown));
+    }
     if (Kind() == FilterKind::fkUnderscore) {
         m_reformatting = true;
         std::string filled = UnderscorePlaceholders(m_shown);
@@ -894,10 +897,9 @@ std::string FormatByMask(std::string_view value, std::string_view format) {
         std::string text = choices.FormatText(value);
         return text.empty() ? std::string(value) : text;
     }
-    thread_local TTextFilter filter;
+    thread_local TFilter filter;
     filter.SetMask(format);
-    filter.SetStr(value);
-    return filter.ShownText();
+    return filter.FormatText(value);
 }
 
 }  // namespace korvant::controls

@@ -244,22 +244,27 @@ bool StrToBoolDef(std::string_view text, bool defaultValue) {
 
 std::string GroupThousands(std::string_view text) {
     size_t i = (!text.empty() && text[0] == '-') ? 1 : 0;
-    size_t intStart = i;
+    const size_t intStart = i;
     while (i < text.size() && isDigit(text[i])) ++i;
-    size_t intEnd = i;
+    const size_t intEnd = i;
     if (i < text.size() && text[i] == ',') {
         ++i;
         while (i < text.size() && isDigit(text[i])) ++i;
     }
     if (i != text.size()) return std::string(text);
-    size_t firstKept = intStart;
-    while (firstKept + 1 < intEnd && text[firstKept] == '0') ++firstKept;
     // A zero before a comma stays ("0,5"); a lone run of zeros keeps one ("000" -> "0").
-    std::string cleaned;
-    cleaned.reserve(text.size());
-    cleaned.append(text.substr(0, intStart));
-    cleaned.append(text.substr(firstKept));
-    return groupDigits(cleaned);
+    size_t first = intStart;
+    while (first + 1 < intEnd && text[first] == '0') ++first;
+    const size_t intLen = intEnd - first;
+    std::string out;
+    out.reserve(text.size() + intLen / 3);
+    out.append(text.substr(0, intStart));
+    for (size_t k = 0; k < intLen; ++k) {
+        if (k > 0 && (intLen - k) % 3 == 0) out.push_back('.');
+        out.push_back(text[first + k]);
+    }
+    out.append(text.substr(intEnd));
+    return out;
 }
 
 std::string FieldOf(std::string_view text, int n, char separator) {

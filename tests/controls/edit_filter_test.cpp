@@ -241,6 +241,16 @@ TEST(EditFilter, MaxLenComesFromTheTemplateOrTheWidth) {
     Field none("A");
     none.filter.Enter();
     EXPECT_EQ(none.filter.MaxLen(), 0);  // no size known: no limit
+
+    // A text set before the size was known is cut when the limit appears.
+    Field late("A");
+    late.filter.SetStr("abcdefghijklmnopqrstuvwxyz");
+    late.edit.width = 40;
+    late.edit.averageCharWidth = 4;
+    late.filter.Enter();
+    EXPECT_EQ(late.filter.MaxLen(), 7);
+    EXPECT_EQ(late.edit.text, "abcdefg");
+    EXPECT_EQ(late.filter.ShownText(), "abcdefg");
 }
 
 TEST(EditFilter, SetStrWritesOnlyChanges) {
