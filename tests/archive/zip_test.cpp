@@ -505,4 +505,12 @@ TEST(ExtractFromZip, FailedEntryLeavesNoPartialFile) {
     EXPECT_EQ(error, "Feil CRC!");
     EXPECT_EQ(filesUnder(dir / "out"), (std::set<std::string>{"first.txt"}));
     EXPECT_EQ(ExtractFromZip(dir / "missing.zip", dir / "out2"), -1);
+
+    // Damaged AES data is found only at the end, after everything was written.
+    d = buildArchive({{"hemmelig.txt", mixedData(400000, 6), "pw"}});
+    d[d.size() / 2] ^= 0x01;
+    writeFile(dir / "h.zip", std::string(d.begin(), d.end()));
+    EXPECT_EQ(ExtractFromZip(dir / "h.zip", dir / "out3", {}, "pw", &error), -1);
+    EXPECT_EQ(error, "Autentisering feila!!");
+    EXPECT_TRUE(fs::is_empty(dir / "out3"));
 }
