@@ -1,0 +1,47 @@
+#include "app/calc/calc_manager.h"
+
+#include <vector>
+
+#include "app/calc/error_mng.h"
+#include "controls/text_helpers.h"
+
+namespace korvant::calc {
+TCalcManager::TCalcManager(const TimerFactory& timers, const TEngineApi& leasingEngine,
+                           const TEngineApi& laanEngine)
+    : Leasing(timers, leasingEngine), Laan(timers, laanEngine) {}
+
+bool TCalcManager::CanCompare() {
+    if (Laan.ErrorCode != 0 || Leasing.ErrorCode != 0) return false;
+    if (Leasing.StartAvtale == Laan.StartAvtale && Leasing.MvaPliktig == Laan.MvaPliktig &&
+        Leasing.Inflasjon == Laan.Inflasjon)
+        return true;
+    if (StatusManager) StatusManager->ShowMessage(std::string(kRefusal));
+    return false;
+}
+
+std::string TCalcManager::CompareText() {
+    Leasing.EnsureOpen();
+    Laan.EnsureOpen();
+    // The engine writes up to the capacity plus its NUL.
+    std::vector<char> buffer(8097, '\0');
+    Leasing.EngineApi().Compare(Leasing.Handle, Laan.Handle, "FORLOP", buffer.data(), 8096);
+    buffer.back() = '\0';
+    return std::string(buffer.data());
+}
+
+std::optional<TReportValue> TCalcManager::ReportValue(std::string_view name) {
+    if (controls::SameTextCp1252(name, "ls.Belop")) return Leasing.Leasingbelop();
+    if (controls::SameTextCp1252(name, "ls.Grunnlag")) return Leasing.Leasingbelop() - Leasing.Forskudd;
+    if (controls::SameTextCp1252(name, "ls.Leie")) return Leasing.Terminbelop();
+    if (controls::SameTextCp1252(name, "ls.LeieExMva")) return Leasing.TerminbelopExMva();
+    if (controls::SameTextCp1252(name, "ls.EffRnt")) return Leasing.EffRente();
+    if (controls::SameTextCp1252(name, "ls.EffRntExGb")) return Leasing.EffRenteExGb();
+    if (controls::SameTextCp1252(name, "ln.Innbet") || controls::SameTextCp1252(name, "ln.Avdrag"))
+        return Laan.Terminbelop();
+    if (controls::SameTextCp1252(name, "ln.Rente")) return Laan.Rente;
+    if (controls::SameTextCp1252(name, "ln.EffRnt")) return Laan.EffRente();
+    if (controls::SameTextCp1252(name, "ln.EffRntExGb")) return Laan.EffRenteExGb();
+    return std::nullopt;
+}
+
+}  // namespace korvant::calc
