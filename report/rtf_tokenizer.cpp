@@ -39,8 +39,14 @@ std::string_view TRtfToken::Name() const {
   return {Chars + 1, n};
 }
 
-TRtfTokenizer::TRtfTokenizer(TStream& source)
-    : src_(source), buf_(std::make_unique<char[]>(BufSize)) {}
+TRtfTokenizer::TRtfTokenizer(TStream& source) : src_(source) {
+  // Small streams (field results, table cells) get a buffer of their size.
+  std::uint64_t size = source.Size();
+  std::uint64_t pos = source.Position();
+  std::uint64_t rest = size > pos ? size - pos : 0;
+  cap_ = rest + 1 < BufSize ? static_cast<std::size_t>(rest) + 256 : BufSize;
+  buf_ = std::make_unique_for_overwrite<char[]>(cap_);
+}
 
 TRtfTokenizer::~TRtfTokenizer() {
   // Bytes read ahead but not used go back to the stream.
@@ -59,7 +65,8 @@ bool TRtfTokenizer::Fill() {
   if (rest && pos_) std::memmove(buf_.get(), buf_.get() + pos_, rest);
   pos_ = 0;
   end_ = rest;
-  std::size_t got = src_.Read(buf_.get() + end_, BufSize - end_);
+  if (end_ == cap_) return true;  // full already
+  std::size_t got = src_.Read(buf_.get() + end_, cap_ - end_);
   if (got == 0) {
     srcDone_ = true;
     return false;

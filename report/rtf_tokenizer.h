@@ -140,6 +140,7 @@ private:
   TStream& src_;
   static constexpr std::size_t BufSize = 64 * 1024;
   std::unique_ptr<char[]> buf_;
+  std::size_t cap_ = BufSize;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool srcDone_ = false;

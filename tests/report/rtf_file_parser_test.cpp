@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "report/rtf_readers.h"
@@ -189,6 +190,11 @@ public:
     body.WriteText(starred ? "{\\*" : "{");
     return false;
   }
+  void OnText(TRtfTokenizer& t) override {
+    char c = t.Token().Char();
+    if (c == '{' || c == '}' || c == '\\') body.WriteText("\\");
+    body.Write(&c, 1);
+  }
   void OnUserProps(TUserPropsParser& p) override { userProps = p.Properties; }
 };
 
@@ -298,6 +304,45 @@ TEST(RtfFileParser, WriteFileTexts) {
   EXPECT_EQ(r.Fonts.Fonts(), q.Fonts.Fonts());
   EXPECT_EQ(r.ColorTable.Colors, q.ColorTable.Colors);
   EXPECT_EQ(r.DefFont, 1);
+}
+
+// A template as a word processor writes it: line breaks between tokens, the usual header
+// groups, a header with a field, merge fields in escaped braces, a field and a picture.
+TEST(RtfFileParser, WordTemplateReadsAndWritesBack) {
+  const std::filesystem::path path =
+      std::filesystem::path(KORVANT_TEST_DATA) / "report" / "rtf" / "word_template.rtf";
+  TFileStream file(path, TFileStream::TMode::Read);
+  TBodyCopy p;
+  p.ParseFile(file);
+  EXPECT_EQ(p.CodePage, 1252u);
+  EXPECT_EQ(p.DefLang, 1044);
+  EXPECT_EQ(p.DefLangFE, 1044);
+  ASSERT_EQ(p.Fonts.Count(), 4);
+  EXPECT_EQ(p.Fonts.FontOf(37).Name, "Arial CE");
+  EXPECT_EQ(p.Fonts.FontOf(37).CharSet, 238);
+  EXPECT_EQ(p.Fonts.FontOf(1).Panose, "020b0604020202020204");
+  ASSERT_EQ(p.ColorTable.Count(), 6);
+  EXPECT_EQ(p.ColorTable.ColorOf(2), 0xFF0000u);
+  EXPECT_EQ(p.Info.Title, "Tilbud p\xe5 leasing");
+  EXPECT_EQ(p.Info.Author, "Kari Nordmann");
+  EXPECT_EQ(p.Info.PrintTime, RtfEncodeDateTime(2026, 3, 18, 8, 0, 0));
+  EXPECT_EQ(p.userProps, "\"INCLUDETEXT=vedlegg.rtf\"");
+  const std::string& body = p.body.Text();
+  EXPECT_EQ(body.find("Normal;"), std::string::npos);      // style sheet skipped
+  EXPECT_EQ(body.find("listtemplateid"), std::string::npos);  // list table skipped
+  EXPECT_NE(body.find("{\\*\\generator Microsoft Word 11.0.6568;}"), std::string::npos);
+  EXPECT_NE(body.find("{\\b Kunde: }{\\{Navn\\}}\\par {Bel\xf8p:\\tab }"), std::string::npos);
+  EXPECT_NE(body.find("\x93Sitat\x94 \x96 slutt\\par "), std::string::npos);
+  EXPECT_NE(body.find("{\\fldrslt {\\f1 \\fs20 \xab" "Adresse\xbb}}"), std::string::npos);
+
+  // Written out and read again, the tables and the body stay the same.
+  TRtfStringStream out;
+  p.WriteFile(p.body, out);
+  TBodyCopy q;
+  q.ParseFile(out);
+  EXPECT_EQ(q.Fonts.Fonts(), p.Fonts.Fonts());
+  EXPECT_EQ(q.ColorTable.Colors, p.ColorTable.Colors);
+  EXPECT_EQ(q.body.Text(), "{}{}" + body);  // the tables' own braces come first now
 }
 
 }  // namespace
