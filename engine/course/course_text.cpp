@@ -18,7 +18,7 @@ public:
     void Text(std::string_view text) {
         char field[kCourseFieldWidth + 1];
         std::size_t n = std::min(text.size(), kCourseFieldWidth);
-        std::memcpy(field, text.data(), n);
+        if (n > 0) std::memcpy(field, text.data(), n);
         if (++written_ < fields_) field[n++] = ';';
         Append(field, std::min(n, kCourseFieldWidth));
     }
