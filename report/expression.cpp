@@ -140,7 +140,10 @@ double TExpressionLL::ParseNumber(std::string_view text) {
   return value;
 }
 
-double TExpressionLL::Evaluate() { return EvaluateBuffer(buffer_, 0); }
+double TExpressionLL::Evaluate() {
+  lookups_ = 0;
+  return EvaluateBuffer(buffer_, 0);
+}
 
 double TExpressionLL::EvaluateBuffer(const TBuffer& buf, int depth) {
   unbalanced_ = false;
@@ -396,6 +399,10 @@ double TExpressionLL::Function(const TBuffer& buf, std::size_t args, std::size_t
 }
 
 double TExpressionLL::Variable(std::string_view name, int depth) {
+  // Variables whose texts name each other could otherwise multiply the work without end.
+  if (++lookups_ > MaxVariableLookups) {
+    throw EExpression("BrixExpr - Too many variable references in " + std::string(Text()));
+  }
   std::string text;
   GetVariable(name, text);
   if (text.empty()) return 0;

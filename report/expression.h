@@ -46,6 +46,8 @@ public:
 
   // How deep parentheses, function arguments and variables referring to variables may nest.
   static constexpr int MaxDepth = 256;
+  // How many variables one evaluation may look up, counting those inside variables.
+  static constexpr int MaxVariableLookups = 10000;
 
 private:
   struct TBuffer {
@@ -66,6 +68,7 @@ private:
 
   TBuffer buffer_;
   bool unbalanced_ = false;
+  int lookups_ = 0;
 };
 
 // Called with a variable's name (upper case); returns the variable's text.

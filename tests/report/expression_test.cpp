@@ -169,6 +169,18 @@ TEST(ExpressionTest, DeepNestingAndSelfReferenceFailCleanly) {
   } catch (const EExpression& error) {
     EXPECT_THAT(error.what(), HasSubstr("nested too deeply"));
   }
+
+  // Each level doubling the work: stopped by the number of lookups, not only by the depth.
+  int lookups = 0;
+  e.SetOnVariable([&](std::string_view) {
+    ++lookups;
+    return std::string("A+A");
+  });
+  EXPECT_THROW(e.Evaluate(), EExpression);
+  EXPECT_LE(lookups, TExpression::MaxVariableLookups);
+  e.SetText("B");
+  e.SetOnVariable([](std::string_view name) { return std::string(name == "B" ? "C*2" : "3"); });
+  EXPECT_DOUBLE_EQ(e.Evaluate(), 6);
 }
 
 // The arithmetic is overridable, and the scan goes through it.
