@@ -143,8 +143,11 @@ mode_t CurrentUmask() {
 
 // Length of the line that starts at `pos` (up to the first character below 32).
 inline std::size_t LineEnd(std::string_view t, std::size_t pos) {
-    while (pos < t.size() && !IsCtl(static_cast<unsigned char>(t[pos]))) ++pos;
-    return pos;
+    const auto* begin = reinterpret_cast<const unsigned char*>(t.data());
+    const auto* p = begin + pos;
+    const auto* end = begin + t.size();
+    while (p < end && *p >= 32) ++p;
+    return static_cast<std::size_t>(p - begin);
 }
 
 // Finds the line whose key matches; returns the offset of the line start and the offset just
@@ -600,6 +603,8 @@ void TIniFile::Save() {
     };
     const mode_t mode = haveOld ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
     if (::fchmod(tmp.get(), mode) != 0) fail(errno);
+    if (haveOld && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
+        (void)!::fchown(tmp.get(), old.st_uid, old.st_gid);  // best effort: keep the owner
     if (int rc = WriteAll(tmp.get(), bytes); rc != 0) fail(rc);
     if (::fsync(tmp.get()) != 0) fail(errno);
     if (::close(tmp.release()) != 0) {

@@ -72,17 +72,19 @@ TEST(IniBadInput, LineEndsControlBytesAndMarkers) {
 TEST(IniBadInput, FiftyMegabyteLine) {
     TTempDir dir;
     const fs::path p = dir / "big.ini";
-    const std::string value(50u << 20, 'x');
-    WriteFile(p, "[S]\r\nK=" + value);  // no final line end either
+    const std::size_t size = 50u << 20;
+    WriteFile(p, "[T]\r\n[S]\r\nK=" + std::string(size, 'x'));  // no final line end either
     {
         TBrixIni ini(p, true);
         ASSERT_TRUE(ini.SelectSection("S"));
-        EXPECT_EQ(ini.ReadString("K").size(), value.size());
+        EXPECT_EQ(ini.ReadString("K").size(), size);
+        ini.UseSection("T");
         ini.WriteString("Ny", "1");
     }
     TBrixIni again(p, false);
     again.SelectSection("S");
-    EXPECT_EQ(again.ReadString("K").size(), value.size());
+    EXPECT_EQ(again.ReadString("K").size(), size);
+    again.SelectSection("T");
     EXPECT_EQ(again.ReadString("Ny"), "1");
 }
 
