@@ -292,14 +292,25 @@ std::vector<TextLine> ParseCourse(const std::string& text, std::size_t fieldCoun
     return lines;
 }
 
+// The six sums as the calculation reports them, and the sale's tax value (kind 14), which the
+// text shows together with depreciation while SUMSKATTEFF leaves it out.
+struct ReportedSums {
+    std::int64_t tot, totExMva, skattEff, mva, netto, nettoNv, saleTax;
+    int years;
+};
+
+ReportedSums SumsOf(const TSimLaan& sim) {
+    return {sim.CourseSum(TCourseSum::Tot),    sim.CourseSum(TCourseSum::TotExMva),
+            sim.CourseSum(TCourseSum::SkattEff), sim.CourseSum(TCourseSum::Mva),
+            sim.CourseSum(TCourseSum::Netto),  sim.CourseSum(TCourseSum::NettoNv),
+            sim.Course().Totals().Value(THendelseKind::SkattSalg), sim.Course().YearCount()};
+}
+
 // Event lines add up to their year line, year lines to the sum line, and the sum line
 // equals the sums the calculation reports.
-void CheckConsistency(const TSimLaan& sim) {
-    const bool leasing = sim.Layout() == TCourseLayout::Leasing;
+void CheckConsistency(const std::string& text, bool leasing, const ReportedSums& sums) {
     const std::size_t n = leasing ? 10 : 9;
-    std::vector<char> buffer(32768);
-    sim.WriteCourse(99, buffer.data(), buffer.size());
-    const auto lines = ParseCourse(buffer.data(), n);
+    const auto lines = ParseCourse(text, n);
     ASSERT_GE(lines.size(), 2u);
     std::vector<std::int64_t> events(n + 1, 0), years(n + 1, 0);
     int yearLines = 0, eventLines = 0;
@@ -322,17 +333,16 @@ void CheckConsistency(const TSimLaan& sim) {
         } else if (tag == "S") {
             EXPECT_EQ(line.fields[1], lastYear);
             for (std::size_t f = 3; f <= n; ++f) EXPECT_EQ(line.Num(f), years[f]) << "field " << f;
-            const std::int64_t k14 = sim.Course().Totals().Value(THendelseKind::SkattSalg);
-            EXPECT_EQ(sim.CourseSum(TCourseSum::Tot), line.Num(3));
+            EXPECT_EQ(sums.tot, line.Num(3));
             if (leasing) {
-                EXPECT_EQ(sim.CourseSum(TCourseSum::TotExMva), line.Num(4));
-                EXPECT_EQ(sim.CourseSum(TCourseSum::SkattEff), line.Num(5) + line.Num(6) + line.Num(7) - k14);
+                EXPECT_EQ(sums.totExMva, line.Num(4));
+                EXPECT_EQ(sums.skattEff, line.Num(5) + line.Num(6) + line.Num(7) - sums.saleTax);
             } else {
-                EXPECT_EQ(sim.CourseSum(TCourseSum::SkattEff), line.Num(5) + line.Num(6) - k14);
+                EXPECT_EQ(sums.skattEff, line.Num(5) + line.Num(6) - sums.saleTax);
             }
-            EXPECT_EQ(sim.CourseSum(TCourseSum::Mva), line.Num(n - 2));
-            EXPECT_EQ(sim.CourseSum(TCourseSum::Netto), line.Num(n - 1));
-            EXPECT_EQ(sim.CourseSum(TCourseSum::NettoNv), line.Num(n));
+            EXPECT_EQ(sums.mva, line.Num(n - 2));
+            EXPECT_EQ(sums.netto, line.Num(n - 1));
+            EXPECT_EQ(sums.nettoNv, line.Num(n));
         } else {
             ++eventLines;
             EXPECT_NE(tag, "");
@@ -341,10 +351,16 @@ void CheckConsistency(const TSimLaan& sim) {
         }
     }
     EXPECT_EQ(lines.back().fields[0], "S");
-    EXPECT_EQ(yearLines, sim.Course().YearCount());
+    EXPECT_EQ(yearLines, sums.years);
     EXPECT_GT(eventLines, 0);
     // Present values are discounted, so they differ from the net amounts.
-    EXPECT_NE(sim.CourseSum(TCourseSum::NettoNv), sim.CourseSum(TCourseSum::Netto));
+    EXPECT_NE(sums.nettoNv, sums.netto);
+}
+
+void CheckConsistency(const TSimLaan& sim) {
+    std::vector<char> buffer(32768);
+    sim.WriteCourse(99, buffer.data(), buffer.size());
+    CheckConsistency(buffer.data(), sim.Layout() == TCourseLayout::Leasing, SumsOf(sim));
 }
 
 TEST(CourseConsistency, LeaseWithEveryOption) {
