@@ -51,22 +51,22 @@ void extractOne(TZipFile& zip, std::size_t index, const fs::path& base, const st
     const auto rel = safeRelative(h.Name);
     if (!rel)
         throw EZip("Unsafe entry name (" + h.Name + ")");
-    const fs::path target = base / *rel;
+    // Folders already there may be links to elsewhere: resolve before creating anything.
+    // The last part is not resolved: a link of that name is replaced, not written through.
+    const fs::path target = fs::weakly_canonical((base / *rel).parent_path()) / rel->filename();
+    if (!inside(base, target))
+        throw EZip("Unsafe entry name (" + h.Name + ")");
     if (h.IsFolder()) {
-        fs::create_directories(target);
-        if (!inside(base, fs::canonical(target)) && fs::canonical(target) != base)
+        if (!inside(base, fs::weakly_canonical(target)))
             throw EZip("Unsafe entry name (" + h.Name + ")");
+        fs::create_directories(target);
         return;
     }
     fs::create_directories(target.parent_path());
-    // A folder already there may be a link to elsewhere.
-    const fs::path parent = fs::canonical(target.parent_path());
-    if (parent != base && !inside(base, parent))
-        throw EZip("Unsafe entry name (" + h.Name + ")");
-    const fs::path final = parent / target.filename();
 
+    // A short temporary name, so that an entry name of the longest length still fits.
     fs::path temp;
-    auto out = TFileStream::CreateTemporary(final, temp);
+    auto out = TFileStream::CreateTemporary(target.parent_path() / ".korvant-unzip", temp);
     try {
         zip.ExtractEntry(index, *out, password);
         ::fchmod(out->Handle(), fileModeFromUmask());
@@ -75,7 +75,7 @@ void extractOne(TZipFile& zip, std::size_t index, const fs::path& base, const st
         ::futimens(out->Handle(), times);
         out.reset();
         // rename replaces a link of that name instead of writing through it
-        fs::rename(temp, final);
+        fs::rename(temp, target);
     } catch (...) {
         out.reset();
         std::error_code ec;
@@ -153,7 +153,7 @@ void TZip::ZipFiles() {
     }
 
     fs::path temp;
-    auto out = TFileStream::CreateTemporary(FileName, temp);
+    auto out = TFileStream::CreateTemporary(FileName.parent_path() / ".korvant-zip", temp);
     try {
         std::shared_ptr<TFileStream> stream(std::move(out));
         {

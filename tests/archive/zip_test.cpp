@@ -467,10 +467,14 @@ TEST(ExtractFromZip, NeverWritesOutsideTheTargetFolder) {
     fs::create_directory_symlink(dir / "outside", target / "link");
     writeFile(dir / "outside" / "victim.txt", "keep");
     fs::create_symlink(dir / "outside" / "victim.txt", target / "file.txt");
-    auto d = buildArchive({{"link/x.txt", "bad", ""}});
-    writeFile(dir / "l.zip", std::string(d.begin(), d.end()));
-    EXPECT_EQ(ExtractFromZip(dir / "l.zip", target), -1);
-    EXPECT_FALSE(fs::exists(dir / "outside" / "x.txt"));
+    for (const std::string name : {"link/x.txt", "link/new/x.txt", "link/new/"}) {
+        const auto bad = buildArchive({{name, "bad", ""}});
+        writeFile(dir / "l.zip", std::string(bad.begin(), bad.end()));
+        EXPECT_EQ(ExtractFromZip(dir / "l.zip", target), -1) << name;
+        EXPECT_EQ(filesUnder(dir / "outside"), (std::set<std::string>{"victim.txt"})) << name;
+        EXPECT_FALSE(fs::exists(dir / "outside" / "new")) << name;
+    }
+    std::vector<std::uint8_t> d;
 
     d = buildArchive({{"file.txt", "new", ""}, {"./dot/./y.txt", "y", ""}, {"folder/", "", ""}});
     writeFile(dir / "f.zip", std::string(d.begin(), d.end()));
