@@ -35,6 +35,13 @@ void TCashFlowTable::Add(TPackedDate date, double x) {
 }
 
 double TCashFlowTable::Solve() const {
+    // Without money going both ways there is no root.
+    bool in = false, out = false;
+    for (int i = 0; i < count_; ++i) {
+        in = in || amount_[static_cast<std::size_t>(i)] < 0.0f;
+        out = out || amount_[static_cast<std::size_t>(i)] > 0.0f;
+    }
+    if (!in || !out) return -1.0;
     double delta = std::log(1.0 + 10.0 / 100.0);
     for (int step = 0; step < kMaxSteps; ++step) {
         double f = 0.0, df = 0.0;
@@ -54,7 +61,9 @@ double TCashFlowTable::Solve() const {
             df -= a * elapsed * discount;
         }
         if (!std::isfinite(f) || !std::isfinite(df)) return -1.0;
-        const double change = df != 0.0 ? f / df : kTolerance / 2.0;
+        // A flat function (all money at one moment) has no rate either.
+        if (df == 0.0) return -1.0;
+        const double change = f / df;
         double next = delta - change;
         // Keep Newton inside the sensible range; a root outside it is reported as none.
         if (next > kMaxDelta) next = (delta + kMaxDelta) / 2.0;

@@ -557,6 +557,14 @@ void TSimulering::OnChangeDate(TPackedDate date) {
         Status = simstatus::BadTermLength;
         return;
     }
+    if (EndDate != 0 && static_cast<std::int64_t>(DayNumber(EndDate)) - DayNumber(PayoutDate) > 35640) {
+        Status = simstatus::TooLong;
+        return;
+    }
+    if (EndDate != 0 && EndDate < Current) {
+        Status = simstatus::EndBeforeFirstDue;
+        return;
+    }
     if (TSimCore::RatesTooLarge(*this)) {
         Status = simstatus::RateTooLarge;
         return;
@@ -797,7 +805,7 @@ double TSimulering::TrialEndValue(double amount, std::int32_t step, double targe
     s.TermAmount = RoundToInt32(amount);
     s.TermStep = step;
     s.Status = 0;
-    const TPackedDate limit = AddDays(EndDate, 1);
+    TPackedDate limit = AddDays(EndDate, 1);
     const TPackedDate runLimit = AddMonths(PayoutDate, kRunLimitMonths);
     for (long events = 0;; ++events) {
         if (s.Current == limit && s.Current != s.NextTerm) break;
@@ -812,9 +820,14 @@ double TSimulering::TrialEndValue(double amount, std::int32_t step, double targe
             changed = true;
         }
         if (changed) {
+            // A change the real run will refuse ends the trial here; the run then stops
+            // with its status at that date.
+            if (s.TermDays < 30 || s.TermDays > kMaxTermDays || s.EndDate == 0 || s.EndDate < s.Current)
+                break;
+            limit = AddDays(s.EndDate, 1);
+            if (limit > runLimit) break;
             SetCalendar(s.Calendar);
             TSimCore::ComputeDailyRates(s);
-            if (s.TermDays < 30 || s.TermDays > kMaxTermDays) return kTrialFailed;
             TSimCore::ApplyExtraordinary(s, nullptr);
             TSimCore::AlignNextTerm(s);
         }

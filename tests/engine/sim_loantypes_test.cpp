@@ -1,0 +1,128 @@
+// The loan-type file and applying loan types to a simulation.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/sim/loantypes.h"
+#include "engine/sim/simulering.h"
+
+namespace korvant::engine {
+namespace {
+
+// Replaces the process-wide table for one test and restores the loaded one afterwards.
+class SimLoanTypes : public ::testing::Test {
+protected:
+    void SetUp() override { saved_ = LoanTypes(); }
+    void TearDown() override { SetLoanTypes(saved_); }
+    static void Use(std::string_view text) { SetLoanTypes(TLoanTypes::Parse(text)); }
+
+private:
+    TLoanTypes saved_;
+};
+
+// Applies the list (and STANDARD) without running a loan: no payout date stops the run there.
+struct TAppliedSim : TSimulering {
+    void Apply() { Run(); }
+};
+
+TEST_F(SimLoanTypes, SectionsCommentsAndHiddenNames) {
+    const auto types = TLoanTypes::Parse(
+        "; comment [NOT]\n;more\n  [A]\nRENTESATS=5\n[*B]x\n[C with space]\n[12345678901234567890123456789012345]\n");
+    const auto& s = types.Sections();
+    ASSERT_EQ(s.size(), 4u);
+    EXPECT_EQ(s[0].Name, "A");
+    EXPECT_EQ(s[0].Body, "RENTESATS=5");
+    EXPECT_FALSE(s[0].Hidden);
+    EXPECT_EQ(s[1].Name, "B");
+    EXPECT_TRUE(s[1].Hidden);
+    EXPECT_EQ(s[1].Body, "x");
+    EXPECT_EQ(s[2].Name, "C");
+    EXPECT_EQ(s[3].Name.size(), 30u);
+}
+
+TEST_F(SimLoanTypes, HiddenSectionsAreFoundByNameButNotCountedByNumber) {
+    const auto types = TLoanTypes::Parse("[*HIDDEN]\n[FIRST]\n[*ALSO]\n[SECOND]\n");
+    ASSERT_NE(types.Find("hidden"), nullptr);
+    EXPECT_EQ(types.Find("hidden")->Name, "HIDDEN");
+    EXPECT_EQ(types.Find("1")->Name, "FIRST");
+    EXPECT_EQ(types.Find(" 2 ")->Name, "SECOND");
+    EXPECT_EQ(types.Find("3"), nullptr);
+    EXPECT_EQ(types.Find("0"), nullptr);
+    EXPECT_EQ(types.Find("*HIDDEN"), nullptr);
+    EXPECT_EQ(types.Find("NONE"), nullptr);
+    EXPECT_EQ(types.Find(""), nullptr);
+}
+
+TEST_F(SimLoanTypes, OnlyTheFirst255CharactersCount) {
+    std::string text = "[EARLY]\nPROVISJON=1\n";
+    text += "; " + std::string(240 - text.size(), 'x') + "\n";
+    text += "[EDGE]\n";  // starts before character 255 ...
+    ASSERT_LT(text.size(), 255u);
+    text += std::string(255 - text.size(), ' ') + "\n[LATE]\nPROVISJON=2\n";
+    const auto types = TLoanTypes::Parse(text);
+    EXPECT_NE(types.Find("EARLY"), nullptr);
+    EXPECT_NE(types.Find("EDGE"), nullptr);
+    EXPECT_EQ(types.Find("LATE"), nullptr);
+}
+
+TEST_F(SimLoanTypes, MissingFileGivesAnEmptyList) {
+    EXPECT_TRUE(TLoanTypes::Load("/nonexistent/LANETYPE.INI").Empty());
+    EXPECT_TRUE(TLoanTypes::Parse("").Empty());
+}
+
+TEST_F(SimLoanTypes, FileOfTheOffice) {
+    const auto types = TLoanTypes::Load(KORVANT_TEST_DATA "/engine/sim/LANETYPE.INI");
+    ASSERT_EQ(types.Sections().size(), 4u);
+    EXPECT_EQ(types.Find("annuitet")->Body, "\r\nTERM=AROBF TERM1=CAROBF;TERM0=UR\r");
+    EXPECT_EQ(types.Find("2")->Name, "Annuitet");  // STANDARD is 1, the hidden one is skipped
+    EXPECT_TRUE(types.Find("SKJULT")->Hidden);
+}
+
+TEST_F(SimLoanTypes, ApplyByNameAndNumberDirectlyToTheState) {
+    Use("[ANNUITET]\nTERM = AROBF TERM1=CAROBF;TERM0=UR  RENTESATS=7,5\n[SERIE]\nTERM=BROF;TERMBELOP=STDAVDRAG\n");
+    TSimulering a;
+    a.ApplyLoanType("Annuitet");
+    EXPECT_EQ(a.TermProgram.View(), "AROBF");
+    EXPECT_EQ(a.FirstTermProgram.View(), "CAROBF");
+    EXPECT_EQ(a.TermZeroProgram.View(), "UR");
+    EXPECT_EQ(a.Bands[0].Rate, 7500);
+    EXPECT_TRUE(a.Parameters().empty());
+
+    TSimulering b;
+    b.ApplyLoanType("2");
+    EXPECT_EQ(b.TermProgram.View(), "BROF");
+    EXPECT_EQ(b.TermAmountProgram.View(), "STDAVDRAG");
+
+    TSimulering c;
+    c.ApplyLoanType("UNKNOWN");
+    EXPECT_EQ(c.TermProgram.View(), "BROF");  // the default stands
+}
+
+TEST_F(SimLoanTypes, LoanTypeParameterRecursesAndCyclesEnd) {
+    Use("[BASE]\nPROVISJON=40\n[TOP]\nLNTYPE=BASE;RENTESATS=3\n[LOOP]\nLNTYPE=LOOP;TERM=ROF\n");
+    TAppliedSim s;
+    s.SetParameters("LNTYPE=TOP");
+    s.Apply();
+    EXPECT_EQ(s.TermFee, 40);
+    EXPECT_EQ(s.Bands[0].Rate, 3000);
+
+    TAppliedSim loop;
+    loop.SetParameter(8, "LOOP");
+    loop.Apply();
+    EXPECT_EQ(loop.TermProgram.View(), "ROF");
+}
+
+TEST_F(SimLoanTypes, StandardIsAppliedAtTheStartOfEveryRunBeforeTheList) {
+    Use("[STANDARD]\nPROVISJON=35 RENTESATS=4\n");
+    TAppliedSim s;
+    s.SetParameter(2, "6");
+    s.Apply();
+    EXPECT_EQ(s.TermFee, 35);
+    EXPECT_EQ(s.Bands[0].Rate, 6000);  // the list comes after the standard type
+    s.TermFee = 0;
+    s.Apply();
+    EXPECT_EQ(s.TermFee, 35);
+}
+
+}  // namespace
+}  // namespace korvant::engine
