@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "report/font_helper.h"
+#include "report/rtf_stream.h"
 
 namespace korvant::report {
 
@@ -268,6 +269,19 @@ void TRtfReport::WriteTo(std::string& stream) const {
     Write(stream);
   } catch (...) {
     stream.clear();
+    throw;
+  }
+}
+
+void TRtfReport::WriteTo(TStream& stream) const {
+  stream.Clear();
+  try {
+    std::string rtf;
+    Write(rtf);
+    stream.WriteText(rtf);
+    stream.Rewind();
+  } catch (...) {
+    stream.Clear();
     throw;
   }
 }

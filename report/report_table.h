@@ -100,6 +100,8 @@ private:
   TRowStyle style_ = TRowStyle::Normal;
 };
 
+class TStream;
+
 class TRtfReport {
 public:
   TRtfReport();
@@ -118,6 +120,8 @@ public:
   // Replaces the content of `stream` with the complete RTF document. On any failure the
   // stream is left empty and the failure passed on.
   void WriteTo(std::string& stream) const;
+  // The same into an RTF engine stream, which is emptied first and rewound at the end.
+  void WriteTo(TStream& stream) const;
   std::string ToRtf() const;
 
   // Page size and margins in centimetres (A4 portrait by default).

@@ -11,6 +11,7 @@
 
 #include "report/font_helper.h"
 #include "report/report_table.h"
+#include "report/rtf_stream.h"
 
 namespace korvant::report {
 namespace {
@@ -60,6 +61,14 @@ TEST(ReportWriterTest, WritesTheDocumentPieceByPiece) {
     EXPECT_LT(br - start, 200u);
   }
   EXPECT_NE(rtf.find("\r\n"), std::string::npos);
+}
+
+TEST(ReportWriterTest, WritesIntoAnEngineStreamAndRewindsIt) {
+  TMemoryStream stream(std::string(5000, 'x'));
+  stream.SetPosition(4000);
+  TwoRowReport().WriteTo(stream);
+  EXPECT_EQ(stream.Position(), 0u);
+  EXPECT_EQ(WithoutLineBreaks(stream.Bytes()), ReadFixture("two_rows.rtf"));
 }
 
 TEST(ReportWriterTest, PageSizeMarginsLandscapeAndFooter) {
