@@ -102,6 +102,8 @@ void Resolve() {
     for (const std::string& arg : SystemInputs().CommandLine()) {
         if (arg.size() >= 6 && arg.compare(0, 6, "/path=") == 0) {
             local = fs::path(arg.substr(6));
+            std::error_code ec;
+            if (!local.empty() && local.is_relative()) local = fs::absolute(local, ec);
             break;
         }
     }
