@@ -173,8 +173,8 @@ public:
     virtual int SelStart() const = 0;
     virtual int SelLength() const = 0;
     virtual void SetSelection(int start, int length) = 0;
-    // The control's change handling (Part of the edit: re-read by the filter, then the change
-    // event or the delayed change unless the filter is Reformatting).
+    // The control's own change handling: it calls the filter's Change(), then raises its change
+    // event (or starts the delayed one) unless the filter is Reformatting.
     virtual void NotifyChange() = 0;
     virtual void CopyToClipboard(std::string_view text) = 0;
     // Width in pixels and the font's average character width, for deriving MaxLen
@@ -202,7 +202,11 @@ struct KeyModifiers {
 using CalculatorHookFn = std::function<bool(double& value, std::string_view op)>;
 extern CalculatorHookFn CalculatorHook;
 
-// The filter of one edit control.
+// The filter of one edit control. The control calls, for each key press, KeyDown(key, mods)
+// and, when that did not consume it and the key gives a character, KeyPress(ch); a key
+// consumed by either never reaches the control's own handling. Enter() on focus in, Exit() on
+// focus out (before the control's own exit checks finish), Change() from NotifyChange and from
+// every text change the control makes itself (paste, undo).
 class TEditFilter : public TTextFilter {
 public:
     // The control owns the filter and outlives it. Starts with the mask "A".
