@@ -46,6 +46,7 @@ TRtfTokenizer::TRtfTokenizer(TStream& source) : src_(source) {
   std::uint64_t rest = size > pos ? size - pos : 0;
   cap_ = rest + 1 < BufSize ? static_cast<std::size_t>(rest) + 256 : BufSize;
   buf_ = std::make_unique_for_overwrite<char[]>(cap_);
+  data_ = buf_.get();
 }
 
 TRtfTokenizer::~TRtfTokenizer() {
@@ -62,11 +63,11 @@ TRtfTokenizer::~TRtfTokenizer() {
 bool TRtfTokenizer::Fill() {
   if (srcDone_) return false;
   std::size_t rest = end_ - pos_;
-  if (rest && pos_) std::memmove(buf_.get(), buf_.get() + pos_, rest);
+  if (rest && pos_) std::memmove(data_, data_ + pos_, rest);
   pos_ = 0;
   end_ = rest;
   if (end_ == cap_) return true;  // full already
-  std::size_t got = src_.Read(buf_.get() + end_, cap_ - end_);
+  std::size_t got = src_.Read(data_ + end_, cap_ - end_);
   if (got == 0) {
     srcDone_ = true;
     return false;
@@ -77,18 +78,18 @@ bool TRtfTokenizer::Fill() {
 
 int TRtfTokenizer::GetSlow() {
   if (pos_ >= end_ && !Fill()) return -1;
-  return static_cast<unsigned char>(buf_[pos_++]);
+  return static_cast<unsigned char>(data_[pos_++]);
 }
 
 int TRtfTokenizer::Peek() {
   if (pos_ >= end_ && !Fill()) return -1;
-  return static_cast<unsigned char>(buf_[pos_]);
+  return static_cast<unsigned char>(data_[pos_]);
 }
 
 int TRtfTokenizer::PeekSecond() {
   if (end_ - pos_ < 2) Fill();
   if (end_ - pos_ < 2) return -1;
-  return static_cast<unsigned char>(buf_[pos_ + 1]);
+  return static_cast<unsigned char>(data_[pos_ + 1]);
 }
 
 void TRtfTokenizer::SetWord(std::string_view name) {
@@ -188,7 +189,7 @@ void TRtfTokenizer::ReadControl() {
   // A control word. Usually it lies wholly in the buffer and is taken in one sweep.
   if (end_ - pos_ < 128) Fill();
   {
-    const char* b = buf_.get();
+    const char* b = data_;
     std::size_t i = pos_;
     while (i < end_ && IsLetter(static_cast<unsigned char>(b[i]))) ++i;
     const std::size_t nameEnd = i;
@@ -326,7 +327,7 @@ std::uint64_t TRtfTokenizer::ReadHex(TStream& target) {
       eof_ = true;
       break;
     }
-    int h = kHex.v[static_cast<unsigned char>(buf_[pos_])];
+    int h = kHex.v[static_cast<unsigned char>(data_[pos_])];
     if (h == -2) {
       ++pos_;
       continue;
@@ -360,7 +361,7 @@ std::uint64_t TRtfTokenizer::ReadBinary(TStream& target, std::int64_t count) {
     if (pos_ >= end_ && !Fill()) break;
     std::size_t n = end_ - pos_;
     if (n > want - done) n = static_cast<std::size_t>(want - done);
-    target.Write(buf_.get() + pos_, n);
+    target.Write(data_ + pos_, n);
     pos_ += n;
     done += n;
   }

@@ -79,7 +79,7 @@ public:
   void Next() {
     // Plain text characters, by far the most common tokens, take the short way.
     if (pos_ < end_ && !pushedBack_) {
-      unsigned char c = static_cast<unsigned char>(buf_[pos_]);
+      unsigned char c = static_cast<unsigned char>(data_[pos_]);
       if (PlainText(c)) {
         ++pos_;
         tok_.Kind = TRtfTokenKind::Text;
@@ -129,7 +129,7 @@ private:
   int PeekSecond(); // the byte after it, or -1
   bool Fill();      // moves the unread rest to the front and reads more; false at the end
   int Get() {
-    if (pos_ < end_) return static_cast<unsigned char>(buf_[pos_++]);
+    if (pos_ < end_) return static_cast<unsigned char>(data_[pos_++]);
     return GetSlow();
   }
   int GetSlow();
@@ -140,6 +140,7 @@ private:
   TStream& src_;
   static constexpr std::size_t BufSize = 64 * 1024;
   std::unique_ptr<char[]> buf_;
+  char* data_ = nullptr;  // buf_.get(), kept at hand for the hot paths
   std::size_t cap_ = BufSize;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;

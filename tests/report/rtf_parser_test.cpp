@@ -155,12 +155,20 @@ TEST(RtfParser, MillionNestedGroups) {
     EXPECT_EQ(ReadGroupCopy(t).Text(), rtf.substr(0, rtf.size() - 1));
   }
   {
+    // Every group start reaches OnDestination and every end OnGroupEnd, without recursion.
+    struct TCounter : TRtfGroupParser {
+      std::size_t dests = 0, ends = 0, words = 0, own = 0;
+      bool OnDestination(TRtfTokenizer&, bool) override { return ++dests, false; }
+      void OnGroupEnd(TRtfTokenizer&) override { ++ends; }
+      bool OnControl(TRtfTokenizer&) override { return ++words, true; }
+      void OnOwnGroupEnd(TRtfTokenizer&) override { ++own; }
+    } c;
     TRtfStringStream s(rtf);
-    TRecorder r;
-    r.KeepStarred = true;
-    r.ParseStream(s);
-    // dest({) for each group start but the innermost, dest(\b ), ctl(\b ), x, the "}"s, own}.
-    EXPECT_EQ(r.log.size(), (depth - 1) * 7 + 9 + 8 + 1 + depth + 4);
+    c.ParseStream(s);
+    EXPECT_EQ(c.dests, depth);
+    EXPECT_EQ(c.ends, depth);
+    EXPECT_EQ(c.words, 1u);
+    EXPECT_EQ(c.own, 1u);
   }
   // Unterminated: the source ends a million groups deep.
   TRtfStringStream s(std::string(depth, '{'));
