@@ -363,6 +363,37 @@ void CheckConsistency(const TSimLaan& sim) {
     CheckConsistency(buffer.data(), sim.Layout() == TCourseLayout::Leasing, SumsOf(sim));
 }
 
+TEST(CourseSim, ThirtyYearLoanFillsTheLoanBufferOrEndsOnAWholeLine) {
+    TSimLaan sim;
+    SetUpLoan(sim, MakeDate(15, 1, 2024), 360, 2000000, "5.25", 50, 2500);
+    sim.ObjectPriceValue = 2500000;
+    RunSim(sim);
+    std::vector<char> big(32768);
+    const std::size_t n = sim.WriteCourse(99, big.data(), big.size());
+    const std::string full(big.data(), n);
+    const auto lines = ParseCourse(full, 9);
+    int terms = 0;
+    for (const TextLine& l : lines) terms += l.fields[0] == "T";
+    EXPECT_EQ(terms, 360);
+    EXPECT_EQ(lines.back().fields[0], "S");
+    // The leasing-sized buffer takes only the first part, cut after a whole line.
+    std::vector<char> small(8096, '#');
+    const std::size_t m = sim.WriteCourse(99, small.data(), 8000);
+    // The next line would have started within the margin; the last one started before it.
+    EXPECT_GE(m, 8000u - kCourseLineMargin);
+    const std::size_t lastStart = std::string(small.data(), m - 1).rfind('\r') + 1;
+    EXPECT_LT(lastStart, 8000u - kCourseLineMargin);
+    EXPECT_EQ(small[m], '\0');
+    EXPECT_EQ(small[8000], '#');
+    EXPECT_EQ(full.compare(0, m, std::string(small.data(), m)), 0);
+    EXPECT_EQ(small[m - 1], '\r');
+    // Count 0 gives the 31 year lines and the sum line.
+    const std::size_t y = sim.WriteCourse(0, big.data(), big.size());
+    const auto summary = ParseCourse(std::string(big.data(), y), 9);
+    EXPECT_EQ(summary.size(), static_cast<std::size_t>(sim.Course().YearCount()) + 1);
+    EXPECT_EQ(sim.Course().YearCount(), 31);
+}
+
 TEST(CourseConsistency, LeaseWithEveryOption) {
     TSimLeasing sim;
     SetUpLease(sim, MakeDate(20, 8, 2024), 36, 400000, 40000, "6.5", 95, 4500);
