@@ -94,8 +94,10 @@ int OpenLocked(const std::filesystem::path& path, int flags, int lockOp, TFd& ou
         }
         struct stat a{}, b{};
         if (::fstat(fd.get(), &a) != 0) return errno;
-        if (::stat(path.c_str(), &b) != 0 || a.st_ino != b.st_ino || a.st_dev != b.st_dev)
-            continue;  // renamed over while we waited: take the new file
+        if (::stat(path.c_str(), &b) != 0 || a.st_ino != b.st_ino || a.st_dev != b.st_dev) {
+            if (attempts++ >= gRetry.Retries) return EWOULDBLOCK;
+            continue;  // replaced while we waited: take the new file
+        }
         out = std::move(fd);
         return 0;
     }
@@ -155,36 +157,31 @@ inline std::size_t LineEnd(std::string_view t, std::size_t pos) {
 bool MatchKey(std::string_view t, std::string_view key, std::size_t& lineStart,
               std::size_t& valueStart) {
     if (key.empty()) return false;
-    const std::size_t n = t.size();
-    std::size_t pos = 0;
-    while (pos < n) {
-        while (pos < n && IsCtl(static_cast<unsigned char>(t[pos]))) ++pos;
-        if (pos >= n) break;
-        const std::size_t start = pos;
-        std::size_t k = 0;
-        bool matched = false;
-        while (pos < n) {
-            const unsigned char raw = static_cast<unsigned char>(t[pos]);
-            if (IsCtl(raw)) break;
-            if (k == key.size()) {
-                matched = raw == '=';
-                break;
+    const auto* const b = reinterpret_cast<const unsigned char*>(t.data());
+    const auto* const e = b + t.size();
+    const auto* const kb = reinterpret_cast<const unsigned char*>(key.data());
+    const auto* const ke = kb + key.size();
+    const unsigned char* fold = kFold.data();
+    const unsigned char* p = b;
+    while (p < e) {
+        while (p < e && *p < 32) ++p;
+        const unsigned char* const start = p;
+        const unsigned char* k = kb;
+        for (; p < e; ++p) {
+            const unsigned char raw = *p;
+            if (raw < 32) break;
+            if (k == ke) {
+                if (raw != '=') break;
+                lineStart = static_cast<std::size_t>(start - b);
+                valueStart = static_cast<std::size_t>(p + 1 - b);
+                return true;
             }
-            const unsigned char c = kFold[raw];
-            if (c == ' ') {
-                ++pos;
-                continue;
-            }
-            if (c == '=' || c != static_cast<unsigned char>(key[k])) break;
+            const unsigned char c = fold[raw];
+            if (c == ' ') continue;
+            if (c != *k || c == '=') break;
             ++k;
-            ++pos;
         }
-        if (matched) {
-            lineStart = start;
-            valueStart = pos + 1;
-            return true;
-        }
-        pos = LineEnd(t, pos);
+        while (p < e && *p >= 32) ++p;
     }
     return false;
 }

@@ -185,7 +185,8 @@ public:
     TBrixIni(const TBrixIni&) = delete;
     TBrixIni& operator=(const TBrixIni&) = delete;
 
-    // Closes now, so that a failed save throws (EIniCreateError). Later calls do nothing.
+    // Closes now, so that a failed save throws (EIniCreateError). Later calls do nothing;
+    // no other operation may be used on a closed handle.
     void Close();
 
     const std::filesystem::path& FileName() const { return fileName_; }
