@@ -281,6 +281,13 @@ TEST(RtfFileParser, WriteFileTexts) {
             "{\\colortbl;\r\n}"
             "\\pard Hei\\par }");
 
+  // A table that holds only the automatic colour writes the same text.
+  TRtfFileParser a;
+  TRtfStringStream autoOnly("{\\rtf1{\\colortbl;}}");
+  a.ParseFile(autoOnly);
+  EXPECT_EQ(a.ColorTable.Count(), 1);
+  EXPECT_EQ(a.ColorTableText(), "{\\colortbl;\r\n}");
+
   TRtfFileParser q;
   TRtfStringStream src(
       "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f1\\froman\\fcharset0\\fprq2{\\*\\panose 02020603050405020304}"
