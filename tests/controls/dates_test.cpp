@@ -82,6 +82,8 @@ TEST(ParseDateText, WindowAndMasksForAFixedToday) {
         {"03.2025", "MM.YYYY", -1, false, D(1, 3, 2025)},
         {"2025.03", "YYYY.MM", -1, false, D(1, 3, 2025)},
         {"15.03", "DD.MM", -1, false, D(15, 3, 2026)},
+        {"1503", "DD.MM", -1, false, D(15, 3, 2026)},
+        {"15.03", "DDMM", -1, false, D(15, 3, 2026)},
         {"03/05/2025", "MM.DD.YYYY", -1, false, D(5, 3, 2025)},
         {"01.01.49", "DD.MM.YY", 50, false, D(1, 1, 2049)},
         {"01.01.50", "DD.MM.YY", 50, false, D(1, 1, 1950)},
