@@ -1,0 +1,129 @@
+// The template merge: reads an RTF template with merge fields ("{name[format]}") and
+// "@" commands (FOR, IF, LINK, INSERT, SET ...), takes the values from the host and writes a
+// finished RTF document. One engine serves one print or preview request; every Convert starts
+// from empty variables, loops and flow state, and the engine stays usable after any error.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "report/merge_errors.h"
+#include "report/rtf_stream.h"
+
+namespace korvant::report {
+
+class TRtfExtended;
+class TRtfFieldParser;
+class TRtfFileParser;
+struct TMergeRun;
+
+// A value from the host: text (Windows-1252), a whole number or a decimal number.
+using TMergeValue = std::variant<std::string, std::int64_t, double>;
+// Name in; nothing when the host does not know the name.
+using TGetFieldEvent = std::function<std::optional<TMergeValue>(std::string_view name)>;
+// Name in; writes RTF (beginning with "{\rtf1") or plain text into the stream, or nothing.
+using TMergeRtfStreamEvent = std::function<void(std::string_view name, TStream& stream)>;
+
+// The print options the merge reads: paper bins (0 = none given) and duplex printing.
+struct TPrintOptions {
+  int FirstPageBin = 0;
+  int OtherPagesBin = 0;
+  bool Duplex = false;
+};
+
+// The printer side: lays out merged documents into one print job.
+class TDocumentBuilder {
+public:
+  virtual ~TDocumentBuilder() = default;
+  virtual void SetFieldEvents(TGetFieldEvent getField, TMergeRtfStreamEvent mergeStream) = 0;
+  virtual void BeginJob(std::string_view title) = 0;
+  virtual void AddDocument(TStream& rtf, bool firstPageUsed, int firstPageBin,
+                           int otherPagesBin) = 0;
+  virtual void EndJob() = 0;
+};
+using TDocumentBuilderFactory =
+    std::function<std::unique_ptr<TDocumentBuilder>(const TPrintOptions& options)>;
+
+// The word-processor fields of a template ("\field" groups), computed during the merge.
+class TMergeFieldComputer {
+public:
+  virtual ~TMergeFieldComputer() = default;
+  // Computes the field; afterwards field.Result holds the new result RTF. A field that is not
+  // computed keeps its old result.
+  virtual void ComputeField(TRtfFieldParser& field) = 0;
+  // The computer's own answer for a field name: always a text, empty when unknown.
+  virtual std::string FieldValue(std::string_view name) = 0;
+};
+using TMergeFieldComputerFactory =
+    std::function<std::unique_ptr<TMergeFieldComputer>(TRtfExtended& engine)>;
+
+class TRtfExtended {
+public:
+  TRtfExtended();
+  ~TRtfExtended();
+  TRtfExtended(const TRtfExtended&) = delete;
+  TRtfExtended& operator=(const TRtfExtended&) = delete;
+
+  // Host settings.
+  TGetFieldEvent OnGetField;
+  TMergeRtfStreamEvent OnMergeRtfStream;
+  bool StrictFields = false;
+  std::filesystem::path TemplateDir;  // the data directory until a template is opened
+  std::filesystem::path MergeIniFile; // optional INI data for "section.key" and @INISECTIONS
+  bool LogEnabled = false;            // rtflogA.txt ... rtflogD.txt in the program log's folder
+  std::vector<std::pair<std::string, std::string>> Values;  // name/value pairs
+  std::vector<std::string> ValueList;                       // "name=value" lines
+  TPrintOptions PrintOptions;
+  bool SectionMarginsOff = true;
+  // How the word fields are computed; without one a field keeps its stored result.
+  TMergeFieldComputerFactory FieldComputerFactory;
+  // Makes the document builder of a print job.
+  TDocumentBuilderFactory DocumentBuilderFactory;
+  // How deep LINK and INSERT may include inside each other.
+  static constexpr int MaxIncludeDepth = 32;
+
+  // Merges one template into one RTF document. On an error the target is emptied when no text
+  // had been written, and the error passed on.
+  void Convert(TStream& source, TStream& target);
+  void MergeToFile(const std::filesystem::path& templatePath,
+                   const std::filesystem::path& outputPath);
+  void PrintMerged(std::string_view jobTitle, const std::filesystem::path& templatePath,
+                   const TPrintOptions& options);
+  void PrintStream(std::string_view jobTitle, TStream& source, const TPrintOptions& options);
+  void BeginDocument(std::string_view jobTitle, const TPrintOptions& options);
+  void EndDocument();
+  bool JobOpen() const { return Builder_ != nullptr; }
+
+  // Opens a template or linked file: as given, else in the template directory, the data
+  // directory and the program folder.
+  std::unique_ptr<TStream> OpenSource(std::string_view name);  // a Windows-1252 name
+  std::unique_ptr<TStream> OpenSourcePath(const std::filesystem::path& path);
+  // The value of a field name from the seven sources; empty text when none knows it.
+  std::string LookupField(std::string_view name);
+  // Whether the last Convert wrote any text, and carried out a FIRSTPAGE.
+  bool TextWritten() const { return LastTextWritten_; }
+  bool FirstPageUsed() const { return LastFirstPageUsed_; }
+  // The font and colour tables of the document being merged (none outside Convert), so that
+  // included text can be mapped into them.
+  TRtfFileParser* DocumentTables();
+
+private:
+  friend struct TMergeRun;
+  std::unique_ptr<TMergeRun> Run_;
+  std::unique_ptr<TDocumentBuilder> Builder_;
+  bool LastTextWritten_ = false;
+  bool LastFirstPageUsed_ = false;
+};
+
+// The text form of a host value: numbers with a decimal comma.
+std::string MergeValueText(const TMergeValue& value);
+
+}  // namespace korvant::report
