@@ -252,8 +252,23 @@ TEST_F(IniTest, SharedHandlesAndReferenceCounts) {
 
     // On Linux names differing in case are different files: two copies.
     const auto upper = File("[S]\r\nK=upper\r\n", "T.INI");
-    TBrixIni lower(p, false), up(upper, false);
-    EXPECT_NE(&lower.File(), &up.File());
+    {
+        TBrixIni lower(p, false), up(upper, false);
+        EXPECT_NE(&lower.File(), &up.File());
+    }
+
+    // A relative and an absolute spelling make two copies; the one saved last wins.
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    {
+        TBrixIni relative("t.ini", true), absolute(p, true);
+        EXPECT_NE(&relative.File(), &absolute.File());
+        relative.WriteString("Fri", "relativ");
+        absolute.WriteString("Fri", "absolutt");
+        relative.UpdateFile();
+    }
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(ReadFile(p), "Fri=absolutt\r\n\r\n[S]\r\nK=2\r\n\r\n");
 }
 
 TEST(IniScramble, FormsAreTheirOwnInverse) {
