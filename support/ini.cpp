@@ -633,7 +633,8 @@ TIniFileList::~TIniFileList() {
         try {
             if (entry.File->IsModified()) entry.File->Save();
         } catch (const std::exception& e) {
-            ShowMessage(TMessageKind::Error, "Error", e.what());
+            // At exit no message box can be shown any more.
+            std::fprintf(stderr, "Error: %s\n", e.what());
         }
     }
 }
