@@ -109,6 +109,7 @@ struct TMergeRun {
   void WriteRaw(std::string_view text);
   void WriteOut(std::string_view text);
   void WritePiece(std::string_view piece, bool nonBreaking);
+  void WritePlainChar(char c);
 
   // Characters.
   TChain& Chain() { return *Chains.back(); }
@@ -225,7 +226,8 @@ TMergeRun::~TMergeRun() = default;
 // ---- output ----------------------------------------------------------------------------------
 
 void TMergeRun::WriteRaw(std::string_view text) {
-  Output.Write(text.data(), text.size());
+  // The output only grows at its end; its position is set when the merge is done.
+  Output.Bytes().append(text);
   if (Logs[1]) Logs[1]->WriteText(text);
   const size_t nl = text.rfind('\n');
   SinceLineBreak = nl == std::string_view::npos ? SinceLineBreak + text.size() : text.size() - nl - 1;
@@ -283,6 +285,27 @@ void TMergeRun::WritePiece(std::string_view piece, bool nonBreaking) {
   Flow.Current().HasText = true;
 }
 
+void TMergeRun::WritePlainChar(char c) {
+  if (!Flow.TextWritten) FirstTextMargins = Flow.Documents.front().Margins;
+  Flow.TextWritten = true;
+  Flow.Current().HasText = true;
+  std::string& out = Output.Bytes();
+  switch (c) {
+    case '\r':
+    case '\n': out += "\\line "; SinceLineBreak += 6; break;
+    case '\\': out += "\\\\"; SinceLineBreak += 2; break;
+    case '}': out += "\\}"; SinceLineBreak += 2; break;
+    case kEscEquals: out += '='; ++SinceLineBreak; break;
+    case kEscOpen: out += '('; ++SinceLineBreak; break;
+    case kEscClose: out += ')'; ++SinceLineBreak; break;
+    default: out += c; ++SinceLineBreak; break;
+  }
+  if (SinceLineBreak > 80) {
+    out += "\r\n";
+    SinceLineBreak = 0;
+  }
+}
+
 // ---- characters ------------------------------------------------------------------------------
 
 void TMergeRun::PushChain() {
@@ -300,6 +323,16 @@ void TMergeRun::PopChain() {
 
 void TMergeRun::FeedChar(char c) {
   TChain& chain = Chain();
+  // Plain text outside fields and commands: the text handler's rules without the handler.
+  if (chain.Cur == chain.Top.get() && c != '{' && c != '@' && !Flow.RawMode && !Logs[1]) {
+    if ((c == ' ' && Flow.DropSpaces) || ((c == '\r' || c == '\n') && Flow.DropNextBreak)) return;
+    if (!Flow.Active()) return;
+    Flow.DropNextBreak = false;
+    Flow.DropSpaces = false;
+    Flow.LineHasText = true;
+    WritePlainChar(c);
+    return;
+  }
   for (;;) {
     chain.Cur->Feed(c);
     Settle(chain);
@@ -1166,6 +1199,7 @@ void TRtfExtended::Convert(TStream& source, TStream& target) {
     textWritten = run.Flow.TextWritten;
     LastFirstPageUsed_ = run.Flow.FirstPageUsed;
     run.Patch();
+    run.Output.SetPosition(run.Output.Size());
     if (textWritten) run.Group->WriteFile(run.Output, target);
     run.Log(3, "Rtf convert er ferdig behandlet");
   } catch (...) {
