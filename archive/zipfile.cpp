@@ -295,6 +295,7 @@ void TZipFile::WriteEntryData(TZipHdr& h, TStream& source) {
     h.Extra.clear();
     h.Crc32 = 0;
     std::uint8_t checkByte = 0;
+    std::unique_ptr<TMemoryStream> buffered;
     if (h.Encryption == TZipEncryption::WinZipAES) {
         h.Flags |= kFlagEncrypted;
         h.Method = kMethodAes;
@@ -305,16 +306,15 @@ void TZipFile::WriteEntryData(TZipHdr& h, TStream& source) {
         h.Extra += static_cast<char>(1);
         put16(h.Extra, kMethodDeflate);
     } else if (h.Encryption == TZipEncryption::Traditional) {
-        // The cipher header carries the CRC's high byte, so the CRC is needed before the data.
+        // The cipher header carries the CRC's high byte, so the CRC is needed before the
+        // data: the source is read into memory first (any stream, seekable or not).
         h.Flags |= kFlagEncrypted;
         h.Method = kMethodDeflate;
-        const std::int64_t start = source.Position();
-        TCRC32hash crc;
-        std::vector<std::uint8_t> buf(kCopyBuffer);
-        for (std::size_t n; (n = source.Read(buf.data(), buf.size())) > 0;)
-            crc.Update(buf.data(), n);
-        source.Seek(start, TSeekOrigin::Beginning);
-        checkByte = static_cast<std::uint8_t>(crc.Value() >> 24);
+        buffered = std::make_unique<TMemoryStream>();
+        buffered->CopyFrom(source);
+        buffered->Seek(0, TSeekOrigin::Beginning);
+        checkByte = static_cast<std::uint8_t>(
+            TCRC32hash::Of(buffered->Data().data(), buffered->Data().size()) >> 24);
     } else if (h.Encryption != TZipEncryption::None) {
         throw EZip("N.Sup.");
     }
@@ -336,9 +336,10 @@ void TZipFile::WriteEntryData(TZipHdr& h, TStream& source) {
     TCRC32hash crc;
     THashingFilter top(deflater, crc);
 
+    TStream& input = buffered ? *buffered : source;
     std::vector<std::uint8_t> buf(kCopyBuffer);
     std::uint64_t total = 0;
-    for (std::size_t n; (n = source.Read(buf.data(), buf.size())) > 0;) {
+    for (std::size_t n; (n = input.Read(buf.data(), buf.size())) > 0;) {
         top.Write(buf.data(), n);
         total += n;
         if (total > 0xFFFFFFFFu)
