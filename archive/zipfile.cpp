@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <openssl/crypto.h>
+
 #include "archive/hash.h"
 #include "archive/names.h"
 #include "archive/zlibstream.h"
@@ -362,6 +364,8 @@ void TZipFile::WriteEntryData(TZipHdr& h, TStream& source) {
 
     directoryOffset_ = static_cast<std::uint64_t>(dataEnd);
     changed_ = true;
+    OPENSSL_cleanse(h.Password.data(), h.Password.size());  // not needed once the data is written
+    h.Password.clear();
     offsets_.insert(std::upper_bound(offsets_.begin(), offsets_.end(), h.LocalOffset), h.LocalOffset);
     entries_.push_back(std::move(h));
 }
