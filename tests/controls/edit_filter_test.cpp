@@ -10,8 +10,7 @@ namespace {
 
 using test_support::Field;
 
-// Keys in a script: printable characters are typed; these stand for other keys.
-constexpr char kBack = '\b';
+// Keys in a script: printable characters and Backspace are typed; these stand for other keys.
 constexpr char kDel = '\x7f';
 constexpr char kShiftDel = '\x1a';
 constexpr char kLeft = '\x01';
