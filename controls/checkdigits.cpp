@@ -100,6 +100,8 @@ TPackedDate FodselsnrToDate(std::string_view text) {
         int century;
         if (individual >= 500 && individual <= 749 && year > 54) century = 1800;
         else if (individual < 500 || year > 54) century = 1900;
+        // 900-999 were given to people born 1940-1999 as well as 2000-2039.
+        else if (individual >= 900 && year >= 40) century = 1900;
         else century = 2000;
         TPackedDate date = MakePackedDate(day, month, century + year);
         return IsValidPackedDate(date) ? date : 0;

@@ -173,6 +173,8 @@ TEST(CheckDigits, FodselsnrToDate) {
     EXPECT_EQ(FodselsnrToDate("01016050012"), D(1, 1, 1860));   // individual 500, year 60
     EXPECT_EQ(FodselsnrToDate("31120550260"), D(31, 12, 2005));
     EXPECT_EQ(FodselsnrToDate("31120510048"), D(31, 12, 1905));
+    EXPECT_EQ(FodselsnrToDate("01014590001"), D(1, 1, 1945));   // individual 900, year 45
+    EXPECT_EQ(FodselsnrToDate("01013090099"), D(1, 1, 2030));   // individual 900, year 30
     EXPECT_EQ(FodselsnrToDate("29029900157"), 0u);  // right control digits, no such day
     EXPECT_EQ(FodselsnrToDate("010190"), D(1, 1, 1990));
     EXPECT_EQ(FodselsnrToDate("010130"), D(1, 1, 1930));
