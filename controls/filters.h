@@ -204,9 +204,10 @@ extern CalculatorHookFn CalculatorHook;
 
 // The filter of one edit control. The control calls, for each key press, KeyDown(key, mods)
 // and, when that did not consume it and the key gives a character, KeyPress(ch); a key
-// consumed by either never reaches the control's own handling. Enter() on focus in, Exit() on
-// focus out (before the control's own exit checks finish), Change() from NotifyChange and from
-// every text change the control makes itself (paste, undo).
+// consumed by either never reaches the control's own handling. Enter() on focus in; Exit() on
+// focus out, after the control's own checks (date, identity number ...) have run; Change() from
+// NotifyChange and from every text change the control makes itself (paste, undo).
+// MaxLen 0 is derived on entry: width / (average character width + 1) - 1.
 class TEditFilter : public TTextFilter {
 public:
     // The control owns the filter and outlives it. Starts with the mask "A".
