@@ -20,7 +20,17 @@ bool IsSign(char c) { return c == '+' || c == '-'; }
 
 constexpr char MultiplySign = '\x95';
 
-[[noreturn]] void Fail(const char* message) { throw EExpression(message); }
+[[noreturn, gnu::noinline, gnu::cold]] void Fail(const char* message) {
+  throw EExpression(message);
+}
+
+[[noreturn, gnu::noinline, gnu::cold]] void InvalidNumber(std::string_view text) {
+  throw EExpression("'" + std::string(text) + "' is not a valid floating point value");
+}
+
+[[noreturn, gnu::noinline, gnu::cold]] void Fail(const char* message, std::string_view text) {
+  throw EExpression(message + std::string(text));
+}
 
 double Checked(double value) {
   if (!std::isfinite(value)) {
@@ -53,25 +63,26 @@ constexpr TFunctionName Functions[] = {
 void TExpressionLL::TBuffer::Prepare(std::string_view text) {
   // The text ends at a zero byte, as it always has.
   if (auto nul = text.find('\0'); nul != npos) text = text.substr(0, nul);
-  Chars.clear();
-  Chars.reserve(text.size() + 2);
-  Chars.push_back(' ');
+  Chars.resize(text.size() + 2);
+  char* out = Chars.data();
+  *out++ = ' ';
   for (char c : text) {
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f') continue;
     if (c == ',') c = '.';
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    Chars.push_back(c);
+    *out++ = c;
   }
-  Chars.push_back('\0');
+  *out++ = '\0';
+  Chars.resize(static_cast<std::size_t>(out - Chars.data()));
   // Matching parentheses once, so that nested groups cost no repeated searching.
   Match.assign(Chars.size(), npos);
-  std::vector<std::size_t> open;
+  Open.clear();
   for (std::size_t i = 0; i < Chars.size(); ++i) {
     if (Chars[i] == '(') {
-      open.push_back(i);
-    } else if (Chars[i] == ')' && !open.empty()) {
-      Match[open.back()] = i;
-      open.pop_back();
+      Open.push_back(i);
+    } else if (Chars[i] == ')' && !Open.empty()) {
+      Match[Open.back()] = i;
+      Open.pop_back();
     }
   }
 }
@@ -112,9 +123,7 @@ double TExpressionLL::ParseNumber(std::string_view text) {
       dots = 2;
     }
   }
-  if (!digits || dots > 1) {
-    throw EExpression("'" + std::string(text) + "' is not a valid floating point value");
-  }
+  if (!digits || dots > 1) InvalidNumber(text);
   static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -134,14 +143,13 @@ double TExpressionLL::ParseNumber(std::string_view text) {
     }
     return 0;
   }
-  if (ec != std::errc() || end != text.data() + text.size()) {
-    throw EExpression("'" + std::string(text) + "' is not a valid floating point value");
-  }
+  if (ec != std::errc() || end != text.data() + text.size()) InvalidNumber(text);
   return value;
 }
 
 double TExpressionLL::Evaluate() {
   lookups_ = 0;
+  variableLevel_ = 0;
   return EvaluateBuffer(buffer_, 0);
 }
 
@@ -151,8 +159,7 @@ double TExpressionLL::EvaluateBuffer(const TBuffer& buf, int depth) {
   if (unbalanced_) {
     unbalanced_ = false;
     std::string_view text(buf.Chars);
-    throw EExpression("BrixExpr - Unballanced parantees in " +
-                      std::string(text.substr(1, text.size() - 2)));
+    Fail("BrixExpr - Unballanced parantees in ", text.substr(1, text.size() - 2));
   }
   return value;
 }
@@ -212,8 +219,7 @@ double TExpressionLL::ScanOperand(const TBuffer& buf, std::size_t& pos, std::siz
 double TExpressionLL::Scan(const TBuffer& buf, std::size_t begin, std::size_t end, int depth) {
   if (depth > MaxDepth) {
     std::string_view text(buf.Chars);
-    throw EExpression("BrixExpr - Expression nested too deeply in " +
-                      std::string(text.substr(1, text.size() - 2)));
+    Fail("BrixExpr - Expression nested too deeply in ", text.substr(1, text.size() - 2));
   }
   const std::string& s = buf.Chars;
   double sum = 0;
@@ -400,20 +406,25 @@ double TExpressionLL::Function(const TBuffer& buf, std::size_t args, std::size_t
 
 double TExpressionLL::Variable(std::string_view name, int depth) {
   // Variables whose texts name each other could otherwise multiply the work without end.
-  if (++lookups_ > MaxVariableLookups) {
-    throw EExpression("BrixExpr - Too many variable references in " + std::string(Text()));
-  }
-  std::string text;
-  GetVariable(name, text);
-  if (text.empty()) return 0;
-  if (depth + 1 > MaxDepth) {
-    throw EExpression("BrixExpr - Expression nested too deeply in " + std::string(name));
-  }
+  if (++lookups_ > MaxVariableLookups) Fail("BrixExpr - Too many variable references in ", Text());
+  // One buffer per level of variables inside variables, kept for the next evaluation.
+  if (variableBuffers_.size() <= variableLevel_) variableBuffers_.emplace_back();
+  TBuffer& variable = variableBuffers_[variableLevel_];
+  GetVariable(name, variable.Source);
+  if (variable.Source.empty()) return 0;
+  if (depth + 1 > MaxDepth) Fail("BrixExpr - Expression nested too deeply in ", name);
   // The variable's text is an expression of its own, with its own parenthesis check.
-  TBuffer variable;
-  variable.Prepare(text);
+  variable.Prepare(variable.Source);
   bool outer = std::exchange(unbalanced_, false);
-  double value = EvaluateBuffer(variable, depth + 1);
+  ++variableLevel_;
+  double value;
+  try {
+    value = EvaluateBuffer(variable, depth + 1);
+  } catch (...) {
+    --variableLevel_;
+    throw;
+  }
+  --variableLevel_;
   unbalanced_ = outer;
   return value;
 }

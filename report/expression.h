@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -55,6 +56,8 @@ private:
     std::string Chars;
     // For every "(" the position of its matching ")", or npos.
     std::vector<std::size_t> Match;
+    std::vector<std::size_t> Open;  // scratch of Prepare
+    std::string Source;             // a variable's text before it is prepared
     void Prepare(std::string_view text);
   };
 
@@ -69,6 +72,8 @@ private:
   TBuffer buffer_;
   bool unbalanced_ = false;
   int lookups_ = 0;
+  std::deque<TBuffer> variableBuffers_;
+  std::size_t variableLevel_ = 0;
 };
 
 // Called with a variable's name (upper case); returns the variable's text.
