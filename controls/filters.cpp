@@ -242,7 +242,10 @@ std::string TFilter::FormatText(std::string_view raw) const {
             if (m_hideZero && CommaStrToFloat(raw) == 0.0) return {};
             if (m_decimals == 0) return GroupThousands(raw);
             if (!readNumber(raw, value)) return std::string(raw);
-            return FloatToThousandsStr(value, m_decimals);
+            std::string s = FloatToThousandsStr(value, m_decimals);
+            // A value that only rounds to zero is hidden too, or it would show 0,00 once.
+            if (m_hideZero && s.find_first_of("123456789") == std::string::npos) return {};
+            return s;
         }
         case FilterKind::fkTemplate: {
             std::string s(raw);

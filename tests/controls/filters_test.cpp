@@ -67,6 +67,7 @@ TEST(Mask, FormatsAndUnformatsEveryKind) {
         {"T0", "0012", "12", "12"},
         {"T0", "0", "0", "0"},
         {"T0H0", "0", "", ""},
+        {"T2-H0", "0,004", "", ""},  // rounds to zero: hidden as well
         {"T0", "", "", ""},
         {"T2", "1234,5", "1.234,50", "1234,50"},
         {"T2", "x", "x", "x"},  // a text the mask cannot shape stays as it is
