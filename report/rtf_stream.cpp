@@ -10,6 +10,17 @@
 namespace korvant::report {
 
 std::uint64_t TStream::CopyFrom(TStream& source, std::uint64_t count) {
+  auto* mem = dynamic_cast<TMemoryStream*>(&source);
+  if (mem && mem != this) {
+    // Straight from the bytes, without a bounce buffer.
+    const std::string& bytes = mem->Bytes();
+    std::uint64_t pos = mem->Position();
+    if (pos >= bytes.size()) return 0;
+    std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, bytes.size() - pos));
+    Write(bytes.data() + pos, n);
+    mem->SetPosition(pos + n);
+    return n;
+  }
   constexpr std::size_t chunk = 64 * 1024;
   auto buf = std::make_unique<char[]>(chunk);
   std::uint64_t done = 0;
