@@ -1,0 +1,251 @@
+#include "engine/course/simlaan.h"
+#include "engine/finansiering.h"
+#include "engine/sim/simulering.h"
+#include "leasing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <algorithm>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace korvant::engine {
+namespace {
+
+using Inputs = std::initializer_list<std::pair<const char*, const char*>>;
+
+void Feed(TFinansiering& calc, Inputs inputs) {
+    for (const auto& [name, value] : inputs) calc.SetInput(name, value);
+}
+
+// A result as text; the status goes to `status`.
+std::string Result(TFinansiering& calc, const char* key, int16_t* status = nullptr, uint16_t capacity = 200) {
+    char buffer[256] = {};
+    const int16_t s = calc.GetResult(key, 0, TOutBuffer{buffer, capacity});
+    if (status) *status = s;
+    return buffer;
+}
+
+double Rate(const std::string& text) {
+    std::string t = text;
+    for (char& c : t)
+        if (c == ',') c = '.';
+    return std::stod(t);
+}
+
+// 100 000 over 36 monthly terms at 12 %: i = 1 % per term.
+constexpr Inputs kLeasing = {
+    {"INVESTERING", "100000"}, {"RNTSATS", "12,0000"}, {"TERMLEN", "30"},
+    {"DATO", "15.01.2024"},    {"LOPETIDY", "3"},      {"LOPETIDM", "0"},
+};
+
+constexpr Inputs kLoan = {
+    {"INVESTERING", "300000"}, {"LBELOP", "250000"}, {"RNTSATS", "6,0000"}, {"TERMLEN", "30"},
+    {"DATO", "15.01.2024"},    {"LOPETIDY", "3"},    {"LOPETIDM", "0"},     {"LNTYPE", "Annuitet"},
+};
+
+TEST(ApiCalculationTest, LeasingPaymentFollowsTheLeasingFormula) {
+    TLeasing leasing;
+    Feed(leasing, kLeasing);
+    int16_t status = -2;
+    // round(100 000 / (((1.01^35 - 1) / (1.01^35 * 0.01)) + 1)) = 3 289, VAT at 1.24 on top.
+    EXPECT_EQ(Result(leasing, "TERMBELOPEXMVA", &status), "3289");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Result(leasing, "termbelop"), "4078");
+    EXPECT_EQ(Result(leasing, "LEASINGBELOP"), "100000");
+    const double rate = Rate(Result(leasing, "EFFRNT", &status));
+    EXPECT_EQ(status, 0);
+    EXPECT_GT(rate, 12.0);
+    EXPECT_LT(rate, 14.0);
+    EXPECT_FALSE(leasing.Dirty());
+}
+
+TEST(ApiCalculationTest, LeasingDatesAndResidualValue) {
+    TLeasing leasing;
+    Feed(leasing, kLeasing);
+    leasing.Calculate();
+    ASSERT_EQ(leasing.Status(), 0);
+    ASSERT_NE(leasing.SimLeasing(), nullptr);
+    const TSimLeasing& sim = *leasing.SimLeasing();
+    EXPECT_EQ(sim.LastTermDate, MakeDate(15, 12, 2026));
+    EXPECT_EQ(sim.FirstDue, MakeDate(15, 1, 2024));
+    EXPECT_EQ(sim.EndProgram.View(), "BT");
+    EXPECT_EQ(sim.Residual, 0.0);
+    EXPECT_EQ(sim.ContinuedRentAmount, 0);
+    EXPECT_EQ(leasing.CourseStart(), MakeDate(15, 1, 2024));
+
+    TLeasing withResidual;
+    Feed(withResidual, kLeasing);
+    Feed(withResidual, {{"SLUTTSLD", "20000"}, {"FORTSLEIEY", "1"}, {"PROVISJON", "75"}});
+    withResidual.Calculate();
+    ASSERT_EQ(withResidual.Status(), 0);
+    const TSimLeasing& r = *withResidual.SimLeasing();
+    EXPECT_EQ(r.EndProgram.View(), "B");
+    EXPECT_EQ(r.Residual, 20000.0);
+    EXPECT_EQ(r.TargetBalance, 20000.0);
+    EXPECT_EQ(r.ResidualInput, 20000);
+    // The residual lowers the payment; continued rent is the plain pass's first payment.
+    int16_t status = -2;
+    const int payment = std::stoi(Result(withResidual, "TERMBELOPEXMVA", &status));
+    EXPECT_EQ(status, 0);
+    EXPECT_LT(payment, 3289);
+    EXPECT_EQ(r.ContinuedRentMonths, 12);
+    EXPECT_EQ(r.ContinuedRentAmount, payment);
+}
+
+TEST(ApiCalculationTest, LoanDatesLoanTypeAndRegistrationFee) {
+    TLaan loan;
+    Feed(loan, kLoan);
+    Feed(loan, {{"ETBLGBYR", "1690"}});
+    loan.Calculate();
+    ASSERT_EQ(loan.Status(), 0);
+    const TSimLaan& sim = *loan.SimLaan();
+    EXPECT_EQ(sim.FirstDue, MakeDate(15, 2, 2024));
+    EXPECT_EQ(sim.LastTermDate, MakeDate(15, 1, 2027));
+    EXPECT_EQ(sim.RegistrationFee, 1690);
+    EXPECT_EQ(sim.ObjectPriceValue, 300000);
+    EXPECT_EQ(sim.LoanAmountValue, 250000);
+    EXPECT_EQ(sim.TaxRate, 28.0);
+
+    TLaan lowFee;
+    Feed(lowFee, kLoan);
+    Feed(lowFee, {{"ETBLGBYR", "1689"}});
+    lowFee.Calculate();
+    ASSERT_EQ(lowFee.Status(), 0);
+    EXPECT_EQ(lowFee.SimLaan()->RegistrationFee, 0);
+
+    // An annuity pays the same every term; an instalment loan pays less as the balance falls.
+    auto firstTwo = [](const char* type) {
+        TLaan l;
+        Feed(l, kLoan);
+        l.SetInput("LNTYPE", type);
+        l.Calculate();
+        EXPECT_EQ(l.Status(), 0) << type;
+        return std::make_pair(l.SimLaan()->Result.FirstPayment, l.SimLaan()->Result.SecondPayment);
+    };
+    const auto annuity = firstTwo("annuitet");
+    EXPECT_NEAR(annuity.first, annuity.second, 1.0);
+    const auto serial = firstTwo("Serie");
+    EXPECT_GT(serial.first, serial.second + 10.0);
+}
+
+TEST(ApiCalculationTest, EffectiveRateWithoutFeeLeavesTheObjectDirty) {
+    TLaan loan;
+    Feed(loan, kLoan);
+    Feed(loan, {{"ETBLGBYR", "5000"}});
+    int16_t status = -2;
+    const std::string withFee = Result(loan, "EFFRNT", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_FALSE(loan.Dirty());
+    const std::string withoutFee = Result(loan, "EFFRNTEXGB", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_LT(Rate(withoutFee), Rate(withFee));
+    EXPECT_TRUE(loan.Dirty());
+    EXPECT_EQ(loan.Inputs().GetText("ETBLGBYR"), "5000");
+    EXPECT_EQ(Result(loan, "EFFRNT"), withFee);
+    EXPECT_FALSE(loan.Dirty());
+    // Without a fee both rates agree and nothing needs recalculating.
+    TLaan noFee;
+    Feed(noFee, kLoan);
+    Feed(noFee, {{"ETBLGBYR", "0"}});
+    const std::string plain = Result(noFee, "EFFRNT");
+    EXPECT_EQ(Result(noFee, "EFFRNTEXGB"), plain);
+    EXPECT_FALSE(noFee.Dirty());
+}
+
+TEST(ApiCalculationTest, UnchangedInputKeepsTheCalculation) {
+    TLeasing leasing;
+    Feed(leasing, kLeasing);
+    Result(leasing, "EFFRNT");
+    ASSERT_FALSE(leasing.Dirty());
+    EXPECT_EQ(leasing.SetInput("RNTSATS", "12,0000"), 0);
+    EXPECT_FALSE(leasing.Dirty());
+    EXPECT_EQ(leasing.SetInput("RNTSATS", "12,5000"), 0);
+    EXPECT_TRUE(leasing.Dirty());
+    EXPECT_NE(Result(leasing, "TERMBELOPEXMVA"), "3289");
+}
+
+TEST(ApiCalculationTest, LeasingAmountRecalculatesAFailedDirtyObject) {
+    TLeasing leasing;
+    EXPECT_EQ(Result(leasing, "EFFRNT"), "");
+    EXPECT_EQ(leasing.Status(), 9);
+    Feed(leasing, kLeasing);
+    int16_t status = -2;
+    EXPECT_EQ(Result(leasing, "EFFRNT", &status), "");
+    EXPECT_EQ(status, 9);  // sticky for the base keys
+    EXPECT_EQ(Result(leasing, "LEASINGBELOP", &status), "100000");
+    EXPECT_EQ(status, 0);  // ...but not for the leasing amount, which calculates first
+    EXPECT_NE(Result(leasing, "EFFRNT", &status), "");
+    EXPECT_EQ(status, 0);
+}
+
+TEST(ApiCalculationTest, CoreTextsNeedRoomWhileOwnTextsAreCut) {
+    TLeasing leasing;
+    Feed(leasing, kLeasing);
+    char buffer[16];
+    std::fill(std::begin(buffer), std::end(buffer), 'Z');
+    // "3289" needs a capacity of 6; with 5 the buffer is left alone.
+    EXPECT_EQ(leasing.GetResult("TERMBELOPEXMVA", 0, TOutBuffer{buffer, 5}), 0);
+    EXPECT_EQ(buffer[0], 'Z');
+    EXPECT_EQ(leasing.GetResult("TERMBELOPEXMVA", 0, TOutBuffer{buffer, 6}), 0);
+    EXPECT_STREQ(buffer, "3289");
+    // The VAT-inclusive payment and the leasing amount are the object's own texts: cut.
+    EXPECT_EQ(leasing.GetResult("TERMBELOP", 0, TOutBuffer{buffer, 2}), 0);
+    EXPECT_STREQ(buffer, "40");
+    EXPECT_EQ(leasing.GetResult("LEASINGBELOP", 0, TOutBuffer{buffer, 3}), 0);
+    EXPECT_STREQ(buffer, "100");
+    EXPECT_EQ(leasing.GetResult("TERMBELOP", 0, TOutBuffer{nullptr, 100}), 0);
+}
+
+TEST(ApiCalculationTest, SumsAndCourseThroughTheExports) {
+    const LeasHandle h = LaanInitialize();
+    for (const auto& [name, value] : kLoan) LaanInput(h, name, value);
+    char buffer[32768];
+    EXPECT_EQ(LaanGetResult(h, "SUMTOT", 0, buffer, sizeof buffer - 1), 0);
+    const long total = std::stol(buffer);
+    EXPECT_GT(total, 250000);
+    EXPECT_EQ(LaanGetResult(h, "FORLOP", 99, buffer, sizeof buffer - 1), 0);
+    const std::string course = buffer;
+    EXPECT_NE(course.find("\rA;2025;"), std::string::npos);
+    EXPECT_EQ(course.back(), '\r');
+    EXPECT_EQ(course.substr(0, 2), "U;");
+    EXPECT_NE(course.find("\rS;"), std::string::npos);
+    LaanTerminate(h);
+}
+
+TEST(ApiCalculationTest, HostileInputsEndWithAStatus) {
+    const Inputs cases[] = {
+        {{"LOPETIDY", "120"}},
+        {{"RNTSATS", "1000000,0000"}},
+        {{"DATO", "15.01.2085"}},
+        {{"TERMLEN", "7"}},
+        {{"TERMLEN", "-30"}},
+        {{"LBELOP", "-250000"}, {"INVESTERING", "-1"}},
+        {{"LBELOP", "2147483647"}, {"INVESTERING", "2147483647"}},
+        {{"LOPETIDM", "-35"}},
+        {{"PROVISJON", "99999999"}},
+    };
+    for (const auto& extra : cases) {
+        for (bool isLeasing : {true, false}) {
+            std::unique_ptr<TFinansiering> calc;
+            if (isLeasing) calc = std::make_unique<TLeasing>();
+            else calc = std::make_unique<TLaan>();
+            Feed(*calc, isLeasing ? kLeasing : kLoan);
+            Feed(*calc, extra);
+            for (const char* key : {"EFFRNT", "TERMBELOP", "EFFRNTEXGB", "SUMTOT", "SUMNETTONV", "FORLOP"}) {
+                char buffer[8096];
+                buffer[0] = '\0';
+                calc->GetResult(key, 99, TOutBuffer{buffer, sizeof buffer - 1});
+                const std::string text = buffer;
+                EXPECT_EQ(text.find("nan"), std::string::npos) << key;
+                EXPECT_EQ(text.find("inf"), std::string::npos) << key;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvant::engine
