@@ -463,14 +463,31 @@ struct TSimCore {
     }
 };
 
+namespace {
+// Loan types being applied (innermost last) and what is left of the budget of one outermost
+// application; process-wide like the rest of the run's scratch state.
+std::array<const TLoanTypeSection*, kMaxLoanTypeDepth> gActiveLoanTypes{};
+int gLoanTypeNesting = 0;
+int gLoanTypeBudget = 0;
+constexpr int kLoanTypeBudget = 256;
+}  // namespace
+
 void TSimCore::ApplyLoanType(TSimState& s, const TSimulering* owner, std::string_view name, int depth) {
-    // A loan type naming itself (directly or through others) ends here.
-    if (depth > kMaxLoanTypeDepth) return;
+    (void)depth;
     const TLoanTypeSection* section = LoanTypes().Find(name);
     if (!section) return;
-    // The body may be replaced while a nested type is applied; work on a copy.
-    const std::string body = section->Body;
-    const std::string_view text = body;
+    if (gLoanTypeNesting == 0) gLoanTypeBudget = kLoanTypeBudget;
+    // A loan type naming itself (directly or through others) ends here, and so does a
+    // chain of types that would fan out without end.
+    if (gLoanTypeNesting >= kMaxLoanTypeDepth || gLoanTypeBudget <= 0) return;
+    for (int i = 0; i < gLoanTypeNesting; ++i)
+        if (gActiveLoanTypes[static_cast<std::size_t>(i)] == section) return;
+    --gLoanTypeBudget;
+    gActiveLoanTypes[static_cast<std::size_t>(gLoanTypeNesting++)] = section;
+    struct TLeave {
+        ~TLeave() { --gLoanTypeNesting; }
+    } leave;
+    const std::string_view text = section->Body;
     auto separator = [](char c) { return c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     std::size_t pos = 0;
     while (pos < text.size()) {

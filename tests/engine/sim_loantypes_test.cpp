@@ -112,6 +112,15 @@ TEST_F(SimLoanTypes, LoanTypeParameterRecursesAndCyclesEnd) {
     EXPECT_EQ(loop.TermProgram.View(), "ROF");
 }
 
+TEST_F(SimLoanTypes, FanningOutLoanTypesEnd) {
+    Use("[A]\nLNTYPE=B LNTYPE=B LNTYPE=B LNTYPE=A\n[B]\nLNTYPE=C LNTYPE=C LNTYPE=C LNTYPE=A\n"
+        "[C]\nLNTYPE=D LNTYPE=D LNTYPE=D LNTYPE=B\n[D]\nLNTYPE=A;LNTYPE=C;PROVISJON=7\n");
+    TAppliedSim s;
+    for (int i = 0; i < 20; ++i) s.SetParameter(8, "A");
+    s.Apply();
+    EXPECT_EQ(s.TermFee, 7);
+}
+
 TEST_F(SimLoanTypes, StandardIsAppliedAtTheStartOfEveryRunBeforeTheList) {
     Use("[STANDARD]\nPROVISJON=35 RENTESATS=4\n");
     TAppliedSim s;
