@@ -94,6 +94,22 @@ TEST(ApiCalculationTest, LeasingDatesAndResidualValue) {
     EXPECT_LT(payment, 3289);
     EXPECT_EQ(r.ContinuedRentMonths, 12);
     EXPECT_EQ(r.ContinuedRentAmount, payment);
+    // The residual value is the last payment of the effective-rate cash flows.
+    const TCashFlowTable& flows = r.CashFlows();
+    ASSERT_GT(flows.Count(), 0);
+    EXPECT_FLOAT_EQ(flows.Amount(flows.Count() - 1), 20000.0f);
+    // Continued rent is a yearly course event; beyond 99 years the calculation is refused.
+    TLeasing forever;
+    Feed(forever, kLeasing);
+    forever.SetInput("FORTSLEIEM", "1189");
+    int16_t tooLong = -2;
+    EXPECT_EQ(Result(forever, "EFFRNT", &tooLong), "");
+    EXPECT_EQ(tooLong, 110);
+    forever.Calculate();
+    EXPECT_EQ(forever.Status(), 110);
+    forever.SetInput("FORTSLEIEM", "1188");
+    forever.Calculate();
+    EXPECT_EQ(forever.Status(), 0);
 }
 
 TEST(ApiCalculationTest, LoanDatesLoanTypeAndRegistrationFee) {
