@@ -94,7 +94,7 @@ TStyleLook LookOf(TRowStyle style) {
     case TRowStyle::Header: return {8, fsBold | fsItalic, clBlack, 0xD6D8A9};
     case TRowStyle::Sum: return {8, fsBold, clBlack, 0xEAEAEA};
   }
-  throw std::invalid_argument("Invalid row style");
+  throw EReportIndex();  // a style number outside the table of styles
 }
 
 // Splits at CR LF, CR and LF.

@@ -232,6 +232,8 @@ TEST(ReportWriterTest, RowsAndCellsByIndex) {
   EXPECT_THROW(std::as_const(report).Row(0).Cell(-1), EReportIndex);
   EXPECT_THROW(report.SetRowCount(-1), EReportIndex);
   EXPECT_THROW(report.Row(0).SetCellCount(-2), EReportIndex);
+  EXPECT_THROW(report.Row(0).SetStyle(static_cast<TRowStyle>(4)), EReportIndex);
+  EXPECT_EQ(report.Row(0).Style(), TRowStyle::Normal);
 }
 
 TEST(ReportWriterTest, FitColumnsTakesTheWidestLineOfEachColumn) {
