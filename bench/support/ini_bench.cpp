@@ -64,6 +64,20 @@ void BM_KeyLookupIn500Keys(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyLookupIn500Keys)->Arg(0)->Arg(250)->Arg(499);
 
+// Keys that differ early, as the program's keys do (PrisInklMva, StartAvtale ...).
+void BM_KeyLookupIn500VariedKeys(benchmark::State& state) {
+    TIniSection section("Stor");
+    auto name = [](int k) { return std::string(1, static_cast<char>('A' + k % 26)) + "felt" + std::to_string(k); };
+    for (int k = 0; k < 500; ++k) section.AppendLoadedLine(name(k) + "=" + std::to_string(k * 7));
+    const std::string key = NormalizeName(name(static_cast<int>(state.range(0))));
+    for (auto _ : state) {
+        std::string_view v;
+        benchmark::DoNotOptimize(section.FindValue(key, v));
+        benchmark::DoNotOptimize(v);
+    }
+}
+BENCHMARK(BM_KeyLookupIn500VariedKeys)->Arg(250)->Arg(499);
+
 // The same through a handle, with the key's folding and the value's decoding.
 void BM_ReadStringIn500Keys(benchmark::State& state) {
     const fs::path p = BenchDir() / "noekler.ini";
