@@ -8,6 +8,8 @@
 
 #include "engine/course/simlaan.h"
 #include "engine/course/rules.h"
+#include "engine/finansiering.h"
+#include "leasing.h"
 
 namespace korvant::engine {
 namespace {
@@ -446,6 +448,82 @@ TEST(CourseConsistency, LoanWithEveryOption) {
     const TCourseSums t = sim.Course().Totals();
     for (int k : {10, 12, 13, 14}) EXPECT_NE(t.Value(static_cast<THendelseKind>(k)), 0) << k;
     CheckConsistency(sim);
+}
+
+// The same through the library's exports, with the sums as results.
+std::int64_t Result(LeasHandle h, const char* key) {
+    char text[64] = {};
+    EXPECT_EQ(LeasGetResult(h, key, 0, text, sizeof text - 1), 0) << key;
+    return std::stoll(text);
+}
+
+void CheckThroughExports(LeasHandle h, bool leasing) {
+    std::vector<char> buffer(32768);
+    const std::uint16_t capacity = leasing ? 8096 : 32768;
+    ASSERT_EQ(LeasGetResult(h, "FORLOP", 99, buffer.data(), capacity), 0);
+    const auto* calc = reinterpret_cast<const TFinansiering*>(h);
+    ASSERT_NE(calc->Course(), nullptr);
+    const ReportedSums sums{Result(h, "SUMTOT"),   Result(h, "SUMTOTEXMVA"), Result(h, "SUMSKATTEFF"),
+                            Result(h, "SUMMVA"),   Result(h, "SUMNETTO"),    Result(h, "SUMNETTONV"),
+                            calc->Course()->Totals().Value(THendelseKind::SkattSalg),
+                            calc->Course()->YearCount()};
+    CheckConsistency(buffer.data(), leasing, sums);
+    // Count 0: the same year and sum lines without the events.
+    std::vector<char> summary(8096);
+    ASSERT_EQ(LeasGetResult(h, "FORLOP", 0, summary.data(), 8096), 0);
+    std::string years;
+    for (const TextLine& line : ParseCourse(buffer.data(), leasing ? 10 : 9)) {
+        if (line.fields[0] != "A" && line.fields[0] != "S") continue;
+        for (std::size_t i = 0; i < line.fields.size(); ++i)
+            years += line.fields[i] + (i + 1 < line.fields.size() ? ";" : "\r");
+    }
+    EXPECT_EQ(std::string(summary.data()), years);
+}
+
+TEST(CourseConsistency, ExportsLeaseWithEveryOption) {
+    const LeasHandle h = LeasInitialize();
+    const char* inputs[][2] = {
+        {"INVESTERING", "500000"}, {"MVABELAGT", "TRUE"},   {"MVAPLIKTIG", "TRUE"},
+        {"INVAVGIFT", "TRUE"},     {"IMPORTAVGIFT", "5000"}, {"RNTSATS", "6,2500"},
+        {"TERMLEN", "30"},         {"DATO", "20.08.2024"},  {"LOPETIDY", "3"},
+        {"LOPETIDM", "6"},         {"PROVISJON", "75"},     {"ETBLGBYR", "3500"},
+        {"FORSKUDD", "40000"},     {"SLUTTSLD", "70000"},   {"INFLASJON", "3,5000"},
+        {"AVSKRSATS", "20,0000"},  {"KJOPSPRIS", "70000"},  {"FORTSLEIEY", "1"},
+        {"FORTSLEIEM", "6"},       {"SALGSPRIS", "110000"}, {"SALGSDATO", "01.07.2031"},
+        {"BRUKSTIDY", "7"},        {"BRUKSTIDM", "0"},
+    };
+    for (const auto& input : inputs) LeasInput(h, input[0], input[1]);
+    CheckThroughExports(h, true);
+    LeasTerminate(h);
+}
+
+TEST(CourseConsistency, ExportsLoanWithEveryOption) {
+    const LeasHandle h = LaanInitialize();
+    const char* inputs[][2] = {
+        {"INVESTERING", "450000"}, {"MVABELAGT", "TRUE"},   {"MVAPLIKTIG", "TRUE"},
+        {"INVAVGIFT", "TRUE"},     {"IMPORTAVGIFT", "12000"}, {"LBELOP", "350000"},
+        {"RNTSATS", "5,7500"},     {"TERMLEN", "30"},       {"DATO", "10.05.2024"},
+        {"LOPETIDY", "5"},         {"LOPETIDM", "0"},       {"LNTYPE", "Annuitet"},
+        {"PROVISJON", "45"},       {"ETBLGBYR", "3500"},    {"SLUTTSLD", "50000"},
+        {"INFLASJON", "2,5000"},   {"AVSKRSATS", "25,0000"}, {"SALGSPRIS", "120000"},
+        {"BRUKSTIDY", "6"},
+    };
+    for (const auto& input : inputs) LaanInput(h, input[0], input[1]);
+    CheckThroughExports(h, false);
+    LaanTerminate(h);
+}
+
+TEST(CourseConsistency, ExportsSerialLoan) {
+    const LeasHandle h = LaanInitialize();
+    const char* inputs[][2] = {
+        {"INVESTERING", "200000"}, {"LBELOP", "150000"}, {"RNTSATS", "4,5000"},
+        {"TERMLEN", "90"},         {"DATO", "01.03.2024"}, {"LOPETIDY", "4"},
+        {"LNTYPE", "Serie"},       {"ETBLGBYR", "1000"},  {"INFLASJON", "5,0000"},
+        {"AVSKRSATS", "20,0000"},
+    };
+    for (const auto& input : inputs) LaanInput(h, input[0], input[1]);
+    CheckThroughExports(h, false);
+    LaanTerminate(h);
 }
 
 }  // namespace
