@@ -23,7 +23,7 @@ void TCashFlowTable::Clear() {
 void TCashFlowTable::Add(TPackedDate date, double x) {
     if (count_ == 0) previous_ = date;
     if (x == 0.0 || !std::isfinite(x) || count_ >= kCapacity) {
-        overflow_ = overflow_ || count_ >= kCapacity;
+        overflow_ = true;  // any refused entry
         return;
     }
     const auto i = static_cast<std::size_t>(count_);

@@ -19,7 +19,7 @@ public:
     void Clear();
 
     // x in the simulation's sign: payouts positive, customer payments negative. Zero
-    // amounts and entries beyond the capacity are refused (the latter set the overflow flag).
+    // amounts and entries beyond the capacity are refused and set the overflow flag.
     void Add(TPackedDate date, double x);
 
     // Percent per year, continuous-compounding root converted to a yearly rate; -1 when no

@@ -818,6 +818,11 @@ double TSimulering::StandardInstalment() const { return TSimCore::StandardInstal
 
 double TSimulering::TrialEndValue(double amount, std::int32_t step, double target) {
     ++searchTrials_;
+    // Dated changes may switch the process-wide calendar inside the trial.
+    struct TRestoreCalendar {
+        int mode;
+        ~TRestoreCalendar() { SetCalendar(mode); }
+    } restore{Calendar};
     TSimState s = *this;
     s.TermAmount = RoundToInt32(amount);
     s.TermStep = step;
@@ -864,7 +869,6 @@ double TSimulering::TrialEndValue(double amount, std::int32_t step, double targe
         }
         if (!TSimCore::Sane(s)) return kTrialFailed;
     }
-    SetCalendar(Calendar);
     const double value =
         -(R(s.Balance) + R(s.AccruedInterest) + R(s.AccruedFees) + R(s.SecondLine)) - target;
     return std::isfinite(value) ? value : kTrialFailed;

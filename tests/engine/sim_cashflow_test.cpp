@@ -41,6 +41,8 @@ TEST(SimCashFlow, ZeroAmountsNeverEnterAndTheTableIsBounded) {
     TCashFlowTable t;
     t.Add(MakeDate(1, 1, 2024), 0);
     EXPECT_EQ(t.Count(), 0);
+    EXPECT_TRUE(t.Overflow());  // a refused entry
+    t.Clear();
     EXPECT_FALSE(t.Overflow());
     for (int i = 0; i < 1300; ++i) t.Add(MakeDate(1, 1, 2024), i % 2 ? 1.0 : -1.0);
     EXPECT_EQ(t.Count(), TCashFlowTable::kCapacity);
