@@ -112,6 +112,26 @@ TEST(ApiCalculationTest, LeasingDatesAndResidualValue) {
     EXPECT_EQ(forever.Status(), 0);
 }
 
+TEST(ApiCalculationTest, DatesOutsideTheTwoDigitWindowKeepTheirCentury) {
+    for (const char* start : {"15.01.2085", "15.01.1975"}) {
+        TLeasing leasing;
+        Feed(leasing, kLeasing);
+        leasing.SetInput("DATO", start);
+        int16_t status = -2;
+        EXPECT_EQ(Result(leasing, "TERMBELOPEXMVA", &status), "3289") << start;
+        EXPECT_EQ(status, 0) << start;
+        const TPackedDate date = ParseDate(start);
+        EXPECT_EQ(leasing.SimLeasing()->FirstDue, date) << start;
+        EXPECT_EQ(leasing.SimLeasing()->LastTermDate, AddMonths(date, 35)) << start;
+        TLaan loan;
+        Feed(loan, kLoan);
+        loan.SetInput("DATO", start);
+        EXPECT_NE(Result(loan, "EFFRNT", &status), "") << start;
+        EXPECT_EQ(status, 0) << start;
+        EXPECT_EQ(loan.SimLaan()->FirstDue, AddMonths(date, 1)) << start;
+    }
+}
+
 TEST(ApiCalculationTest, LoanDatesLoanTypeAndRegistrationFee) {
     TLaan loan;
     Feed(loan, kLoan);
