@@ -10,6 +10,7 @@
 #include "controls/text_helpers.h"
 #include "platform/cp1252.h"
 #include "report/expression.h"
+#include "report/field_computer.h"
 #include "report/include_parser.h"
 #include "report/merge_condition.h"
 #include "report/merge_format.h"
@@ -501,18 +502,22 @@ void TMergeRun::Field(TRtfTokenizer& t) {
   TRtfFieldParser field;
   field.Init();
   field.Parse(t);
-  if (FieldComputer) FieldComputer->ComputeField(field);
-  if (++FieldDepth > TRtfExtended::MaxIncludeDepth) {
-    --FieldDepth;
-    throw ERtfField("Fields nested too deeply");
-  }
-  try {
+  if (FieldDepth >= TRtfExtended::MaxFieldDepth) throw ERtfField("Fields nested too deeply");
+  ++FieldDepth;
+  struct TDepthGuard {
+    int& d;
+    ~TDepthGuard() { --d; }
+  } guard{FieldDepth};
+  const bool keepField = FieldComputer && FieldComputer->ComputeField(field, FieldDepth);
+  if (keepField) {
+    // The printer computes it: the instruction stays, the result is merged.
+    WriteOut("\\field{\\*\\fldinst " + field.Instruction.Text() + "}");
+    WriteOut("{\\fldrslt ");
     ParseBody(field.Result.Text());
-  } catch (...) {
-    --FieldDepth;
-    throw;
+    WriteOut("}");
+  } else {
+    ParseBody(field.Result.Text());
   }
-  --FieldDepth;
 }
 
 void TMergeRun::ParseBody(const std::string& rtf) {
@@ -1138,7 +1143,7 @@ std::string MergeValueText(const TMergeValue& value) {
   return text;
 }
 
-TRtfExtended::TRtfExtended() {
+TRtfExtended::TRtfExtended() : FieldComputerFactory(WordFieldComputerFactory()) {
   try {
     TemplateDir = support::DataDir();
   } catch (const std::exception&) {
@@ -1179,7 +1184,7 @@ std::string TRtfExtended::LookupField(std::string_view rawName) {
     if (eq != std::string::npos && sameText(std::string_view(line).substr(0, eq), name))
       return line.substr(eq + 1);
   }
-  if (Run_ && Run_->FieldComputer) return Run_->FieldComputer->FieldValue(name);
+  if (Run_ && Run_->FieldComputer) return Run_->FieldComputer->BaseFieldValue(name);
   return {};
 }
 

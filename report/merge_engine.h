@@ -56,11 +56,12 @@ using TDocumentBuilderFactory =
 class TMergeFieldComputer {
 public:
   virtual ~TMergeFieldComputer() = default;
-  // Computes the field; afterwards field.Result holds the new result RTF. A field that is not
-  // computed keeps its old result.
-  virtual void ComputeField(TRtfFieldParser& field) = 0;
+  // Computes the field at nesting `depth` (1 for a field of the template); afterwards
+  // field.Result holds the new result RTF. A field that is not computed keeps its old result.
+  // True when the field must stay a field in the output, for the printer to compute (fill-ins).
+  virtual bool ComputeField(TRtfFieldParser& field, int depth) = 0;
   // The computer's own answer for a field name: always a text, empty when unknown.
-  virtual std::string FieldValue(std::string_view name) = 0;
+  virtual std::string BaseFieldValue(std::string_view name) = 0;
 };
 using TMergeFieldComputerFactory =
     std::function<std::unique_ptr<TMergeFieldComputer>(TRtfExtended& engine)>;
@@ -83,12 +84,15 @@ public:
   std::vector<std::string> ValueList;                       // "name=value" lines
   TPrintOptions PrintOptions;
   bool SectionMarginsOff = true;
-  // How the word fields are computed; without one a field keeps its stored result.
+  // How the word fields are computed (the word field computer unless changed); without one a
+  // field keeps its stored result.
   TMergeFieldComputerFactory FieldComputerFactory;
   // Makes the document builder of a print job.
   TDocumentBuilderFactory DocumentBuilderFactory;
   // How deep LINK and INSERT may include inside each other.
   static constexpr int MaxIncludeDepth = 32;
+  // How deep word fields may produce further fields.
+  static constexpr int MaxFieldDepth = 64;
 
   // Merges one template into one RTF document. On an error the target is emptied when no text
   // had been written, and the error passed on.

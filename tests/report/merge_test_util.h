@@ -27,6 +27,14 @@ public:
     else if (t.IsControl("tab")) Text += '\t';
     return true;
   }
+  bool OnDestination(korvant::report::TRtfTokenizer& t, bool starred) override {
+    if (HandleHeaderDestination(t, starred)) return true;
+    if (t.IsControl("fldinst")) {  // a field's instruction is no text
+      korvant::report::SkipGroup(t);
+      return true;
+    }
+    return false;
+  }
   void OnText(korvant::report::TRtfTokenizer& t) override { Text += t.Token().Char(); }
   std::string Text;
 };

@@ -1,0 +1,309 @@
+#include "report/field_format.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "controls/text_helpers.h"
+
+namespace korvant::report {
+namespace {
+
+const char* const kMonthNames[12] = {"januar", "februar", "mars",     "april",   "mai",      "juni",
+                                     "juli",   "august",  "september", "oktober", "november", "desember"};
+const char* const kMonthShort[12] = {"jan", "feb", "mar", "apr", "mai", "jun",
+                                     "jul", "aug", "sep", "okt", "nov", "des"};
+// Sunday first; Windows-1252 ("søndag", "lørdag").
+const char* const kDayNames[7] = {"s\xF8ndag", "mandag", "tirsdag", "onsdag", "torsdag", "fredag", "l\xF8rdag"};
+const char* const kDayShort[7] = {"s\xF8n", "man", "tir", "ons", "tor", "fre", "l\xF8r"};
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+
+size_t runLength(std::string_view f, size_t i) {
+  const char c = lowerAscii(f[i]);
+  size_t n = 0;
+  while (i + n < f.size() && lowerAscii(f[i + n]) == c) ++n;
+  return n;
+}
+
+std::string num(int v, int width) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%0*d", width, v);
+  return buf;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string FormatDateTimeText(TDateTime value, std::string_view f) {
+  const TRtfDateParts p = RtfDecodeDateTime(value);
+  const double frac = value - std::floor(value);
+  const int millis = static_cast<int>(std::lround(frac * 86400000.0)) % 1000;
+  // Day of week: 30.12.1899 was a Saturday.
+  const long days = static_cast<long>(std::floor(value));
+  const int dow = static_cast<int>(((days % 7) + 7 + 6) % 7);  // 0 = Sunday
+  std::string out;
+  bool afterHour = false;
+  for (size_t i = 0; i < f.size();) {
+    const char c = lowerAscii(f[i]);
+    if (f[i] == '"' || f[i] == '\'') {
+      const char q = f[i];
+      size_t j = i + 1;
+      while (j < f.size() && f[j] != q) out += f[j++];
+      i = j < f.size() ? j + 1 : j;
+      continue;
+    }
+    if (c == 'a' && (f.substr(i, 5) == "am/pm" || f.substr(i, 5) == "AM/PM")) {
+      out += p.Hour < 12 ? "am" : "pm";
+      i += 5;
+      continue;
+    }
+    if (c == 'a' && f.substr(i, 4) == "ampm") {
+      out += p.Hour < 12 ? "AM" : "PM";
+      i += 4;
+      continue;
+    }
+    const size_t n = runLength(f, i);
+    switch (c) {
+      case 'd':
+        if (n == 1) out += std::to_string(p.Day);
+        else if (n == 2) out += num(p.Day, 2);
+        else if (n == 3) out += kDayShort[dow];
+        else out += kDayNames[dow];
+        break;
+      case 'm':
+        if (afterHour && n <= 2) {
+          out += n == 1 ? std::to_string(p.Minute) : num(p.Minute, 2);
+        } else if (n == 1) out += std::to_string(p.Month);
+        else if (n == 2) out += num(p.Month, 2);
+        else if (n == 3) out += kMonthShort[p.Month - 1];
+        else out += kMonthNames[p.Month - 1];
+        break;
+      case 'y':
+        out += n <= 2 ? num(p.Year % 100, 2) : num(p.Year, 4);
+        break;
+      case 'h':
+        out += n == 1 ? std::to_string(p.Hour) : num(p.Hour, 2);
+        break;
+      case 'n':
+        out += n == 1 ? std::to_string(p.Minute) : num(p.Minute, 2);
+        break;
+      case 's':
+        out += n == 1 ? std::to_string(p.Second) : num(p.Second, 2);
+        break;
+      case 'z':
+        out += n < 3 ? std::to_string(millis) : num(millis, 3);
+        break;
+      default:
+        out.append(f.substr(i, n));
+        break;
+    }
+    // "m" right after an hour (separators between) means minutes.
+    if (c == 'h') afterHour = true;
+    else if (c != ':' && c != ' ' && c != '.') afterHour = false;
+    i += n;
+  }
+  return out;
+}
+
+std::optional<TDateTime> ParseDateTimeText(std::string_view text) {
+  std::string s(text);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+  int d = 0, m = 0, y = 0, hh = 0, nn = 0, ss = 0;
+  int consumed = 0;
+  double date = 0;
+  const char* c = s.c_str();
+  if (std::sscanf(c, "%d.%d.%d%n", &d, &m, &y, &consumed) == 3 ||
+      (std::sscanf(c, "%d-%d-%d%n", &y, &m, &d, &consumed) == 3 && y > 31)) {
+    if (y < 100) y += y > 50 ? 1900 : 2000;
+    date = RtfEncodeDateTime(y, m, d, 0, 0, 0);
+    if (date < 0) return std::nullopt;
+    c += consumed;
+    while (*c == ' ') ++c;
+    if (*c == '\0') return date;
+  }
+  int n2 = 0;
+  const int got = std::sscanf(c, "%d:%d%n:%d%n", &hh, &nn, &n2, &ss, &n2);
+  if (got < 2 || c[n2] != '\0' || hh > 23 || nn > 59 || ss > 59 || hh < 0 || nn < 0 || ss < 0)
+    return std::nullopt;
+  return date + (hh * 3600 + nn * 60 + ss) / 86400.0;
+}
+
+std::string FormatNumberPicture(double value, std::string_view picture, char decimalChar) {
+  // Sections: positive; negative; zero.
+  std::vector<std::string_view> sections;
+  size_t start = 0;
+  for (size_t i = 0; i <= picture.size(); ++i)
+    if (i == picture.size() || picture[i] == ';') {
+      sections.push_back(picture.substr(start, i - start));
+      start = i + 1;
+    }
+  std::string_view pic = sections[0];
+  bool negativeSection = false;
+  if (value < 0 && sections.size() >= 2 && !sections[1].empty()) {
+    pic = sections[1];
+    negativeSection = true;
+  } else if (value == 0 && sections.size() >= 3 && !sections[2].empty()) {
+    pic = sections[2];
+  }
+  // The digit part: from the first to the last placeholder.
+  const size_t first = pic.find_first_of("0#");
+  if (first == std::string_view::npos) return std::string(pic);
+  const size_t last = pic.find_last_of("0#");
+  const std::string_view prefix = pic.substr(0, first), suffix = pic.substr(last + 1);
+  const std::string_view body = pic.substr(first, last - first + 1);
+  const size_t point = body.find(decimalChar);
+  const std::string_view intPart = body.substr(0, point);
+  const std::string_view fracPart = point == std::string_view::npos ? std::string_view() : body.substr(point + 1);
+  char group = 0;
+  int minInt = 0;
+  for (char ch : intPart) {
+    if (ch == '0') ++minInt;
+    else if (ch != '#' && group == 0) group = ch;
+  }
+  int minFrac = 0, maxFrac = 0;
+  for (char ch : fracPart) {
+    if (ch == '0') { ++minFrac; ++maxFrac; }
+    else if (ch == '#') ++maxFrac;
+  }
+  double v = std::fabs(value);
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.*f", maxFrac, v);
+  std::string digits = buf;
+  std::string ip = digits.substr(0, digits.find('.'));
+  std::string fp = digits.find('.') == std::string::npos ? "" : digits.substr(digits.find('.') + 1);
+  while (static_cast<int>(fp.size()) > minFrac && !fp.empty() && fp.back() == '0') fp.pop_back();
+  while (ip.size() > 1 && ip[0] == '0') ip.erase(0, 1);
+  if (ip == "0" && minInt == 0) ip.clear();
+  while (static_cast<int>(ip.size()) < minInt) ip.insert(ip.begin(), '0');
+  if (group != 0 && ip.size() > 3) {
+    std::string grouped;
+    const size_t lead = ip.size() % 3;
+    for (size_t i = 0; i < ip.size(); ++i) {
+      if (i != 0 && (i - lead) % 3 == 0) grouped += group;
+      grouped += ip[i];
+    }
+    ip = grouped;
+  }
+  std::string out(prefix);
+  // A value that rounds to zero carries no sign.
+  if (value < 0 && !negativeSection && std::atof(buf) != 0) out += '-';
+  out += ip;
+  if (!fp.empty()) {
+    out += decimalChar;
+    out += fp;
+  }
+  out += suffix;
+  return out;
+}
+
+std::optional<double> ParseFieldNumber(std::string_view text) {
+  std::string s(text);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+  if (s.empty()) return 0.0;
+  char* end = nullptr;
+  double v = std::strtod(s.c_str(), &end);
+  if (end && *end == '\0' && std::isfinite(v) && s.find_first_of("xXpPnN") == std::string::npos) return v;
+  std::string plain;
+  for (char c : s)
+    if (c != '.' && c != ' ') plain += c;
+  if (const auto r = controls::TryCommaStrToFloat(plain); r && std::isfinite(*r)) return *r;
+  return std::nullopt;
+}
+
+std::string ApplyCaseSwitch(std::string_view rtf, TCaseSwitch kind) {
+  std::string out;
+  out.reserve(rtf.size());
+  bool wordStart = true, firstDone = false;
+  for (size_t i = 0; i < rtf.size(); ++i) {
+    const char c = rtf[i];
+    if (c == '\\') {
+      // A control word with its parameter and delimiter, or a control symbol.
+      out += c;
+      if (i + 1 < rtf.size() && !std::isalpha(static_cast<unsigned char>(rtf[i + 1]))) {
+        out += rtf[++i];
+        if (rtf[i] == '\'' && i + 2 < rtf.size()) {
+          out += rtf[++i];
+          out += rtf[++i];
+        }
+        continue;
+      }
+      while (i + 1 < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[i + 1]))) out += rtf[++i];
+      while (i + 1 < rtf.size() && (isDigit(rtf[i + 1]) || rtf[i + 1] == '-')) out += rtf[++i];
+      if (i + 1 < rtf.size() && rtf[i + 1] == ' ') out += rtf[++i];
+      continue;
+    }
+    if (c == '{' || c == '}') {
+      out += c;
+      continue;
+    }
+    const auto u = static_cast<unsigned char>(c);
+    const bool letter = std::isalpha(u) || u >= 0xC0;
+    unsigned char r = u;
+    switch (kind) {
+      case TCaseSwitch::Upper: r = controls::UpperCp1252(u); break;
+      case TCaseSwitch::Lower: r = controls::LowerCp1252(u); break;
+      case TCaseSwitch::Caps:
+        if (letter) r = wordStart ? controls::UpperCp1252(u) : controls::LowerCp1252(u);
+        break;
+      case TCaseSwitch::FirstCap:
+        if (letter && !firstDone) r = controls::UpperCp1252(u);
+        break;
+    }
+    if (letter) firstDone = true;
+    wordStart = !letter && !isDigit(c);
+    out += static_cast<char>(r);
+  }
+  return out;
+}
+
+std::string BalanceBraces(std::string_view rtf) {
+  long depth = 0, missingOpen = 0;
+  for (size_t i = 0; i < rtf.size(); ++i) {
+    if (rtf[i] == '\\') {
+      ++i;
+      continue;
+    }
+    if (rtf[i] == '{') ++depth;
+    else if (rtf[i] == '}') {
+      if (depth == 0) ++missingOpen;
+      else --depth;
+    }
+  }
+  return std::string(static_cast<size_t>(missingOpen), '{') + std::string(rtf) +
+         std::string(static_cast<size_t>(depth), '}');
+}
+
+std::string ComparisonKey(std::string_view operand) {
+  if (operand.empty()) return " ";
+  std::string s(operand);
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  const bool number = end && *end == '\0' && std::isfinite(v) &&
+                      s.find_first_of("xXpPnNiI") == std::string::npos && !s.empty() &&
+                      s.front() != ' ';
+  if (!number) return s;
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%40.15f", v);
+  std::string key = buf;
+  const size_t minus = key.find('-');
+  if (minus != std::string::npos) key[minus] = ' ';
+  key[0] = minus != std::string::npos ? 'a' : 'b';
+  return key;
+}
+
+std::string RtfEscapeText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\\' || c == '{' || c == '}') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace korvant::report
