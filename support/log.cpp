@@ -141,9 +141,8 @@ bool HasCommandLineSwitch(std::string_view name) {
 TLogFile& ProgramLog() {
     auto& slot = ProgramLogSlot();
     if (!slot) {
-        const bool enabled = HasCommandLineSwitch("LOGG");
-        // A disabled log never touches a folder, so finding one is skipped.
-        slot = std::make_unique<TLogFile>(enabled ? ProgramLogName() : std::filesystem::path(BaseName() + ".log"), enabled);
+        // The name is found also for a disabled log: other logs are kept next to it.
+        slot = std::make_unique<TLogFile>(ProgramLogName(), HasCommandLineSwitch("LOGG"));
     }
     return *slot;
 }

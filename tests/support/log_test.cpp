@@ -83,9 +83,9 @@ TEST(ProgramLog, SwitchAndFolder) {
         LogLine("linje");
         LogFmt("%s %d", "tall", 42);
         const fs::path expected = proc.ProgramDir / "Korvant.log";
+        EXPECT_EQ(ProgramLog().FileName(), expected);
         EXPECT_EQ(fs::exists(expected), c.enabled);
         if (c.enabled) {
-            EXPECT_EQ(ProgramLog().FileName(), expected);
             EXPECT_EQ(ReadFile(expected), "[00:00:00:00] StartTime 18.12.2025 12:00:00\r\n"
                                           "[00:00:00:00] linje\r\n[00:00:00:00] tall 42\r\n");
         }
