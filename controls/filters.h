@@ -231,6 +231,7 @@ public:
     void ResetText() override;
 
     // The control's events. KeyDown and KeyPress return true when the key is consumed.
+    // KeyPress takes a Windows-1252 byte; the edit drops characters the code page lacks.
     bool KeyDown(EditKey key, KeyModifiers mods);
     bool KeyPress(char key);
     void Enter();
