@@ -64,6 +64,14 @@ void errorText(TextOf textOf, int16_t code, char* buffer, int32_t capacity) noex
     }
 }
 
+uint16_t version() noexcept {
+    try {
+        return korvant::engine::EngineVersion();
+    } catch (...) {
+        return 0;
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -102,9 +110,9 @@ LEASING_API void LaanGetError(int16_t code, char* buffer, int32_t capacity) {
     errorText(korvant::engine::LaanErrorText, code, buffer, capacity);
 }
 
-LEASING_API uint16_t LeasGetVersion(void) { return korvant::engine::EngineVersion(); }
+LEASING_API uint16_t LeasGetVersion(void) { return version(); }
 
-LEASING_API uint16_t LaanGetVersion(void) { return korvant::engine::EngineVersion(); }
+LEASING_API uint16_t LaanGetVersion(void) { return version(); }
 
 LEASING_API int32_t Compare(LeasHandle first, LeasHandle second, const char* name,
                             char* buffer, uint16_t capacity) {
