@@ -1,6 +1,11 @@
 /* The calculation engine libleasing.so: leasing and loan calculations behind a name/value text
  * interface. All texts are NUL-terminated Windows-1252. Result buffers belong to the caller:
- * at most `capacity` characters are written, plus the terminating NUL. Usable from C and C++. */
+ * at most `capacity` characters are written, plus the terminating NUL. Usable from C and C++.
+ *
+ * A NULL name or value reads as the empty text; a NULL buffer receives nothing. A handle of 0
+ * is ignored by the input and terminate functions, and the result functions and Compare
+ * answer it with -1. No function lets a C++ exception out. The library keeps process-wide
+ * state: one call at a time. */
 #ifndef KORVANT_LEASING_H
 #define KORVANT_LEASING_H
 
@@ -24,6 +29,7 @@ LEASING_API int16_t LeasInput(LeasHandle handle, const char* name, const char* v
 LEASING_API int16_t LeasGetResult(LeasHandle handle, const char* name, uint16_t count,
                                   char* buffer, uint16_t capacity);
 LEASING_API void LeasTerminate(LeasHandle handle);
+/* A negative capacity writes nothing; capacities above 65535 count as 65535. */
 LEASING_API void LeasGetError(int16_t code, char* buffer, int32_t capacity);
 LEASING_API uint16_t LeasGetVersion(void);
 
