@@ -1,6 +1,10 @@
 // The loan-type file and applying loan types to a simulation.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "engine/sim/loantypes.h"
@@ -131,6 +135,41 @@ TEST_F(SimLoanTypes, StandardIsAppliedAtTheStartOfEveryRunBeforeTheList) {
     s.TermFee = 0;
     s.Apply();
     EXPECT_EQ(s.TermFee, 35);
+}
+
+}  // namespace
+}  // namespace korvant::engine
+
+namespace korvant::engine {
+namespace {
+
+// The table is read when the program starts, from the folder of the executable (not the
+// working folder). A copy of this test program in a folder of its own, next to a
+// LANETYPE.INI, reports what it loaded.
+TEST(SimLoanTypeFile, ReadAtStartFromTheProgramFolder) {
+    if (std::getenv("KORVANT_SIM_LOADTEST")) {
+        const auto* section = LoanTypes().Find("FROMFILE");
+        ASSERT_NE(section, nullptr);
+        EXPECT_EQ(section->Body, "PROVISJON=5");
+        EXPECT_EQ(ProgramFolder(), std::filesystem::path(std::getenv("KORVANT_SIM_LOADTEST")));
+        return;
+    }
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("korvant-sim-load-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path copy = folder / "engine_tests_copy";
+    fs::copy_file("/proc/self/exe", copy, fs::copy_options::overwrite_existing);
+    {
+        std::ofstream ini(folder / "LANETYPE.INI", std::ios::binary);
+        ini << "; office\n[FROMFILE]\nPROVISJON=5";
+    }
+    const std::string command = "cd / && KORVANT_SIM_LOADTEST='" + folder.string() + "' '" + copy.string() +
+                                "' --gtest_filter=SimLoanTypeFile.ReadAtStartFromTheProgramFolder >/dev/null 2>&1";
+    const int result = std::system(command.c_str());
+    fs::remove_all(folder);
+    EXPECT_EQ(result, 0);
+    // This program's own folder has no such file.
+    EXPECT_EQ(LoanTypes().Find("FROMFILE"), nullptr);
 }
 
 }  // namespace
