@@ -252,6 +252,33 @@ TEST(ApiCalculationTest, SumsAndCourseThroughTheExports) {
     LaanTerminate(h);
 }
 
+TEST(ApiCalculationTest, SumResultsReadTheCourseTotals) {
+    TLeasing leasing;
+    Feed(leasing, kLeasing);
+    Feed(leasing, {{"MVAPLIKTIG", "TRUE"}, {"FORSKUDD", "10000"}, {"KJOPSPRIS", "30000"},
+                   {"AVSKRSATS", "20"}, {"SALGSPRIS", "60000"}, {"SALGSDATO", "01.07.2028"},
+                   {"INFLASJON", "4,0000"}});
+    int16_t status = -2;
+    Result(leasing, "EFFRNT", &status);
+    ASSERT_EQ(status, 0);
+    const TCourseSums t = leasing.Course()->Totals();
+    ASSERT_NE(t.Value(THendelseKind::SkattSalg), 0);  // the gain on sale is not a SUMSKATTEFF part
+    const std::pair<const char*, std::int64_t> expected[] = {
+        {"SUMTOT", t.SumIncl},
+        {"SUMTOTEXMVA", t.SumExcl},
+        {"SUMSKATTEFF", t.Value(THendelseKind::SkattKostnad) + t.Value(THendelseKind::SkattForskudd) +
+                            t.Value(THendelseKind::SkattAvskrivning)},
+        {"SUMMVA", t.Value(THendelseKind::MvaOppgjor)},
+        {"SUMNETTO", t.Net},
+        {"sumnettonv", t.NPV},
+    };
+    for (const auto& [key, value] : expected) {
+        EXPECT_EQ(Result(leasing, key, &status), std::to_string(value)) << key;
+        EXPECT_EQ(status, 0) << key;
+    }
+    EXPECT_NE(t.NPV, t.Net);
+}
+
 TEST(ApiCalculationTest, HostileInputsEndWithAStatus) {
     const Inputs cases[] = {
         {{"LOPETIDY", "120"}},
