@@ -1,4 +1,5 @@
 #include "engine/course/simlaan.h"
+#include "engine/errors.h"
 #include "engine/finansiering.h"
 #include "engine/sim/simulering.h"
 #include "leasing.h"
@@ -290,6 +291,10 @@ TEST(ApiCalculationTest, HostileInputsEndWithAStatus) {
         {{"LBELOP", "2147483647"}, {"INVESTERING", "2147483647"}},
         {{"LOPETIDM", "-35"}},
         {{"PROVISJON", "99999999"}},
+        {{"LOPETIDY", "2147483647"}, {"LOPETIDM", "2147483647"}},
+        {{"ETBLGBYR", "-99999999"}},
+        {{"DATO", "31.12.9999"}},
+        {{"INFLASJON", "1e300"}, {"AVSKRSATS", "200"}, {"SALGSPRIS", "50000"}},
     };
     for (const auto& extra : cases) {
         for (bool isLeasing : {true, false}) {
@@ -301,10 +306,13 @@ TEST(ApiCalculationTest, HostileInputsEndWithAStatus) {
             for (const char* key : {"EFFRNT", "TERMBELOP", "EFFRNTEXGB", "SUMTOT", "SUMNETTONV", "FORLOP"}) {
                 char buffer[8096];
                 buffer[0] = '\0';
-                calc->GetResult(key, 99, TOutBuffer{buffer, sizeof buffer - 1});
+                const int16_t status = calc->GetResult(key, 99, TOutBuffer{buffer, sizeof buffer - 1});
                 const std::string text = buffer;
                 EXPECT_EQ(text.find("nan"), std::string::npos) << key;
                 EXPECT_EQ(text.find("inf"), std::string::npos) << key;
+                // Every status that comes back has a text of its own.
+                const std::string message = isLeasing ? LeasErrorText(status) : LaanErrorText(status);
+                EXPECT_NE(message.rfind("Feil nr. ", 0), 0u) << key << " " << status;
             }
         }
     }
