@@ -1,0 +1,468 @@
+#include "cli/commands.h"
+
+#include <leasing.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <unistd.h>
+
+#include "archive/zip.h"
+#include "platform/cp1252.h"
+#include "report/merge_engine.h"
+#include "report/rtf_stream.h"
+
+namespace korvant::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kProgramHelp =
+    "Bruk: korvant-cli <kommando> [valg ...]\n"
+    "\n"
+    "Kommandoer:\n"
+    "  engine leasing|laan NØKKEL=VERDI ...   beregn en leasing eller et lån med motoren\n"
+    "  compare --leasing NØKKEL=VERDI ... --laan NØKKEL=VERDI ...\n"
+    "                                          sammenlign leasing og lån år for år\n"
+    "  merge MAL -o UT.rtf [valg]              flett en RTF-mal til et ferdig dokument\n"
+    "  zip ARKIV FIL-ELLER-MØNSTER ...         pakk filer og mapper i et zip-arkiv\n"
+    "  unzip ARKIV MAPPE                       pakk ut et zip-arkiv i en mappe\n"
+    "\n"
+    "korvant-cli <kommando> --help viser valgene til kommandoen.\n";
+
+const char* const kEngineHelp =
+    "Bruk: korvant-cli engine leasing|laan NØKKEL=VERDI ... [--result NØKKEL ...] [--course 0|99]\n"
+    "\n"
+    "Sender inndata til motoren (nøkler som RNTSATS, INVESTERING, DATO, LOPETIDY, TERMLEN)\n"
+    "og skriver én linje per resultat: nøkkel, status og tekst. En status som ikke er 0\n"
+    "skrives med motorens feiltekst.\n"
+    "  --result NØKKEL   resultat som skal leses (kan gjentas); standard er EFFRNT,\n"
+    "                    EFFRNTEXGB, TERMBELOP og summene, for leasing også TERMBELOPEXMVA\n"
+    "                    og LEASINGBELOP\n"
+    "  --course 0|99     skriv forløpet (0 årssummer, 99 hele forløpet), én rad per linje\n"
+    "Avslutter med 1 når et resultat har feil.\n";
+
+const char* const kCompareHelp =
+    "Bruk: korvant-cli compare --leasing NØKKEL=VERDI ... --laan NØKKEL=VERDI ...\n"
+    "\n"
+    "Beregner begge alternativene og skriver resultatkoden fra sammenligningen (status for\n"
+    "leasing og for lån) og radene: kode;år;seks par med leasing- og lånetall.\n";
+
+const char* const kMergeHelp =
+    "Bruk: korvant-cli merge MAL -o UT.rtf [valg]\n"
+    "\n"
+    "  --field NAVN=VERDI   en feltverdi (kan gjentas)\n"
+    "  --data FIL           INI-fil med flettedata (seksjon.nøkkel og @INISECTIONS)\n"
+    "  --insert NAVN=FIL    svar på @INSERT(NAVN) med innholdet i FIL (RTF eller tekst)\n"
+    "  --strict             ukjente felt er feil\n"
+    "Ved feil skrives klassen og meldingen, og ingenting skrives til UT.rtf.\n";
+
+const char* const kZipHelp =
+    "Bruk: korvant-cli zip ARKIV FIL-ELLER-MØNSTER ... [--password-stdin]\n"
+    "\n"
+    "Pakker filer, mapper og mønstre (* og ?) i ARKIV. Mapper lagres med relative navn.\n"
+    "  --password-stdin   les passordet fra standard inn (WinZip AES-128)\n";
+
+const char* const kUnzipHelp =
+    "Bruk: korvant-cli unzip ARKIV MAPPE [--password-stdin]\n"
+    "\n"
+    "Pakker ut alle filer i ARKIV under MAPPE.\n"
+    "  --password-stdin   les passordet fra standard inn\n";
+
+std::string toCp(const std::string& utf8) { return platform::utf8ToCp1252(utf8); }
+std::string toUtf8(const std::string& cp) { return platform::cp1252ToUtf8(cp); }
+
+bool isHelp(const std::string& a) { return a == "--help" || a == "-h"; }
+
+int usage(std::ostream& err, const std::string& message) {
+  err << "korvant-cli: " << message << " (se korvant-cli --help)\n";
+  return kUsage;
+}
+
+bool splitPair(const std::string& text, std::string& key, std::string& value) {
+  const size_t eq = text.find('=');
+  if (eq == std::string::npos || eq == 0) return false;
+  key = text.substr(0, eq);
+  value = text.substr(eq + 1);
+  return true;
+}
+
+std::string readPassword(std::istream& in) {
+  std::string line;
+  std::getline(in, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// ---- engine ----------------------------------------------------------------------------------
+
+struct TKind {
+  LeasHandle (*Initialize)();
+  int16_t (*Input)(LeasHandle, const char*, const char*);
+  int16_t (*GetResult)(LeasHandle, const char*, uint16_t, char*, uint16_t);
+  void (*Terminate)(LeasHandle);
+  void (*GetError)(int16_t, char*, int32_t);
+};
+const TKind kLeasing{LeasInitialize, LeasInput, LeasGetResult, LeasTerminate, LeasGetError};
+const TKind kLaan{LaanInitialize, LaanInput, LaanGetResult, LaanTerminate, LaanGetError};
+
+// One engine calculation, terminated on every path.
+class TCalculation {
+public:
+  explicit TCalculation(const TKind& kind) : kind_(kind), handle_(kind.Initialize()) {}
+  ~TCalculation() { kind_.Terminate(handle_); }
+  TCalculation(const TCalculation&) = delete;
+  TCalculation& operator=(const TCalculation&) = delete;
+  LeasHandle Handle() const { return handle_; }
+  void Input(const std::string& key, const std::string& value) {
+    kind_.Input(handle_, toCp(key).c_str(), toCp(value).c_str());
+  }
+  int16_t Result(const std::string& key, uint16_t count, std::string& text) {
+    std::vector<char> buffer(kCapacity + 1, '\0');
+    const int16_t status = kind_.GetResult(handle_, toCp(key).c_str(), count, buffer.data(), kCapacity);
+    buffer.back() = '\0';
+    text = toUtf8(buffer.data());
+    return status;
+  }
+  std::string ErrorText(int16_t code) const {
+    std::vector<char> buffer(1001, '\0');
+    kind_.GetError(code, buffer.data(), 1000);
+    return toUtf8(buffer.data());
+  }
+  static constexpr uint16_t kCapacity = 65000;
+
+private:
+  const TKind& kind_;
+  LeasHandle handle_;
+};
+
+void printRows(const std::string& text, std::ostream& out) {
+  std::string row;
+  for (char c : text) {
+    if (c == '\r' || c == '\n') {
+      if (!row.empty()) out << row << "\n";
+      row.clear();
+    } else {
+      row += c;
+    }
+  }
+  if (!row.empty()) out << row << "\n";
+}
+
+int engineCommand(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+  if (a.size() >= 2 && isHelp(a[1])) {
+    out << kEngineHelp;
+    return kOk;
+  }
+  if (a.size() < 2 || (a[1] != "leasing" && a[1] != "laan"))
+    return usage(err, "engine trenger leasing eller laan");
+  const bool leasing = a[1] == "leasing";
+  std::vector<std::pair<std::string, std::string>> inputs;
+  std::vector<std::string> results;
+  std::optional<int> course;
+  for (size_t i = 2; i < a.size(); ++i) {
+    if (isHelp(a[i])) {
+      out << kEngineHelp;
+      return kOk;
+    }
+    if (a[i] == "--result") {
+      if (++i >= a.size()) return usage(err, "--result mangler nøkkel");
+      results.push_back(a[i]);
+    } else if (a[i] == "--course") {
+      if (++i >= a.size() || (a[i] != "0" && a[i] != "99"))
+        return usage(err, "--course tar 0 eller 99");
+      course = std::stoi(a[i]);
+    } else {
+      std::string key, value;
+      if (!splitPair(a[i], key, value)) return usage(err, "ukjent argument «" + a[i] + "»");
+      inputs.emplace_back(key, value);
+    }
+  }
+  if (results.empty() && !course) {
+    results = {"EFFRNT", "EFFRNTEXGB", "TERMBELOP", "SUMTOT", "SUMTOTEXMVA", "SUMSKATTEFF",
+               "SUMMVA", "SUMNETTO", "SUMNETTONV"};
+    if (leasing) {
+      results.push_back("TERMBELOPEXMVA");
+      results.push_back("LEASINGBELOP");
+    }
+  }
+  TCalculation calc(leasing ? kLeasing : kLaan);
+  if (calc.Handle() == 0) {
+    err << "korvant-cli: motoren kunne ikke lage en beregning\n";
+    return kFailed;
+  }
+  for (const auto& [k, v] : inputs) calc.Input(k, v);
+  bool fault = false;
+  for (const std::string& key : results) {
+    std::string text;
+    const int16_t status = calc.Result(key, 0, text);
+    out << key << " " << status << " ";
+    if (status != 0) {
+      out << "Feil: " << calc.ErrorText(status) << "\n";
+      fault = true;
+    } else {
+      out << text << "\n";
+    }
+  }
+  if (course) {
+    std::string text;
+    const int16_t status = calc.Result("FORLOP", static_cast<uint16_t>(*course), text);
+    if (status != 0) {
+      out << "FORLOP " << status << " Feil: " << calc.ErrorText(status) << "\n";
+      fault = true;
+    } else {
+      printRows(text, out);
+    }
+  }
+  return fault ? kFailed : kOk;
+}
+
+int compareCommand(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+  std::vector<std::pair<std::string, std::string>> leasingInputs, laanInputs;
+  std::vector<std::pair<std::string, std::string>>* current = nullptr;
+  for (size_t i = 1; i < a.size(); ++i) {
+    if (isHelp(a[i])) {
+      out << kCompareHelp;
+      return kOk;
+    }
+    if (a[i] == "--leasing") current = &leasingInputs;
+    else if (a[i] == "--laan") current = &laanInputs;
+    else {
+      std::string key, value;
+      if (!current) return usage(err, "skriv --leasing eller --laan foran inndataene");
+      if (!splitPair(a[i], key, value)) return usage(err, "ukjent argument «" + a[i] + "»");
+      current->emplace_back(key, value);
+    }
+  }
+  if (leasingInputs.empty() || laanInputs.empty())
+    return usage(err, "compare trenger inndata både for --leasing og --laan");
+  TCalculation leasing(kLeasing), laan(kLaan);
+  if (leasing.Handle() == 0 || laan.Handle() == 0) {
+    err << "korvant-cli: motoren kunne ikke lage en beregning\n";
+    return kFailed;
+  }
+  for (const auto& [k, v] : leasingInputs) leasing.Input(k, v);
+  for (const auto& [k, v] : laanInputs) laan.Input(k, v);
+  std::vector<char> buffer(TCalculation::kCapacity + 1, '\0');
+  const int32_t code = Compare(leasing.Handle(), laan.Handle(), "FORLOP", buffer.data(), TCalculation::kCapacity);
+  buffer.back() = '\0';
+  if (code == -1) {
+    out << "Resultat -1\n";
+    err << "korvant-cli: sammenligningen feilet\n";
+    return kFailed;
+  }
+  const auto first = static_cast<int16_t>(code & 0xFFFF);
+  const auto second = static_cast<int16_t>((static_cast<uint32_t>(code) >> 16) & 0xFFFF);
+  out << "Resultat " << code << " (leasing " << first << ", lån " << second << ")\n";
+  if (first != 0) out << "Leasing: " << leasing.ErrorText(first) << "\n";
+  if (second != 0) out << "Lån: " << laan.ErrorText(second) << "\n";
+  printRows(toUtf8(buffer.data()), out);
+  return first == 0 && second == 0 ? kOk : kFailed;
+}
+
+// ---- merge -----------------------------------------------------------------------------------
+
+std::optional<std::string> readWholeFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Writes a file through a temporary file beside it, so a failure leaves nothing half written.
+bool writeFileAtomically(const fs::path& target, const std::string& bytes, std::string& error) {
+  const fs::path tmp = target.parent_path() / (".tmp-" + target.filename().string() + "-" + std::to_string(::getpid()));
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) {
+      error = "kan ikke skrive " + tmp.string();
+      std::error_code ec;
+      fs::remove(tmp, ec);
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(tmp, target, ec);
+  if (ec) {
+    error = "kan ikke skrive " + target.string() + ": " + ec.message();
+    fs::remove(tmp, ec);
+    return false;
+  }
+  return true;
+}
+
+int mergeCommand(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+  std::optional<fs::path> templ, output, data;
+  std::vector<std::pair<std::string, std::string>> fields;
+  std::map<std::string, fs::path> inserts;
+  bool strict = false;
+  for (size_t i = 1; i < a.size(); ++i) {
+    const std::string& x = a[i];
+    if (isHelp(x)) {
+      out << kMergeHelp;
+      return kOk;
+    }
+    auto next = [&](const char* what) -> std::optional<std::string> {
+      if (i + 1 >= a.size()) return std::nullopt;
+      (void)what;
+      return a[++i];
+    };
+    if (x == "-o") {
+      const auto v = next("-o");
+      if (!v) return usage(err, "-o mangler filnavn");
+      output = fs::path(*v);
+    } else if (x == "--field") {
+      const auto v = next("--field");
+      std::string k, val;
+      if (!v || !splitPair(*v, k, val)) return usage(err, "--field tar NAVN=VERDI");
+      fields.emplace_back(toCp(k), toCp(val));
+    } else if (x == "--data") {
+      const auto v = next("--data");
+      if (!v) return usage(err, "--data mangler filnavn");
+      data = fs::path(*v);
+    } else if (x == "--insert") {
+      const auto v = next("--insert");
+      std::string k, file;
+      if (!v || !splitPair(*v, k, file)) return usage(err, "--insert tar NAVN=FIL");
+      inserts[toCp(k)] = fs::path(file);
+    } else if (x == "--strict") {
+      strict = true;
+    } else if (!x.empty() && x[0] == '-') {
+      return usage(err, "ukjent valg «" + x + "»");
+    } else if (!templ) {
+      templ = fs::path(x);
+    } else {
+      return usage(err, "bare én mal kan flettes");
+    }
+  }
+  if (!templ) return usage(err, "merge mangler mal");
+  if (!output) return usage(err, "merge mangler -o UT.rtf");
+  if (data && !fs::exists(*data)) {
+    err << "korvant-cli: finner ikke datafilen " << data->string() << "\n";
+    return kFailed;
+  }
+  for (const auto& [name, file] : inserts)
+    if (!fs::exists(file)) {
+      err << "korvant-cli: finner ikke filen " << file.string() << " for @INSERT(" << toUtf8(name) << ")\n";
+      return kFailed;
+    }
+
+  report::TRtfExtended engine;
+  engine.StrictFields = strict;
+  engine.Values = fields;
+  if (data) engine.MergeIniFile = *data;
+  engine.OnMergeRtfStream = [&inserts](std::string_view name, report::TStream& s) {
+    for (const auto& [n, file] : inserts)
+      if (platform::cp1252ToUtf8(n) == platform::cp1252ToUtf8(name)) {
+        if (const auto bytes = readWholeFile(file)) s.WriteText(*bytes);
+        return;
+      }
+  };
+  engine.TemplateDir = fs::absolute(*templ).parent_path();
+  try {
+    auto source = engine.OpenSourcePath(*templ);
+    report::TMemoryStream merged;
+    engine.Convert(*source, merged);
+    std::string error;
+    if (!writeFileAtomically(*output, merged.Bytes(), error)) {
+      err << "korvant-cli: " << error << "\n";
+      return kFailed;
+    }
+  } catch (const report::EExtRtfException& e) {
+    err << e.ClassName() << ": " << toUtf8(e.what()) << "\n";
+    return kFailed;
+  } catch (const report::ERtfLevel& e) {
+    err << "ERtfLevel: " << toUtf8(e.what()) << "\n";
+    return kFailed;
+  } catch (const std::exception& e) {
+    err << "Feil: " << toUtf8(e.what()) << "\n";
+    return kFailed;
+  }
+  out << "Skrev " << output->string() << "\n";
+  return kOk;
+}
+
+// ---- archives --------------------------------------------------------------------------------
+
+int zipCommand(const std::vector<std::string>& a, std::istream& in, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> positional;
+  bool passwordStdin = false;
+  for (size_t i = 1; i < a.size(); ++i) {
+    if (isHelp(a[i])) {
+      out << kZipHelp;
+      return kOk;
+    }
+    if (a[i] == "--password-stdin") passwordStdin = true;
+    else if (a[i].rfind("--password", 0) == 0)
+      return usage(err, "passordet leses bare fra standard inn (--password-stdin)");
+    else if (!a[i].empty() && a[i][0] == '-') return usage(err, "ukjent valg «" + a[i] + "»");
+    else positional.push_back(a[i]);
+  }
+  if (positional.size() < 2) return usage(err, "zip trenger ARKIV og minst én fil");
+  archive::TZip zip;
+  zip.FileName = positional[0];
+  for (size_t i = 1; i < positional.size(); ++i) zip.Files.emplace_back(positional[i]);
+  if (passwordStdin) zip.Password = readPassword(in);
+  size_t count = 0;
+  zip.OnProgress = [&count](const fs::path&) { ++count; };
+  try {
+    zip.ZipFiles();
+  } catch (const std::exception& e) {
+    err << "korvant-cli: " << toUtf8(e.what()) << "\n";
+    return kFailed;
+  }
+  out << "Pakket " << count << " filer i " << positional[0] << "\n";
+  return kOk;
+}
+
+int unzipCommand(const std::vector<std::string>& a, std::istream& in, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> positional;
+  bool passwordStdin = false;
+  for (size_t i = 1; i < a.size(); ++i) {
+    if (isHelp(a[i])) {
+      out << kUnzipHelp;
+      return kOk;
+    }
+    if (a[i] == "--password-stdin") passwordStdin = true;
+    else if (a[i].rfind("--password", 0) == 0)
+      return usage(err, "passordet leses bare fra standard inn (--password-stdin)");
+    else if (!a[i].empty() && a[i][0] == '-') return usage(err, "ukjent valg «" + a[i] + "»");
+    else positional.push_back(a[i]);
+  }
+  if (positional.size() != 2) return usage(err, "unzip trenger ARKIV og MAPPE");
+  const std::string password = passwordStdin ? readPassword(in) : std::string();
+  std::string error;
+  if (archive::ExtractFromZip(positional[0], positional[1], {}, password, &error) != 0) {
+    err << "korvant-cli: " << toUtf8(error.empty() ? "utpakkingen feilet" : error) << "\n";
+    return kFailed;
+  }
+  out << "Pakket ut " << positional[0] << " i " << positional[1] << "\n";
+  return kOk;
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  if (args.empty()) return usage(err, "mangler kommando");
+  const std::string& cmd = args[0];
+  if (isHelp(cmd)) {
+    out << kProgramHelp;
+    return kOk;
+  }
+  if (cmd == "engine") return engineCommand(args, out, err);
+  if (cmd == "compare") return compareCommand(args, out, err);
+  if (cmd == "merge") return mergeCommand(args, out, err);
+  if (cmd == "zip") return zipCommand(args, in, out, err);
+  if (cmd == "unzip") return unzipCommand(args, in, out, err);
+  return usage(err, "ukjent kommando «" + cmd + "»");
+}
+
+}  // namespace korvant::cli
