@@ -106,7 +106,9 @@ TEST(SimParameters, ValueRules) {
     s.SetParameter(47, "aRoBf");
     s.SetParameter(46, "JA");
     s.SetParameter(2, "oops");  // does not read: the rate stays
+    s.SetParameter(21, "TERMINLENGDE+PROVISJON");
     s.Apply();
+    EXPECT_EQ(s.YearEndAddition, 90 + 25);
     EXPECT_EQ(s.LoanAmount, 2000);
     EXPECT_EQ(s.TermFee, 25);
     EXPECT_EQ(s.TermDays, 90);
