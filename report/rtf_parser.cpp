@@ -57,6 +57,9 @@ void TRtfParser::Parse(TRtfTokenizer& t) {
       }
     }
   } catch (const ERtfSourceEnded&) {
+    // Only the end of this parser's own source ends it quietly; a hook that ran out of another
+    // source must not end this parse unnoticed.
+    if (!t.EndOfSource()) throw;
   }
 }
 

@@ -50,7 +50,7 @@ public:
   // Called by the factories below right after construction (default: nothing).
   virtual void Init();
   // Reads tokens up to the "}" that closes the current group (pushed back for the caller) or
-  // to the end of the source, which ends the loop quietly.
+  // to the end of the source of `t`, which ends the loop quietly.
   virtual void Parse(TRtfTokenizer& t);
   // Rewinds the stream, makes a tokenizer on it and calls Parse.
   virtual void ParseStream(TStream& s);

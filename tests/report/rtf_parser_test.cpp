@@ -66,6 +66,19 @@ TEST(RtfParser, HooksAndDestinations) {
   EXPECT_EQ(Record("a{", false), "a");
 }
 
+// A hook that runs out of some other source does not end the parse as if this one had ended.
+TEST(RtfParser, OnlyItsOwnSourceEndsAParse) {
+  struct TReadsElsewhere : TRtfParser {
+    void OnText(TRtfTokenizer&) override {
+      TRtfStringStream other("");
+      TRtfTokenizer t(other);
+      t.Next();
+    }
+  } p;
+  TRtfStringStream s("x}");
+  EXPECT_THROW(p.ParseStream(s), ERtfSourceEnded);
+}
+
 TEST(RtfParser, FactoriesCallInitThenRead) {
   TRtfStringStream s("x{y}z}rest");
   auto p = NewParserOnStream<TRecorder>(s);
