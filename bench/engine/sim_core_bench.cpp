@@ -15,6 +15,12 @@ namespace {
 std::atomic<long> gAllocations{0};
 }  // namespace
 
+// The counting operator new pairs malloc with free on purpose; g++ 12 cannot see that
+// through the inlined replacements and warns.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void* operator new(std::size_t size) {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
