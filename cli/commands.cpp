@@ -392,59 +392,60 @@ int mergeCommand(const std::vector<std::string>& a, std::ostream& out, std::ostr
 
 // ---- archives --------------------------------------------------------------------------------
 
-int zipCommand(const std::vector<std::string>& a, std::istream& in, std::ostream& out, std::ostream& err) {
-  std::vector<std::string> positional;
-  bool passwordStdin = false;
+// The arguments of zip and unzip: positional names and --password-stdin. A usage error or
+// --help gives the exit code to return.
+struct TArchiveArgs {
+  std::vector<std::string> Names;
+  bool PasswordStdin = false;
+};
+
+std::optional<int> parseArchiveArgs(const std::vector<std::string>& a, const char* help,
+                                    TArchiveArgs& args, std::ostream& out, std::ostream& err) {
   for (size_t i = 1; i < a.size(); ++i) {
     if (isHelp(a[i])) {
-      out << kZipHelp;
+      out << help;
       return kOk;
     }
-    if (a[i] == "--password-stdin") passwordStdin = true;
+    if (a[i] == "--password-stdin") args.PasswordStdin = true;
     else if (a[i].rfind("--password", 0) == 0)
       return usage(err, "passordet leses bare fra standard inn (--password-stdin)");
     else if (!a[i].empty() && a[i][0] == '-') return usage(err, "ukjent valg «" + a[i] + "»");
-    else positional.push_back(a[i]);
+    else args.Names.push_back(a[i]);
   }
-  if (positional.size() < 2) return usage(err, "zip trenger ARKIV og minst én fil");
+  return std::nullopt;
+}
+
+int zipCommand(const std::vector<std::string>& a, std::istream& in, std::ostream& out, std::ostream& err) {
+  TArchiveArgs args;
+  if (const auto code = parseArchiveArgs(a, kZipHelp, args, out, err)) return *code;
+  if (args.Names.size() < 2) return usage(err, "zip trenger ARKIV og minst én fil");
   archive::TZip zip;
-  zip.FileName = positional[0];
-  for (size_t i = 1; i < positional.size(); ++i) zip.Files.emplace_back(positional[i]);
-  if (passwordStdin) zip.Password = readPassword(in);
+  zip.FileName = args.Names[0];
+  for (size_t i = 1; i < args.Names.size(); ++i) zip.Files.emplace_back(args.Names[i]);
+  if (args.PasswordStdin) zip.Password = readPassword(in);
   size_t count = 0;
   zip.OnProgress = [&count](const fs::path&) { ++count; };
   try {
     zip.ZipFiles();
   } catch (const std::exception& e) {
-    err << "korvant-cli: " << toUtf8(e.what()) << "\n";
+    err << "korvant-cli: " << e.what() << "\n";  // the archive's texts are UTF-8 already
     return kFailed;
   }
-  out << "Pakket " << count << " filer i " << positional[0] << "\n";
+  out << "Pakket " << count << " filer i " << args.Names[0] << "\n";
   return kOk;
 }
 
 int unzipCommand(const std::vector<std::string>& a, std::istream& in, std::ostream& out, std::ostream& err) {
-  std::vector<std::string> positional;
-  bool passwordStdin = false;
-  for (size_t i = 1; i < a.size(); ++i) {
-    if (isHelp(a[i])) {
-      out << kUnzipHelp;
-      return kOk;
-    }
-    if (a[i] == "--password-stdin") passwordStdin = true;
-    else if (a[i].rfind("--password", 0) == 0)
-      return usage(err, "passordet leses bare fra standard inn (--password-stdin)");
-    else if (!a[i].empty() && a[i][0] == '-') return usage(err, "ukjent valg «" + a[i] + "»");
-    else positional.push_back(a[i]);
-  }
-  if (positional.size() != 2) return usage(err, "unzip trenger ARKIV og MAPPE");
-  const std::string password = passwordStdin ? readPassword(in) : std::string();
+  TArchiveArgs args;
+  if (const auto code = parseArchiveArgs(a, kUnzipHelp, args, out, err)) return *code;
+  if (args.Names.size() != 2) return usage(err, "unzip trenger ARKIV og MAPPE");
+  const std::string password = args.PasswordStdin ? readPassword(in) : std::string();
   std::string error;
-  if (archive::ExtractFromZip(positional[0], positional[1], {}, password, &error) != 0) {
-    err << "korvant-cli: " << toUtf8(error.empty() ? "utpakkingen feilet" : error) << "\n";
+  if (archive::ExtractFromZip(args.Names[0], args.Names[1], {}, password, &error) != 0) {
+    err << "korvant-cli: " << (error.empty() ? "utpakkingen feilet" : error) << "\n";
     return kFailed;
   }
-  out << "Pakket ut " << positional[0] << " i " << positional[1] << "\n";
+  out << "Pakket ut " << args.Names[0] << " i " << args.Names[1] << "\n";
   return kOk;
 }
 
