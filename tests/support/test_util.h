@@ -1,12 +1,19 @@
-// Shared helpers of the support tests: a temporary folder and file access.
+// Shared helpers of the support tests: a temporary folder, file access and a fake process.
 #pragma once
+
+#include "support/folders.h"
+#include "support/log.h"
+#include "support/message.h"
+#include "support/system.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace korvant::support::test {
 
@@ -48,13 +55,6 @@ inline void WriteFile(const std::filesystem::path& p, const std::string& bytes) 
 
 }  // namespace korvant::support::test
 
-#include "support/folders.h"
-#include "support/log.h"
-#include "support/message.h"
-#include "support/system.h"
-
-#include <map>
-#include <vector>
 
 namespace korvant::support::test {
 
