@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "report/font_arial_widths.h"
 #include "report/font_helper.h"
 #include "report/report_table.h"
 #include "report/rtf_stream.h"
@@ -266,6 +267,21 @@ TEST(FontHelperTest, ArialWidthsAtSize) {
   EXPECT_DOUBLE_EQ(arial.TextWidth(std::string("\x01\t", 2), 8), 0);
   EXPECT_GT(arial.TextWidth("W", 10), arial.TextWidth("i", 10));
   EXPECT_DOUBLE_EQ(arial.TextWidth("\xC5", 10), arial.TextWidth("A", 10));  // Å is as wide as A
+}
+
+TEST(FontHelperTest, BuiltInTableHasArialMetrics) {
+  auto regular = [](unsigned char c) { return ArialWidthsRegular[c - 32u]; };
+  auto bold = [](unsigned char c) { return ArialWidthsBold[c - 32u]; };
+  EXPECT_EQ(regular(' '), 569);
+  EXPECT_EQ(regular('0'), 1139);
+  EXPECT_EQ(regular('W'), 1933);
+  EXPECT_EQ(regular('i'), 455);
+  EXPECT_EQ(regular(0x80), 1139);  // euro sign
+  EXPECT_EQ(regular(0x95), 717);   // bullet
+  EXPECT_EQ(regular(0xE6), 1821);  // æ
+  EXPECT_EQ(bold('b'), 1251);
+  EXPECT_EQ(bold('i'), 569);
+  EXPECT_EQ(bold(0xF8), 1251);  // ø
 }
 
 class TFixedMetrics : public TFontMetrics {
