@@ -425,41 +425,47 @@ void TTvFieldComputer::ComputeField(TRtfFieldParser& field, int depth, bool topL
     TFieldArgs a = FieldAnalyzer(resolved, HostData);
     const std::string type = a.Type();
     if (support::LogEnabled()) support::LogLine("ENTER COMPUTEFIELD " + type);
-    if (type == "DATABASE") return;  // the database merge is not part of this program
-    if (MetaOnly) throw ERTFBreak("Meta Only");
-    std::optional<std::string> result = Compute(a, type, oldResult, depth, topLevel, document);
-    if (result) {
-      std::string r = *result;
-      const bool dateType = type == "TIME" || type == "DATE" || type == "CREATEDATE" ||
-                            type == "SAVEDATE" || type == "PRINTDATE";
-      const std::string dateFormat = a.Has('@') ? a.Switch('@') : DefaultDateFormat;
-      if (!dateType && !r.empty() && !dateFormat.empty()) {
-        if (const auto dt = ParseDateTimeText(r)) r = RtfEscapeText(FormatDateTimeText(*dt, normaliseFormat(dateFormat)));
-      }
-      const std::string picture = a.Has('#') ? a.Switch('#') : DefaultNumberFormat;
-      if (!picture.empty()) {
-        const auto n = ParseFieldNumber(r);
-        if (!n) {
-          result.reset();
-        } else {
-          const std::string d = a.Switch('d');
-          r = RtfEscapeText(FormatNumberPicture(*n, picture, d.empty() ? ',' : d[0]));
-        }
-      }
+    // The database merge is not part of this program: its stored result stays.
+    const auto computeTyped = [&] {
+      if (type == "DATABASE") return;
+      if (MetaOnly) throw ERTFBreak("Meta Only");
+      std::optional<std::string> result = Compute(a, type, oldResult, depth, topLevel, document);
+      // The switches of PRIVATE are its commands' parameters (FMTS), not formats of its result.
+      const bool formatted = type != "PRIVATE";
       if (result) {
-        for (const std::string& f : a.Formats()) {
-          if (f == "UPPER") r = ApplyCaseSwitch(r, TCaseSwitch::Upper);
-          else if (f == "LOWER") r = ApplyCaseSwitch(r, TCaseSwitch::Lower);
-          else if (f == "CAPS") r = ApplyCaseSwitch(r, TCaseSwitch::Caps);
-          else if (f == "FIRSTCAP") r = ApplyCaseSwitch(r, TCaseSwitch::FirstCap);
+        std::string r = *result;
+        const bool dateType = type == "TIME" || type == "DATE" || type == "CREATEDATE" ||
+                              type == "SAVEDATE" || type == "PRINTDATE";
+        const std::string dateFormat = a.Has('@') ? a.Switch('@') : DefaultDateFormat;
+        if (formatted && !dateType && !r.empty() && !dateFormat.empty()) {
+          if (const auto dt = ParseDateTimeText(r)) r = RtfEscapeText(FormatDateTimeText(*dt, normaliseFormat(dateFormat)));
         }
-        for (const std::string& f : a.Formats()) {
-          if (f == "CHARFORMAT") r = a.CharFormat + r;
-          else if (f == "MERGEFORMAT") r = leadingFormatting(oldResult) + r;
+        const std::string picture = a.Has('#') ? a.Switch('#') : DefaultNumberFormat;
+        if (formatted && !picture.empty()) {
+          const auto n = ParseFieldNumber(r);
+          if (!n) {
+            result.reset();
+          } else {
+            const std::string d = a.Switch('d');
+            r = RtfEscapeText(FormatNumberPicture(*n, picture, d.empty() ? ',' : d[0]));
+          }
         }
-        field.Result.Assign(BalanceBraces(r));
+        if (result) {
+          for (const std::string& f : a.Formats()) {
+            if (f == "UPPER") r = ApplyCaseSwitch(r, TCaseSwitch::Upper);
+            else if (f == "LOWER") r = ApplyCaseSwitch(r, TCaseSwitch::Lower);
+            else if (f == "CAPS") r = ApplyCaseSwitch(r, TCaseSwitch::Caps);
+            else if (f == "FIRSTCAP") r = ApplyCaseSwitch(r, TCaseSwitch::FirstCap);
+          }
+          for (const std::string& f : a.Formats()) {
+            if (f == "CHARFORMAT") r = a.CharFormat + r;
+            else if (f == "MERGEFORMAT") r = leadingFormatting(oldResult) + r;
+          }
+          field.Result.Assign(BalanceBraces(r));
+        }
       }
-    }
+    };
+    computeTyped();
   } catch (const ERTFBreak&) {
     throw;
   } catch (const EFillinCancelled&) {
@@ -739,14 +745,14 @@ void TTvFieldComputer::FinishFillins() {
         continue;
       }
       HostData->Set(rec.Key, rec.Value);
-    } else {
-      std::string v;
-      for (char c : rec.Value) {
-        if (c == '\r') v += '\\';
-        v += c;
-      }
-      rec.Value = v;
     }
+    // The answer is typed text: its backslashes and braces must not become RTF syntax.
+    std::string v;
+    for (char c : rec.Value) {
+      if (c == '\\' || c == '{' || c == '}' || (c == '\r' && rec.Key.empty())) v += '\\';
+      v += c;
+    }
+    rec.Value = v;
     if (!rec.Value.empty() && rec.NewParagraph) rec.Value += "\\par ";
   }
 }
@@ -783,7 +789,9 @@ std::string TTvFieldComputer::ReadStream(TStream& stream) {
     FinishFillins();
   }
   if (!IncludeFileName.empty()) {
-    const std::filesystem::path include = FindFile(IncludeFileName);
+    std::string name = IncludeFileName;
+    if (!std::filesystem::path(platform::cp1252ToUtf8(name)).has_extension()) name += ".RTF";
+    const std::filesystem::path include = FindFile(name);
     TRtfStringStream other(LoadDocumentBytes(include));
     return ReadOnce(other);
   }
@@ -826,12 +834,16 @@ std::string TRtfExtWordFieldComputer::FieldValue(std::string_view name) {
   return Engine.LookupField(name);
 }
 
-bool TRtfExtWordFieldComputer::ComputeField(TRtfFieldParser& field, int depth) {
-  // Fill-ins are asked for when the merged document is printed.
+TFieldOutcome TRtfExtWordFieldComputer::ComputeField(TRtfFieldParser& field, int depth) {
   const TFieldArgs a = FieldAnalyzer(field.Instruction.Text(), nullptr);
-  if (a.Type() == "FILLIN") return true;
+  const std::string type = a.Type();
+  // Fill-ins are asked for when the merged document is printed.
+  if (type == "FILLIN") return TFieldOutcome::KeepField;
   TTvFieldComputer::ComputeField(field, depth, depth <= 1, Engine.DocumentTables());
-  return false;
+  // A value such as the e-mail address "post@IF.no" must not run as a command.
+  if (type == "MERGEFIELD" || type == "FORMTEXT" || type == "FORMCHECKBOX")
+    return TFieldOutcome::Literal;
+  return TFieldOutcome::Merge;
 }
 
 TMergeFieldComputerFactory WordFieldComputerFactory() {

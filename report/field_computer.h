@@ -157,7 +157,7 @@ public:
   explicit TRtfExtWordFieldComputer(TRtfExtended& engine) : Engine(engine) {}
 
   std::string FieldValue(std::string_view name) override;
-  bool ComputeField(TRtfFieldParser& field, int depth) override;
+  TFieldOutcome ComputeField(TRtfFieldParser& field, int depth) override;
   std::string BaseFieldValue(std::string_view name) override {
     return TTvFieldComputer::FieldValue(name);
   }

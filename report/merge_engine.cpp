@@ -99,12 +99,18 @@ struct TMergeRun {
   std::optional<char> Refeed;
   int IncludeDepth = 0;
   int FieldDepth = 0;
+  int Literal = 0;  // inside the result of a value field: its characters are only text
   controls::TPackedDate Today = 0;
 
   // Logging (only when switched on).
   void Log(int which, std::string_view text) {
     if (Logs[which]) Logs[which]->WriteLine(text);
   }
+  // What the template's reading gives: group starts with their word, words, text, group ends.
+  void LogRead(std::string_view text) {
+    if (Logs[0]) Logs[0]->WriteText(text);
+  }
+  void LogReadGroup(bool starred) { LogRead(starred ? "{\\*" : "{"); }
 
   // Output.
   void WriteRaw(std::string_view text);
@@ -156,16 +162,21 @@ public:
       groups_.push_back(false);
       return true;
     }
+    run_.LogReadGroup(starred);
     return run_.Destination(t, starred, groups_);
   }
   bool OnControl(TRtfTokenizer& t) override {
     if (HandleHeaderWord(t)) return true;
+    run_.LogRead(t.Text());
     run_.Control(t);
     return true;
   }
-  void OnGroupEnd(TRtfTokenizer&) override { run_.GroupEnd(groups_); }
+  void OnGroupEnd(TRtfTokenizer&) override {
+    if (!groups_.empty() && groups_.back()) run_.LogRead("}");
+    run_.GroupEnd(groups_);
+  }
   void OnText(TRtfTokenizer& t) override {
-    run_.Log(0, std::string_view(&t.Token().Chars[0], 1));
+    run_.LogRead(std::string_view(&t.Token().Chars[0], 1));
     run_.FeedChar(t.Token().Char());
   }
   void OnToken(TRtfTokenizer& t) override { run_.Token(t); }
@@ -180,14 +191,22 @@ class TMergeRun::TBody : public TRtfGroupParser {
 public:
   explicit TBody(TMergeRun& run) : run_(run) { KeepStarred = true; }
   bool OnDestination(TRtfTokenizer& t, bool starred) override {
+    run_.LogReadGroup(starred);
     return run_.Destination(t, starred, groups_);
   }
   bool OnControl(TRtfTokenizer& t) override {
+    run_.LogRead(t.Text());
     run_.Control(t);
     return true;
   }
-  void OnGroupEnd(TRtfTokenizer&) override { run_.GroupEnd(groups_); }
-  void OnText(TRtfTokenizer& t) override { run_.FeedChar(t.Token().Char()); }
+  void OnGroupEnd(TRtfTokenizer&) override {
+    if (!groups_.empty() && groups_.back()) run_.LogRead("}");
+    run_.GroupEnd(groups_);
+  }
+  void OnText(TRtfTokenizer& t) override {
+    run_.LogRead(std::string_view(&t.Token().Chars[0], 1));
+    run_.FeedChar(t.Token().Char());
+  }
   void OnToken(TRtfTokenizer& t) override { run_.Token(t); }
   // Groups the body left open are closed, so the output stays balanced.
   void CloseOpenGroups() {
@@ -324,6 +343,25 @@ void TMergeRun::PopChain() {
 
 void TMergeRun::FeedChar(char c) {
   TChain& chain = Chain();
+  if (Literal > 0 && !Flow.RawMode) {
+    if (chain.Cur != chain.Top.get()) {
+      // Part of a field name or a parameter, escaped like a merge field's value; a command
+      // waiting for the next one discards text.
+      if (dynamic_cast<TMergeCharHandler*>(chain.Cur) || dynamic_cast<TParamCharHandler*>(chain.Cur))
+        chain.Cur->Buffer += EscapeCommandChars(std::string_view(&c, 1));
+      return;
+    }
+    if (c == '{' || c == '@') {
+      if (!Flow.Active()) return;
+      TTextCharHandler& top = *chain.Top;
+      Flow.DropNextBreak = false;
+      Flow.DropSpaces = false;
+      Flow.LineHasText = true;
+      top.Buffer += c;
+      EmitTop(chain);
+      return;
+    }
+  }
   // Plain text outside fields and commands: the text handler's rules without the handler.
   if (chain.Cur == chain.Top.get() && c != '{' && c != '@' && !Flow.RawMode && !Logs[1]) {
     if ((c == ' ' && Flow.DropSpaces) || ((c == '\r' || c == '\n') && Flow.DropNextBreak)) return;
@@ -401,8 +439,15 @@ void TMergeRun::GroupEnd(std::vector<bool>& groups) {
 
 void TMergeRun::Token(TRtfTokenizer& t) {
   const TRtfToken& tok = t.Token();
+  if (tok.Kind == TRtfTokenKind::Bin) {
+    // No line break may come between "\binN " and its data: it would be read as data.
+    std::string bin(tok.Text());
+    bin += tok.Bin.Bytes();
+    WriteRaw(bin);
+    if (SinceLineBreak > 80) WriteRaw("\r\n");
+    return;
+  }
   WriteOut(tok.Text());
-  if (tok.Kind == TRtfTokenKind::Bin) WriteRaw(tok.Bin.Bytes());
 }
 
 void TMergeRun::PageBreak(const TRtfToken&) {
@@ -508,8 +553,16 @@ void TMergeRun::Field(TRtfTokenizer& t) {
     int& d;
     ~TDepthGuard() { --d; }
   } guard{FieldDepth};
-  const bool keepField = FieldComputer && FieldComputer->ComputeField(field, FieldDepth);
-  if (keepField) {
+  const TFieldOutcome outcome =
+      FieldComputer ? FieldComputer->ComputeField(field, FieldDepth) : TFieldOutcome::Merge;
+  if (outcome == TFieldOutcome::Literal) {
+    ++Literal;
+    struct TLiteralGuard {
+      int& l;
+      ~TLiteralGuard() { --l; }
+    } literal{Literal};
+    ParseBody(field.Result.Text());
+  } else if (outcome == TFieldOutcome::KeepField) {
     // The printer computes it: the instruction stays, the result is merged.
     WriteOut("\\field{\\*\\fldinst " + field.Instruction.Text() + "}");
     WriteOut("{\\fldrslt ");
@@ -990,7 +1043,7 @@ void TCmdCharHandler::Execute() {
       Loop = &Run.For(Param);
       break;
     case cmIf: {
-      Run.Log(3, "-> (" + Param + ")");
+      Run.Log(3, "-> (" + UnescapeCommandChars(Param) + ")");
       const bool result = EvaluateIfCondition(Param);
       f.OpenLevel(!result, sections);
       break;

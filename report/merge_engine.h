@@ -52,14 +52,20 @@ public:
 using TDocumentBuilderFactory =
     std::function<std::unique_ptr<TDocumentBuilder>(const TPrintOptions& options)>;
 
+// How the merge goes on with a computed word field.
+enum class TFieldOutcome {
+  Merge,     // the result is read through the template's fields and commands
+  Literal,   // the result is a value: its "@" and braces are text, never commands or fields
+  KeepField  // the field stays a field in the output, for the printer to compute (fill-ins)
+};
+
 // The word-processor fields of a template ("\field" groups), computed during the merge.
 class TMergeFieldComputer {
 public:
   virtual ~TMergeFieldComputer() = default;
   // Computes the field at nesting `depth` (1 for a field of the template); afterwards
   // field.Result holds the new result RTF. A field that is not computed keeps its old result.
-  // True when the field must stay a field in the output, for the printer to compute (fill-ins).
-  virtual bool ComputeField(TRtfFieldParser& field, int depth) = 0;
+  virtual TFieldOutcome ComputeField(TRtfFieldParser& field, int depth) = 0;
   // The computer's own answer for a field name: always a text, empty when unknown.
   virtual std::string BaseFieldValue(std::string_view name) = 0;
 };

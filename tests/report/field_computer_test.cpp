@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 
+#include "../support/test_util.h"
 #include "merge_test_util.h"
 #include "platform/cp1252.h"
 #include "report/field_format.h"
@@ -230,4 +231,63 @@ TEST(FieldFormat, ComparisonKeysAndPictures) {
   EXPECT_EQ(BalanceBraces("}a{b"), "{}a{b}");
   EXPECT_EQ(BalanceBraces("\\{a"), "\\{a");
   EXPECT_EQ(ApplyCaseSwitch("{\\b ole} \\'e5se", TCaseSwitch::Upper), "{\\b OLE} \\'e5SE");
+}
+
+TEST_F(FieldTest, PrivateSwitchesAreParametersNotFormats) {
+  bag.values = {{"belop", "1234.5"}};
+  // FMTS itself prints nothing, also with a number picture; later fields get the formats.
+  EXPECT_EQ(Read("[" + Field("PRIVATE $$SC FMTS \\\\# \"0,00\"", "") + "]" + Field("MERGEFIELD belop")),
+            "[]1234,50");
+  EXPECT_EQ(Read(Field("PRIVATE FMTS \\\\# \"0\"") + "[" + Field("PRIVATE REM x", "") + "]"), "[]");
+}
+
+TEST_F(FieldTest, FillinAnswersAreText) {
+  computer.OnFillin = [](std::string_view, std::vector<TFillinRec>& list) {
+    list[0].Value = "a\\b {c}\rd";
+    list[1].Value = "{x}";
+    return true;
+  };
+  EXPECT_EQ(Read(Field("FILLIN \"Hva\"") + "|" + Field("FILLIN \"Kunde\" \\\\k kunde")),
+            "a\\b {c}\nd|{x}");
+  EXPECT_EQ(bag.values["kunde"], "{x}");  // the property gets the answer as typed
+}
+
+TEST_F(FieldTest, IncludeFileOfTheUserPropertiesIsAnRtfFile) {
+  WriteFile("vedlegg.SP2", Template("feil fil"));
+  WriteFile("vedlegg.RTF", Template("Vedlegg " + Field("MERGEFIELD navn")));
+  bag.values = {{"navn", "Kari"}};
+  EXPECT_EQ(Read("{\\*\\userprops {\\propname INCLUDEFILE}\\proptype30{\\staticval vedlegg}}Original"),
+            "Vedlegg Kari");
+}
+
+TEST_F(FieldTest, ProgramLogLines) {
+  korvant::support::test::TFakeProcess proc;
+  proc.Args = {"/logg"};
+  bag.values = {{"navn", "Kari"}, {"x", "Ja"}};
+  Read(Field("MERGEFIELD navn") + Field("MERGEFIELD ukjent") +
+       Field("IF " + Field("MERGEFIELD x") + " = \"Ja\" \"yes\" \"no\"") +
+       Field("INCLUDETEXT finnes-ikke.rtf") + Field("DATABASE \\\\s x"));
+  const std::string log = korvant::support::test::ReadFile(korvant::support::ProgramLog().FileName());
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < log.size();) {
+    const size_t end = log.find("\r\n", at);
+    const std::string line = log.substr(at, end - at);
+    if (line.find("StartTime") == std::string::npos) lines.push_back(line.substr(line.find("] ") + 2));
+    at = end == std::string::npos ? log.size() : end + 2;
+  }
+  ASSERT_GE(lines.size(), 16u) << log;
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 6),
+            (std::vector<std::string>{"ENTER COMPUTEFIELD MERGEFIELD", "navn=Kari", "EXIT COMPUTEFIELD",
+                                      "ENTER COMPUTEFIELD MERGEFIELD", "RTF MERGE INGEN ukjent",
+                                      "EXIT COMPUTEFIELD"}));
+  // The nested field is computed inside the IF.
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.begin() + 12),
+            (std::vector<std::string>{"ENTER COMPUTEFIELD MERGEFIELD", "x=Ja", "EXIT COMPUTEFIELD",
+                                      "ENTER COMPUTEFIELD IF", "Ja = Ja ja", "IF-result: yes"}));
+  EXPECT_EQ(lines[12], "EXIT COMPUTEFIELD");
+  EXPECT_EQ(lines[13], "ENTER COMPUTEFIELD INCLUDETEXT");
+  EXPECT_EQ(lines[14].rfind("RTF INCLUDETEXT ERR ", 0), 0u) << lines[14];
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+            (std::vector<std::string>{"EXIT COMPUTEFIELD", "ENTER COMPUTEFIELD DATABASE",
+                                      "EXIT COMPUTEFIELD"}));
 }

@@ -8,6 +8,7 @@
 
 #include "controls/dates.h"
 #include "controls/text_helpers.h"
+#include "../support/test_util.h"
 #include "merge_test_util.h"
 #include "platform/cp1252.h"
 #include "report/report_table.h"
@@ -359,4 +360,64 @@ TEST_F(MergeTest, PathologicalTemplates) {
   groups += "tekst" + std::string(100000, '}');
   EXPECT_EQ(MergeText(engine, groups), "tekst");
   EXPECT_THROW(Merge(engine, "@FOR(i=1 TO 3)@FOR(j=1 TO 2)@BEGIN x@END"), ERtfExtendedCmd);
+}
+
+TEST_F(MergeTest, BinaryDataFollowsItsWordWherever80CharactersEnd) {
+  // Wherever the line rule falls, no line break comes between "\binN " and its data.
+  for (int pad = 0; pad < 90; ++pad) {
+    const std::string rtf = Merge(engine, std::string(static_cast<size_t>(pad), 'x') +
+                                              "{\\pict\\wmetafile8\\bin4 \x01\x02\x03\x04}y");
+    ASSERT_NE(rtf.find("\\bin4 \x01\x02\x03\x04"), std::string::npos) << pad;
+  }
+}
+
+TEST_F(MergeTest, WordMergeFieldValuesAreTextNotCommands) {
+  fields = {{"epost", std::string("post@IF.no {kunde} @END @SET(a = 1)")},
+            {"x", std::string("Navn")},
+            {"k.Navn", std::string("Kari")},
+            {"kunde", std::string("feil")}};
+  const auto field = [](const std::string& name) {
+    return "{\\field{\\*\\fldinst MERGEFIELD " + name + "}{\\fldrslt gammel}}";
+  };
+  EXPECT_EQ(MergeText(engine, "[" + field("epost") + "]"), "[post@IF.no {kunde} @END @SET(a = 1)]");
+  // As part of a merge field's name or a command's parameter the value is still text.
+  EXPECT_EQ(MergeText(engine, "\\{k." + field("x") + "\\}"), "Kari");
+  fields["x"] = std::string("a)=(b");
+  EXPECT_EQ(MergeText(engine, "@IF(" + field("x") + " = " + field("x") + ")@BEGIN ja@END"), "ja");
+  EXPECT_EQ(MergeText(engine, "@SET(v = " + field("x") + ")\\{v\\}"), "a)=(b");
+  EXPECT_EQ(MergeText(engine, "@SKIP@BEGIN " + field("epost") + "@END ok"), "ok");
+}
+
+TEST_F(MergeTest, DiagnosticLogsWhenSwitchedOn) {
+  korvant::support::test::TFakeProcess proc;  // the program log's folder is its own
+  const std::filesystem::path folder = proc.ProgramDir;
+  writeFile("rad.rtf", Template("Rad\\par "));
+  engine.LogEnabled = true;
+  fields = {{"a", std::string("Ja")}};
+  EXPECT_EQ(MergeText(engine, "{\\b Hei} \\{a\\}@IF(\\{a\\} = Ja)@LINK(rad.rtf)"), "Hei JaRad\n");
+  const auto read = [&](const char* name) {
+    std::ifstream in(folder / name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  EXPECT_NE(read("rtflogA.txt").find("{\\b Hei} {a}@IF({a} = Ja)@LINK(rad.rtf)Rad\\par "),
+            std::string::npos) << read("rtflogA.txt");
+  EXPECT_NE(read("rtflogB.txt").find("{\\b Hei} Ja"), std::string::npos) << read("rtflogB.txt");
+  EXPECT_NE(read("rtflogC.txt").find("\\b \r\n"), std::string::npos) << read("rtflogC.txt");
+  const std::string progress = read("rtflogD.txt");
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < progress.size();) {
+    const size_t end = progress.find("\r\n", at);
+    const std::string line = progress.substr(at, end - at);
+    if (line.find("StartTime") == std::string::npos)
+      lines.push_back(line.substr(line.find("] ") + 2));  // without the time
+    at = end == std::string::npos ? progress.size() : end + 2;
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"Convert - Start", "-> (Ja = Ja)", "Start LINK: rad.rtf",
+                                             "Slutt LINK: rad.rtf", "Rtf convert er ferdig behandlet"}));
+  // Switched off: no log is written.
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  engine.LogEnabled = false;
+  Merge(engine, "x");
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
