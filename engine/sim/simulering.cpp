@@ -28,6 +28,7 @@ constexpr int kRunLimitMonths = 1200;
 constexpr long kMaxEvents = 200'000;
 constexpr std::int32_t kMaxTermDays = 35640;
 constexpr int kMaxDurationDays = 35640;
+constexpr int kLastPayoutYear = 9999;
 
 // Scratch registers of the letter programs, shared by all simulations (one run at a time).
 TSimulering::TProgramRegisters gRegisters;
@@ -683,6 +684,11 @@ void TSimulering::Run() {
         Status = simstatus::NoPayoutDate;
         return;
     }
+    // Date arithmetic saturates at the last year it can hold; a loan must end well before.
+    if (YearOf(PayoutDate) > kLastPayoutYear) {
+        Status = simstatus::TooLong;
+        return;
+    }
     TSimCore::SetEndFromDuration(*this);
     if (FirstDue == 0) FirstDue = AddMonths(PayoutDate, std::clamp(TermDays / 30, 0, kRunLimitMonths));
     if (EndDate != 0) {
@@ -765,7 +771,7 @@ void TSimulering::Start() {
     NextCap = kNeverDate;
     if (capMonths > 0) {
         NextCap = FirstOfYear(PayoutDate);
-        while (NextCap <= PayoutDate) NextCap = AddMonths(NextCap, capMonths);
+        for (int guard = 0; NextCap <= PayoutDate && guard <= 12; ++guard) NextCap = AddMonths(NextCap, capMonths);
     }
     if (!TSimCore::Sane(*this)) Status = simstatus::RateTooLarge;
 }

@@ -237,6 +237,7 @@ TEST(SimRun, Statuses) {
         {"term length 0 from a change date", "ENDRDTO=01.06.24;TERMLEN=0", 23},
         {"end moved before the change date", "ENDRDTO=01.06.24;LOPETID=1 MND", 111},
         {"end moved 200 years on", "ENDRDTO=01.06.24;LOPETID=200 \xC5R", 110},
+        {"payout beyond the calendar", "DSKDTO=01.01.9999+60000 \xC5R;KAPITPER=90;LOPETID=0;TERMBELOP=5", 110},
     };
     for (const auto& c : cases) {
         TSimulering s;
