@@ -375,3 +375,85 @@ TEST(SimRun, DatesPast2079KeepTheirPeriodLengths) {
 
 }  // namespace
 }  // namespace korvant::engine
+
+namespace korvant::engine {
+namespace {
+
+TEST(SimLetterPrograms, InterestInAdvance) {
+    auto prepared = [](TSimulering& s) {
+        SetCalendar(0);
+        s.Bands[0].Rate = 10000;
+        s.Bands[0].Daily = 10.0 / 100.0 / 360.0;
+        s.Balance = -36000;
+        s.Current = s.LastAccrual = MakeDate(1, 1, 2024);
+        s.NextTerm = MakeDate(1, 2, 2024);
+    };
+    TSimulering intoBalance;
+    prepared(intoBalance);
+    intoBalance.RunProgram("AE");
+    EXPECT_DOUBLE_EQ(intoBalance.Balance, -36303);  // 36 000 x d / (1 - d), d = 30 days at 10 %
+    EXPECT_DOUBLE_EQ(intoBalance.AccruedInterest, 303);
+    EXPECT_EQ(intoBalance.CashFlows().Count(), 0);
+
+    TSimulering paid;
+    prepared(paid);
+    paid.RunProgram("BE");
+    EXPECT_DOUBLE_EQ(paid.Balance, -36000);
+    EXPECT_DOUBLE_EQ(paid.TotalPaid, -300);
+    EXPECT_DOUBLE_EQ(paid.AccruedInterest, 300);
+    ASSERT_EQ(paid.CashFlows().Count(), 1);
+    EXPECT_FLOAT_EQ(paid.CashFlows().Amount(0), 300.0f);
+}
+
+// Principal repaid at each term, by term date.
+struct TPrincipalSim : TSimulering {
+    std::vector<double> repaid;
+    void OnTerm() override {
+        const double before = Balance;
+        TSimulering::OnTerm();
+        repaid.push_back(Balance - before);
+    }
+};
+
+TEST(SimRun, AlternativeProgramInTheChosenMonths) {
+    TPrincipalSim s;
+    s.SetParameters("KALENDER=360;TERM=BROF;LBELOP=12000;RENTESATS=6;TERMLEN=30;DSKDTO=01.01.24;"
+                    "FORFDTO=01.02.24;LOPETID=360;TERMBELOP=1000");
+    s.SetParameter(14, "7");  // July: only interest and fees, the instalment waits
+    s.EnsureRun();
+    ASSERT_EQ(s.Status, 0);
+    ASSERT_GE(s.repaid.size(), 8u);
+    EXPECT_DOUBLE_EQ(s.repaid[4], 1000);  // 1 June
+    EXPECT_DOUBLE_EQ(s.repaid[5], 0);     // 1 July
+    EXPECT_DOUBLE_EQ(s.repaid[6], 2000);  // 1 August
+}
+
+TEST(SimRun, YearEndAdditionWhileTheBalanceIsOwed) {
+    TSimulering s;
+    s.SetParameters("KALENDER=360;TERM=AROBF;LBELOP=100000;RENTESATS=5;TERMLEN=30;DSKDTO=15.01.24;"
+                    "FORFDTO=15.02.24;LOPETID=2 \xC5R");
+    s.SetParameter(21, "100");
+    s.EnsureRun();
+    ASSERT_EQ(s.Status, 0);
+    EXPECT_DOUBLE_EQ(s.YearTotal, 200);  // 1.1.2025 and 1.1.2026; nothing after the end
+}
+
+TEST(SimRun, CompoundingAtCapitalisationDates) {
+    // Interest is compounded into the accrued interest at each quarter and the term program
+    // pays it: the total interest exceeds that of plain monthly interest.
+    TSimulering plain, compounded;
+    const char* base = "KALENDER=360;TERM=AROBF;LBELOP=100000;RENTESATS=12;TERMLEN=3MND;DSKDTO=01.01.24;"
+                       "FORFDTO=01.04.24;LOPETID=2 \xC5R";
+    plain.SetParameters(base);
+    compounded.SetParameters(base);
+    compounded.SetParameters("KAPITPER=30;KAPTERM=S;TERM=ASROBF");
+    plain.EnsureRun();
+    compounded.EnsureRun();
+    ASSERT_EQ(plain.Status, 0);
+    ASSERT_EQ(compounded.Status, 0);
+    EXPECT_GT(compounded.TotalInterest, plain.TotalInterest + 100);
+    EXPECT_GT(compounded.TermAmount, plain.TermAmount);
+}
+
+}  // namespace
+}  // namespace korvant::engine
