@@ -1,5 +1,7 @@
 #include "support/ini.h"
 
+#include "controls/text_helpers.h"
+
 #include "support/message.h"
 
 #include <algorithm>
@@ -268,53 +270,6 @@ void ScrambleForm2(std::string& bytes) {
 
 TIniRetryPolicy IniRetryPolicy() { return gRetry; }
 void SetIniRetryPolicy(const TIniRetryPolicy& policy) { gRetry = policy; }
-
-// ---- Typed value texts ---------------------------------------------------------------------
-
-std::string FloatToTrimmedStr(double value, int least, int most) {
-    if (!std::isfinite(value)) return "0";
-    most = std::clamp(most, 0, 18);
-    least = std::clamp(least, 0, most);
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", most, value);
-    std::string s(buf);
-    const std::size_t dot = s.find('.');
-    if (dot != std::string::npos) {
-        s[dot] = ',';
-        std::size_t keep = s.size();
-        while (keep > dot + 1 + static_cast<std::size_t>(least) && s[keep - 1] == '0') --keep;
-        s.resize(keep);
-        if (s.back() == ',') s.pop_back();
-    }
-    if (s == "-0") s = "0";
-    return s;
-}
-
-double CommaStrToFloat(std::string_view text) {
-    std::string s(text);
-    if (auto c = s.find(','); c != std::string::npos) s[c] = '.';
-    std::size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-    bool neg = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        neg = s[i] == '-';
-        ++i;
-    }
-    if (i >= s.size() || !(std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == '.')) return 0;
-    double v = 0;
-    auto r = std::from_chars(s.data() + i, s.data() + s.size(), v, std::chars_format::general);
-    if (r.ec != std::errc()) return 0;
-    return neg ? -v : v;
-}
-
-bool StrToBoolDef(std::string_view text, bool defaultValue) {
-    if (text.empty()) return defaultValue;
-    switch (kFold[static_cast<unsigned char>(text[0])]) {
-    case '1': case 'J': case 'S': case 'T': case 'X': case 'Y': return true;
-    case '0': case 'F': case 'N': case 'U': return false;
-    default: return defaultValue;
-    }
-}
 
 // ---- TIniSection ---------------------------------------------------------------------------
 
@@ -757,17 +712,17 @@ void TBrixIni::WriteInteger(std::string_view key, std::int32_t value) {
 double TBrixIni::ReadFloat(std::string_view key) const {
     std::string_view raw;
     if (!current_->FindValue(NormalizeName(key), raw)) return 0;
-    return CommaStrToFloat(raw);
+    return controls::CommaStrToFloat(raw);
 }
 
 void TBrixIni::WriteFloat(std::string_view key, double value) {
-    current_->SetValue(key, NormalizeName(key), FloatToTrimmedStr(value, 0, 6));
+    current_->SetValue(key, NormalizeName(key), controls::FloatToTrimmedStr(std::isfinite(value) ? value : 0.0, 0, 6));
 }
 
 bool TBrixIni::ReadBool(std::string_view key) const {
     std::string_view raw;
     if (!current_->FindValue(NormalizeName(key), raw)) return false;
-    return StrToBoolDef(raw, false);
+    return controls::StrToBoolDef(raw, false);
 }
 
 void TBrixIni::WriteBool(std::string_view key, bool value) {

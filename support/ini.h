@@ -237,9 +237,5 @@ bool IniReadKey(const std::filesystem::path& fileName, std::string_view section,
 bool IniWriteKey(const std::filesystem::path& fileName, std::string_view section,
                  std::string_view key, std::string_view value);
 
-// Text forms of the typed values (decimal comma, "Ja"/"Nei").
-std::string FloatToTrimmedStr(double value, int least, int most);
-double CommaStrToFloat(std::string_view text);
-bool StrToBoolDef(std::string_view text, bool defaultValue);
 
 }  // namespace korvant::support
