@@ -33,7 +33,11 @@ constexpr int kLastPayoutYear = 9999;
 // Scratch registers of the letter programs, shared by all simulations (one run at a time).
 TSimulering::TProgramRegisters gRegisters;
 
-double R(double x) { return RoundHalfEven(x); }
+// Nearest integer, halves to even (the default rounding mode); NaN gives 0.
+double R(double x) {
+    const double r = std::nearbyint(x);
+    return r == r ? r : 0.0;
+}
 
 bool InInt32(double x) {
     return std::isfinite(x) && x <= std::numeric_limits<std::int32_t>::max() &&
