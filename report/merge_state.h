@@ -117,7 +117,15 @@ struct TIniFileData {
 class TCharHandler {
 public:
   explicit TCharHandler(TMergeRun& run) : Run(run) {}
-  virtual ~TCharHandler() = default;
+  // Frees the chain of children one by one: fields nested a million deep must not recurse.
+  virtual ~TCharHandler() {
+    std::unique_ptr<TCharHandler> child = std::move(Child);
+    while (child) {
+      std::unique_ptr<TCharHandler> next = std::move(child->Child);
+      child.reset();
+      child = std::move(next);
+    }
+  }
   TCharHandler(const TCharHandler&) = delete;
   TCharHandler& operator=(const TCharHandler&) = delete;
 

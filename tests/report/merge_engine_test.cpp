@@ -356,6 +356,10 @@ TEST_F(MergeTest, PathologicalTemplates) {
   for (int i = 0; i < 1000; ++i) nested += "\\{";
   for (int i = 0; i < 1000; ++i) nested += "\\}";
   EXPECT_NO_THROW(Merge(engine, "a" + nested + "b"));
+  // A million fields left open: an error, and the handlers are freed without recursing.
+  std::string open;
+  for (int i = 0; i < 1000000; ++i) open += "\\{";
+  EXPECT_THROW(Merge(engine, open), ERtfExtendedCmd);
   std::string groups(100000, '{');
   groups += "tekst" + std::string(100000, '}');
   EXPECT_EQ(MergeText(engine, groups), "tekst");
