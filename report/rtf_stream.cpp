@@ -42,14 +42,10 @@ std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
   return n;
 }
 
-void TMemoryStream::Write(const void* buffer, std::size_t count) {
+void TMemoryStream::WriteInside(const void* buffer, std::size_t count) {
   if (count == 0) return;
-  if (pos_ == data_.size()) {
-    data_.append(static_cast<const char*>(buffer), count);
-  } else {
-    if (pos_ + count > data_.size()) data_.resize(pos_ + count);
-    std::memcpy(data_.data() + pos_, buffer, count);
-  }
+  if (pos_ + count > data_.size()) data_.resize(pos_ + count);
+  std::memcpy(data_.data() + pos_, buffer, count);
   pos_ += count;
 }
 

@@ -50,7 +50,18 @@ public:
   explicit TMemoryStream(std::string bytes) : data_(std::move(bytes)) {}
 
   std::size_t Read(void* buffer, std::size_t count) override;
-  void Write(const void* buffer, std::size_t count) override;
+  void Write(const void* buffer, std::size_t count) override {
+    // Appending is what writers do nearly always; single bytes go straight in.
+    if (pos_ == data_.size()) {
+      if (count == 1)
+        data_.push_back(*static_cast<const char*>(buffer));
+      else
+        data_.append(static_cast<const char*>(buffer), count);
+      pos_ += count;
+      return;
+    }
+    WriteInside(buffer, count);
+  }
   std::uint64_t Position() const override { return pos_; }
   void SetPosition(std::uint64_t position) override { pos_ = static_cast<std::size_t>(position); }
   std::uint64_t Size() const override { return data_.size(); }
@@ -63,6 +74,7 @@ public:
   void Assign(std::string bytes) { data_ = std::move(bytes); pos_ = 0; }
 
 private:
+  void WriteInside(const void* buffer, std::size_t count);
   std::string data_;
   std::size_t pos_ = 0;
 };

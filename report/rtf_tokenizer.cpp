@@ -322,29 +322,39 @@ std::uint64_t TRtfTokenizer::ReadHex(TStream& target) {
     pushedBack_ = false;
   }
   high = first;
-  for (;;) {
+  bool stop = false;
+  while (!stop) {
     if (pos_ >= end_ && !Fill()) {
       eof_ = true;
       break;
     }
-    int h = kHex.v[static_cast<unsigned char>(data_[pos_])];
-    if (h == -2) {
-      ++pos_;
-      continue;
-    }
-    if (h < 0) break;
-    ++pos_;
-    if (high < 0) {
-      high = h;
-    } else {
-      out[n++] = static_cast<char>(high * 16 + h);
-      high = -1;
-      if (n == sizeof out) {
-        target.Write(out, n);
-        total += n;
-        n = 0;
+    // Decode what the buffer holds with local copies; the position is stored once per run.
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(data_) + pos_;
+    const unsigned char* e = reinterpret_cast<const unsigned char*>(data_) + end_;
+    while (p < e) {
+      int h = kHex.v[*p];
+      if (h < 0) {
+        if (h == -2) {
+          ++p;
+          continue;
+        }
+        stop = true;
+        break;
+      }
+      ++p;
+      if (high < 0) {
+        high = h;
+      } else {
+        out[n++] = static_cast<char>(high * 16 + h);
+        high = -1;
+        if (n == sizeof out) {
+          target.Write(out, n);
+          total += n;
+          n = 0;
+        }
       }
     }
+    pos_ = static_cast<std::size_t>(p - reinterpret_cast<const unsigned char*>(data_));
   }
   if (n) {
     target.Write(out, n);
