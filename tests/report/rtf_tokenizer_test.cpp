@@ -271,6 +271,24 @@ TEST(RtfTokenizer, ReadHexAndBinary) {
   t.Next();
   EXPECT_EQ(t.Kind(), K::GroupEnd);
 
+  // A long run across the read buffer, with line breaks, decodes every pair.
+  std::string hex, want;
+  for (int i = 0; i < 100000; ++i) {
+    const char* digits = "0123456789abcdef";
+    hex += digits[(i >> 4) & 15];
+    hex += digits[i & 15];
+    want += static_cast<char>(i & 0xFF);
+    if (i % 61 == 0) hex += "\r\n";
+  }
+  TRtfStringStream big(hex + "}");
+  TRtfTokenizer tb(big);
+  tb.Next();
+  TMemoryStream bigOut;
+  EXPECT_EQ(tb.ReadHex(bigOut), want.size());
+  EXPECT_EQ(bigOut.Bytes(), want);
+  tb.Next();
+  EXPECT_EQ(tb.Kind(), K::GroupEnd);
+
   // A run that ends with the source; then ReadBinary copies raw bytes and stops at the end.
   TRtfStringStream s2("ff\\bin3 \\x{yz");
   TRtfTokenizer t2(s2);
