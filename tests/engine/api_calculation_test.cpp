@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace korvant::engine {
 namespace {
@@ -111,6 +112,52 @@ TEST(ApiCalculationTest, LeasingDatesAndResidualValue) {
     forever.SetInput("FORTSLEIEM", "1188");
     forever.Calculate();
     EXPECT_EQ(forever.Status(), 0);
+}
+
+using ParamList = std::vector<std::pair<int, std::string>>;
+
+ParamList ListOf(const TSimulering& sim) {
+    ParamList list;
+    for (const SimParameter& p : sim.Parameters()) list.emplace_back(p.Number, p.Text);
+    return list;
+}
+
+TEST(ApiCalculationTest, RecipesFeedTheParametersInOrder) {
+    TLeasing leasing;
+    Feed(leasing, kLeasing);
+    Feed(leasing, {{"FORSKUDD", "10000"}, {"PROVISJON", "75"}, {"ETBLGBYR", "2500"}, {"RNTSATS", "7,2500"}});
+    leasing.Calculate();
+    ASSERT_EQ(leasing.Status(), 0);
+    const ParamList leasingList = {
+        {17, "366"}, {47, "AREBOFK"}, {49, "X"}, {22, "LEASING"}, {18, "0"}, {50, "BROF"},
+        {2, "7.2500"}, {18, "1"}, {12, "30"}, {1, "90000"}, {9, "15.01.24"}, {10, "15.01.24"},
+        {15, "1080"}, {7, "75"}, {24, "2500"}};
+    EXPECT_EQ(ListOf(*leasing.Simulation()), leasingList);
+
+    TLaan annuity;
+    Feed(annuity, kLoan);
+    Feed(annuity, {{"SLUTTSLD", "50000"}, {"LOPETIDM", "6"}, {"PROVISJON", "40"}});
+    annuity.Calculate();
+    ASSERT_EQ(annuity.Status(), 0);
+    const ParamList annuityList = {
+        {8, "Annuitet"}, {17, "366"}, {18, "0"}, {50, "BROF"}, {47, "AROBF"}, {49, "UR"},
+        {48, "CAROBF"}, {2, "6.0000"}, {18, "0"}, {12, "30"}, {1, "250000"}, {22, "NBLNSLUTTSALDO"},
+        {9, "15.01.24"}, {10, "15.02.24"}, {15, "1260"}, {7, "40"}, {24, ""}};
+    EXPECT_EQ(ListOf(*annuity.Simulation()), annuityList);
+    EXPECT_EQ(annuity.SimLaan()->TargetBalance, 50000.0);
+    EXPECT_EQ(annuity.SimLaan()->LastTermDate, MakeDate(15, 7, 2027));
+
+    TLaan serial;
+    Feed(serial, kLoan);
+    serial.SetInput("LNTYPE", "Serie");
+    serial.Calculate();
+    ASSERT_EQ(serial.Status(), 0);
+    const ParamList serialList = {
+        {8, "Serie"}, {17, "366"}, {18, "0"}, {50, "BROF"}, {47, "AREBOFK"}, {22, "stdavdrag"},
+        {47, "BROF"}, {2, "6.0000"}, {18, "0"}, {12, "30"}, {1, "250000"}, {9, "15.01.24"},
+        {10, "15.02.24"}, {15, "1080"}, {7, ""}, {24, ""}};
+    EXPECT_EQ(ListOf(*serial.Simulation()), serialList);
+    EXPECT_EQ(serial.SimLaan()->TargetBalance, 0.0);
 }
 
 TEST(ApiCalculationTest, DatesOutsideTheTwoDigitWindowKeepTheirCentury) {
