@@ -10,8 +10,6 @@ namespace korvant::archive {
 char32_t Cp850ToUnicode(unsigned char byte);
 std::string Cp850ToUtf8(std::string_view cp850);
 
-void AppendUtf8(std::string& out, char32_t codePoint);
 bool IsAscii(std::string_view text);
-bool IsValidUtf8(std::string_view text);
 
 }  // namespace korvant::archive

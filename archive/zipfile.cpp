@@ -1,5 +1,7 @@
 #include "archive/zipfile.h"
 
+#include "platform/utf8.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -84,7 +86,7 @@ std::string decodeName(const std::string& raw, std::uint16_t flags, std::uint16_
                    TCRC32hash::Of(raw.data(), raw.size())) {
         // Info-ZIP's Unicode path field, valid only while it still matches the stored name.
         name = std::string(unicode.substr(5));
-    } else if (!oemHost(madeBy) && IsValidUtf8(raw)) {
+    } else if (!oemHost(madeBy) && platform::IsValidUtf8(raw)) {
         // Unix tools store the name as the file system has it, which here is UTF-8.
         name = raw;
     } else {
