@@ -1,7 +1,6 @@
 #include "app/calc/calc.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 #include "controls/dates.h"
@@ -9,7 +8,7 @@
 
 namespace korvant::calc {
 
-std::string EngineInt(int32_t v) { return std::to_string(v); }
+std::string EngineInt(int64_t v) { return std::to_string(v); }
 
 std::string EngineFloat(double v) { return controls::FloatToCommaStr(std::isfinite(v) ? v : 0, 4); }
 
@@ -32,7 +31,7 @@ void TCalc::PutInputs() {
     PutValue("INVESTERINGEXMVA", EngineInt(PrisExMva));
     PutValue("IMPORTAVGIFT", EngineInt(ImportAvgift));
     PutValue("RNTSATS", EngineFloat(Rente));
-    PutValue("TERMLEN", EngineInt(Termin * 30));
+    PutValue("TERMLEN", EngineInt(int64_t{Termin} * 30));  // no overflow for any int32
     PutValue("DATO", EngineDate(StartAvtale));
     PutValue("LOPETIDY", EngineInt(VarighetY));
     PutValue("LOPETIDM", EngineInt(VarighetM));
@@ -81,17 +80,15 @@ std::string TCalc::GetValue(std::string_view key, int count) {
     const int16_t code = Engine_.GetResult(Handle, k.c_str(), static_cast<uint16_t>(count),
                                            buffer.data(), ResultCapacity());
     ErrorCode = static_cast<uint16_t>(code);
+    // A result in fault is no result, whatever the engine left in the buffer.
+    if (ErrorCode != 0) return {};
     buffer.back() = '\0';  // the text ends at its first NUL, whatever the engine wrote
     return std::string(buffer.data());
 }
 
 int32_t TCalc::ReadInt(std::string_view key) {
-    const std::string text = GetValue(key, 0);
-    if (text.empty()) return 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (end == text.c_str() || v < INT32_MIN || v > INT32_MAX) return 0;
-    return static_cast<int32_t>(v);
+    // Only a whole number counts; a partly readable text would be a wrong figure.
+    return controls::StrToIntDef(GetValue(key, 0), 0);
 }
 
 double TCalc::ReadFloat(std::string_view key) {

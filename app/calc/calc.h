@@ -184,7 +184,7 @@ protected:
 };
 
 // Text forms of the engine's inputs.
-std::string EngineInt(int32_t v);
+std::string EngineInt(int64_t v);
 std::string EngineFloat(double v);   // four decimals, decimal comma: 7,5000
 std::string EngineBool(bool v);      // TRUE / FALSE
 std::string EngineDate(TPackedDate d);  // DD.MM.YYYY, empty for no date

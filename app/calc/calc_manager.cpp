@@ -22,6 +22,8 @@ bool TCalcManager::CanCompare() {
 std::string TCalcManager::CompareText() {
     Leasing.EnsureOpen();
     Laan.EnsureOpen();
+    // Without both calculations there is nothing to lay side by side.
+    if (Leasing.Handle == 0 || Laan.Handle == 0) return {};
     // The engine writes up to the capacity plus its NUL.
     std::vector<char> buffer(8097, '\0');
     Leasing.EngineApi().Compare(Leasing.Handle, Laan.Handle, "FORLOP", buffer.data(), 8096);
@@ -31,7 +33,8 @@ std::string TCalcManager::CompareText() {
 
 std::optional<TReportValue> TCalcManager::ReportValue(std::string_view name) {
     if (controls::SameTextCp1252(name, "ls.Belop")) return Leasing.Leasingbelop();
-    if (controls::SameTextCp1252(name, "ls.Grunnlag")) return Leasing.Leasingbelop() - Leasing.Forskudd;
+    if (controls::SameTextCp1252(name, "ls.Grunnlag"))  // 64 bits: odd inputs cannot overflow
+        return static_cast<int32_t>(int64_t{Leasing.Leasingbelop()} - Leasing.Forskudd);
     if (controls::SameTextCp1252(name, "ls.Leie")) return Leasing.Terminbelop();
     if (controls::SameTextCp1252(name, "ls.LeieExMva")) return Leasing.TerminbelopExMva();
     if (controls::SameTextCp1252(name, "ls.EffRnt")) return Leasing.EffRente();

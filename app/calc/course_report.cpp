@@ -1,5 +1,6 @@
 // The course and comparison report tables of the printouts.
-#include <cstdlib>
+#include <charconv>
+#include <stdexcept>
 
 #include "app/calc/calc.h"
 #include "app/calc/calc_manager.h"
@@ -19,13 +20,25 @@ constexpr unsigned kRowBorders = report::bdLeft | report::bdBottom | report::bdR
 
 std::string T0(int64_t amount) { return controls::FormatByMask(std::to_string(amount), "T0"); }
 
+// An amount field: empty reads as 0, otherwise "-" and digits only. Anything else means the
+// text is not a course, and printing a guessed figure would be worse than printing nothing.
+int64_t wholeNumber(const std::string& field) {
+    if (field.empty()) return 0;
+    const char* first = field.data();
+    const char* last = first + field.size();
+    if (*first == '-') ++first;
+    int64_t value = 0;
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (first == last || *first < '0' || *first > '9' || ec != std::errc() || end != last)
+        throw std::runtime_error("Ugyldig bel\xF8p i forl\xF8pet: " + field);
+    return field[0] == '-' ? -value : value;
+}
+
 // Amount fields may be empty ("--"); others are whole kroner.
 std::string amountCell(const std::string& field) {
     if (field.empty()) return "--";
-    return T0(std::strtoll(field.c_str(), nullptr, 10));
+    return T0(wholeNumber(field));
 }
-
-int64_t wholeNumber(const std::string& field) { return std::strtoll(field.c_str(), nullptr, 10); }
 
 const std::string& fieldOf(const TCourseRow& row, size_t number) {
     static const std::string empty;
@@ -69,6 +82,8 @@ void TCalc::WriteCourseReport(std::string& stream) {
     try {
         report::TRtfReport table;
         BuildCourseTable(table);
+        // Reading the course may itself put the calculation in fault: then there is no course.
+        if (ErrorCode != 0) return;
         table.WriteTo(stream);
     } catch (...) {
         stream.clear();

@@ -85,6 +85,9 @@ TEST_F(CalcTest, LoanInputsFollowTheBaseInputs) {
     EXPECT_EQ(valueOf(engine, "LNTYPE"), "Serie");
     EXPECT_EQ(valueOf(engine, "LBELOP"), "180000");
     EXPECT_EQ(valueOf(engine, "TERMLEN"), "0");
+    calc.SetTermin(INT32_MAX);  // nonsense, but no overflow on the way to the engine
+    calc.Terminbelop();
+    EXPECT_EQ(valueOf(engine, "TERMLEN"), "64424509410");
 }
 
 TEST_F(CalcTest, OneEngineCalculationServesEveryReadUntilTheNextChange) {

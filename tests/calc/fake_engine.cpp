@@ -18,21 +18,23 @@ LeasHandle init() {
 
 int16_t input(LeasHandle, const char* name, const char* value) {
     g.inputs.emplace_back(name, value);
-    return 0;
+    const auto c = g.inputCodes.find(name);
+    return c == g.inputCodes.end() ? 0 : c->second;
 }
 
 int16_t result(LeasHandle, const char* name, uint16_t count, char* buffer, uint16_t capacity) {
     ++g.resultCalls;
     g.capacities.push_back(capacity);
     g.counts.push_back(count);
-    if (auto c = g.resultCodes.find(name); c != g.resultCodes.end()) return c->second;
     const auto r = g.results.find(name);
     const std::string text = r == g.results.end() ? std::string() : r->second;
     // Like the engine: at most `capacity` characters, then the NUL.
     const size_t n = std::min<size_t>(text.size(), capacity);
     std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
-    return 0;
+    // Like an engine that fails half way: a text may stand in the buffer next to a fault.
+    const auto c = g.resultCodes.find(name);
+    return c == g.resultCodes.end() ? 0 : c->second;
 }
 
 void terminate(LeasHandle) { ++g.terminated; }
