@@ -447,7 +447,7 @@ void TTvFieldComputer::ComputeField(TRtfFieldParser& field, int depth, bool topL
             result.reset();
           } else {
             const std::string d = a.Switch('d');
-            r = RtfEscapeText(FormatNumberPicture(*n, picture, d.empty() ? ',' : d[0]));
+            r = RtfEscapeText(FormatNumberPicture(*n, normaliseFormat(picture), d.empty() ? ',' : d[0]));
           }
         }
         if (result) {

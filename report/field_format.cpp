@@ -35,6 +35,41 @@ std::string num(int v, int width) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+bool isQuote(char c) { return c == '\'' || c == '"'; }
+
+// Positions of a picture's characters outside quoted text ('kr' or "kr").
+std::vector<bool> unquotedMask(std::string_view pic) {
+  std::vector<bool> mask(pic.size(), true);
+  char quote = 0;
+  for (size_t i = 0; i < pic.size(); ++i) {
+    if (quote) {
+      mask[i] = false;
+      if (pic[i] == quote) quote = 0;
+    } else if (isQuote(pic[i])) {
+      mask[i] = false;
+      quote = pic[i];
+    }
+  }
+  return mask;
+}
+
+// A picture's literal text: quoted parts as they stand, without their quotes.
+std::string literalText(std::string_view text) {
+  std::string out;
+  char quote = 0;
+  for (char c : text) {
+    if (quote) {
+      if (c == quote) quote = 0;
+      else out += c;
+    } else if (isQuote(c)) {
+      quote = c;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string FormatDateTimeText(TDateTime value, std::string_view f) {
@@ -133,11 +168,12 @@ std::optional<TDateTime> ParseDateTimeText(std::string_view text) {
 }
 
 std::string FormatNumberPicture(double value, std::string_view picture, char decimalChar) {
-  // Sections: positive; negative; zero.
+  // Sections: positive; negative; zero. A ";" inside quoted text is text.
   std::vector<std::string_view> sections;
   size_t start = 0;
+  const std::vector<bool> outside = unquotedMask(picture);
   for (size_t i = 0; i <= picture.size(); ++i)
-    if (i == picture.size() || picture[i] == ';') {
+    if (i == picture.size() || (picture[i] == ';' && outside[i])) {
       sections.push_back(picture.substr(start, i - start));
       start = i + 1;
     }
@@ -149,11 +185,17 @@ std::string FormatNumberPicture(double value, std::string_view picture, char dec
   } else if (value == 0 && sections.size() >= 3 && !sections[2].empty()) {
     pic = sections[2];
   }
-  // The digit part: from the first to the last placeholder.
-  const size_t first = pic.find_first_of("0#");
-  if (first == std::string_view::npos) return std::string(pic);
-  const size_t last = pic.find_last_of("0#");
-  const std::string_view prefix = pic.substr(0, first), suffix = pic.substr(last + 1);
+  // The digit part: from the first to the last placeholder outside quoted text.
+  const std::vector<bool> plain = unquotedMask(pic);
+  size_t first = std::string_view::npos, last = 0;
+  for (size_t i = 0; i < pic.size(); ++i)
+    if (plain[i] && (pic[i] == '0' || pic[i] == '#')) {
+      if (first == std::string_view::npos) first = i;
+      last = i;
+    }
+  if (first == std::string_view::npos) return literalText(pic);
+  const std::string prefix = literalText(pic.substr(0, first));
+  const std::string suffix = literalText(pic.substr(last + 1));
   const std::string_view body = pic.substr(first, last - first + 1);
   const size_t point = body.find(decimalChar);
   const std::string_view intPart = body.substr(0, point);
@@ -170,11 +212,12 @@ std::string FormatNumberPicture(double value, std::string_view picture, char dec
     else if (ch == '#') ++maxFrac;
   }
   double v = std::fabs(value);
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%.*f", maxFrac, v);
-  std::string digits = buf;
-  std::string ip = digits.substr(0, digits.find('.'));
-  std::string fp = digits.find('.') == std::string::npos ? "" : digits.substr(digits.find('.') + 1);
+  // Halves round away from zero, on the value's decimal form (2.675 gives 2.68).
+  const std::string digits = controls::FloatToCommaStr(v, maxFrac);
+  const size_t comma = digits.find(',');
+  std::string ip = digits.substr(0, comma);
+  std::string fp = comma == std::string::npos ? "" : digits.substr(comma + 1);
+  const bool roundsToZero = digits.find_first_not_of("0,") == std::string::npos;
   while (static_cast<int>(fp.size()) > minFrac && !fp.empty() && fp.back() == '0') fp.pop_back();
   while (ip.size() > 1 && ip[0] == '0') ip.erase(0, 1);
   if (ip == "0" && minInt == 0) ip.clear();
@@ -190,7 +233,7 @@ std::string FormatNumberPicture(double value, std::string_view picture, char dec
   }
   std::string out(prefix);
   // A value that rounds to zero carries no sign.
-  if (value < 0 && !negativeSection && std::atof(buf) != 0) out += '-';
+  if (value < 0 && !negativeSection && !roundsToZero) out += '-';
   out += ip;
   if (!fp.empty()) {
     out += decimalChar;

@@ -93,6 +93,7 @@ TEST_F(FieldTest, DatesAndNumberPictures) {
   EXPECT_EQ(Read(Field("MERGEFIELD belop \\\\# \"# ##0,00\" \\\\d \",\"")), "1 234,50");
   EXPECT_EQ(Read(Field("MERGEFIELD belop \\\\# \"#,##0.00\" \\\\d \".\"")), "1,234.50");
   EXPECT_EQ(Read(Field("MERGEFIELD neg \\\\# \"0;(0)\"")), "(42)");
+  EXPECT_EQ(Read(Field("MERGEFIELD belop \\\\# \"0 \x91kr\x92\"")), "1235 kr");  // typographic quotes
   EXPECT_EQ(Read(Field("MERGEFIELD ukjent \\\\# \"0,00\"")), "0,00");
   EXPECT_EQ(Read(Field("= 2 * (3 + 4) \\\\# \"0,0\"")), "14,0");
   EXPECT_EQ(Read(Field("= SUM(ABOVE)", "12")), "12");  // no script engine: result kept
@@ -226,8 +227,14 @@ TEST(FieldFormat, ComparisonKeysAndPictures) {
   EXPECT_EQ(FormatNumberPicture(1234567.891, "# ##0,00", ','), "1 234 567,89");
   EXPECT_EQ(FormatNumberPicture(0.5, "#,##", ','), ",5");
   EXPECT_EQ(FormatNumberPicture(-0.001, "0,00", ','), "0,00");
+  EXPECT_EQ(FormatNumberPicture(2.675, "0,00", ','), "2,68");  // halves away from zero
+  EXPECT_EQ(FormatNumberPicture(-2.5, "0", ','), "-3");
+  EXPECT_EQ(FormatNumberPicture(1e300, "0", ',').size(), 301u);
   EXPECT_EQ(FormatNumberPicture(0, "0;-0;null", ','), "null");
   EXPECT_EQ(FormatNumberPicture(12, "kr 0,00 ,-", ','), "kr 12,00 ,-");
+  // Quoted text is copied without its quotes, also when it holds placeholders or ";".
+  EXPECT_EQ(FormatNumberPicture(12, "'nr 0#;' 0 'stk.'", ','), "nr 0#; 12 stk.");
+  EXPECT_EQ(FormatNumberPicture(-3, "0;\"minus\" 0", ','), "minus 3");
   EXPECT_EQ(BalanceBraces("}a{b"), "{}a{b}");
   EXPECT_EQ(BalanceBraces("\\{a"), "\\{a");
   EXPECT_EQ(ApplyCaseSwitch("{\\b ole} \\'e5se", TCaseSwitch::Upper), "{\\b OLE} \\'e5SE");
