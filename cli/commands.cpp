@@ -7,13 +7,14 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <map>
 #include <optional>
 #include <sstream>
 #include <unistd.h>
 
 #include "archive/zip.h"
+#include "controls/text_helpers.h"
 #include "platform/cp1252.h"
+#include "platform/utf8.h"
 #include "report/merge_engine.h"
 #include "report/rtf_stream.h"
 
@@ -92,10 +93,16 @@ bool splitPair(const std::string& text, std::string& key, std::string& value) {
   return true;
 }
 
-std::string readPassword(std::istream& in) {
+// The first line of standard input. Nothing there is an error: asked for a password, the
+// archive must never quietly go without one.
+std::optional<std::string> readPassword(std::istream& in, std::ostream& err) {
   std::string line;
   std::getline(in, line);
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.empty()) {
+    err << "korvant-cli: fant ikke noe passord på standard inn\n";
+    return std::nullopt;
+  }
   return line;
 }
 
@@ -302,7 +309,7 @@ bool writeFileAtomically(const fs::path& target, const std::string& bytes, std::
 int mergeCommand(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
   std::optional<fs::path> templ, output, data;
   std::vector<std::pair<std::string, std::string>> fields;
-  std::map<std::string, fs::path> inserts;
+  std::vector<std::pair<std::string, fs::path>> inserts;  // Windows-1252 names
   bool strict = false;
   for (size_t i = 1; i < a.size(); ++i) {
     const std::string& x = a[i];
@@ -332,7 +339,7 @@ int mergeCommand(const std::vector<std::string>& a, std::ostream& out, std::ostr
       const auto v = next("--insert");
       std::string k, file;
       if (!v || !splitPair(*v, k, file)) return usage(err, "--insert tar NAVN=FIL");
-      inserts[toCp(k)] = fs::path(file);
+      inserts.emplace_back(toCp(k), fs::path(file));
     } else if (x == "--strict") {
       strict = true;
     } else if (!x.empty() && x[0] == '-') {
@@ -359,9 +366,10 @@ int mergeCommand(const std::vector<std::string>& a, std::ostream& out, std::ostr
   engine.StrictFields = strict;
   engine.Values = fields;
   if (data) engine.MergeIniFile = *data;
+  // Names compared ignoring case, as the program's own report names are; the last one given wins.
   engine.OnMergeRtfStream = [&inserts](std::string_view name, report::TStream& s) {
-    for (const auto& [n, file] : inserts)
-      if (platform::cp1252ToUtf8(n) == platform::cp1252ToUtf8(name)) {
+    for (auto it = inserts.rbegin(); it != inserts.rend(); ++it)
+      if (const auto& [n, file] = *it; controls::SameTextCp1252(n, name)) {
         if (const auto bytes = readWholeFile(file)) s.WriteText(*bytes);
         return;
       }
@@ -422,7 +430,11 @@ int zipCommand(const std::vector<std::string>& a, std::istream& in, std::ostream
   archive::TZip zip;
   zip.FileName = args.Names[0];
   for (size_t i = 1; i < args.Names.size(); ++i) zip.Files.emplace_back(args.Names[i]);
-  if (args.PasswordStdin) zip.Password = readPassword(in);
+  if (args.PasswordStdin) {
+    const auto password = readPassword(in, err);
+    if (!password) return kFailed;
+    zip.Password = *password;
+  }
   size_t count = 0;
   zip.OnProgress = [&count](const fs::path&) { ++count; };
   try {
@@ -439,7 +451,12 @@ int unzipCommand(const std::vector<std::string>& a, std::istream& in, std::ostre
   TArchiveArgs args;
   if (const auto code = parseArchiveArgs(a, kUnzipHelp, args, out, err)) return *code;
   if (args.Names.size() != 2) return usage(err, "unzip trenger ARKIV og MAPPE");
-  const std::string password = args.PasswordStdin ? readPassword(in) : std::string();
+  std::string password;
+  if (args.PasswordStdin) {
+    const auto given = readPassword(in, err);
+    if (!given) return kFailed;
+    password = *given;
+  }
   std::string error;
   if (archive::ExtractFromZip(args.Names[0], args.Names[1], {}, password, &error) != 0) {
     err << "korvant-cli: " << (error.empty() ? "utpakkingen feilet" : error) << "\n";
@@ -449,9 +466,8 @@ int unzipCommand(const std::vector<std::string>& a, std::istream& in, std::ostre
   return kOk;
 }
 
-}  // namespace
-
-int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+int dispatch(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+             std::ostream& err) {
   if (args.empty()) return usage(err, "mangler kommando");
   const std::string& cmd = args[0];
   if (isHelp(cmd)) {
@@ -464,6 +480,23 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
   if (cmd == "zip") return zipCommand(args, in, out, err);
   if (cmd == "unzip") return unzipCommand(args, in, out, err);
   return usage(err, "ukjent kommando «" + cmd + "»");
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  // A failure of the file system or the libraries outside a command's own handling is a
+  // failed run with its message, never an abort.
+  try {
+    return dispatch(args, in, out, err);
+  } catch (const std::exception& e) {
+    // Library texts are Windows-1252, the system's own (paths) UTF-8 already.
+    const std::string what = e.what();
+    err << "korvant-cli: " << (platform::IsValidUtf8(what) ? what : toUtf8(what)) << "\n";
+  } catch (...) {
+    err << "korvant-cli: ukjent feil\n";
+  }
+  return kFailed;
 }
 
 }  // namespace korvant::cli

@@ -149,11 +149,11 @@ TEST_F(CliTest, MergeWithFieldsIniDataAndInsert) {
   write("data.ini", "[Kunde]\r\nBy=Oslo\r\n[Selger]\r\nNavn=Per\r\n");
   write("tabell.rtf", "{\\rtf1\\ansi\\pard Innsatt tabell\\par}");
   const TRun r = run({"merge", path("mal.rtf"), "-o", path("ut.rtf"), "--field", "kunde=Kåre",
-                      "--data", path("data.ini"), "--insert", "tabell=" + path("tabell.rtf")});
+                      "--data", path("data.ini"), "--insert", "TABELL=" + path("tabell.rtf")});
   ASSERT_EQ(r.exit, 0) << r.err;
   const std::string out = slurp(dir / "ut.rtf");
   EXPECT_NE(out.find("Kunde: K\xE5re, by: Oslo, selger: Per"), std::string::npos) << out;
-  EXPECT_NE(out.find("Innsatt tabell"), std::string::npos);
+  EXPECT_NE(out.find("Innsatt tabell"), std::string::npos);  // names compared ignoring case
 }
 
 TEST_F(CliTest, MergeErrorWritesNothing) {
@@ -193,6 +193,27 @@ TEST_F(CliTest, ZipAndUnzipRoundTripWithAndWithoutPassword) {
       EXPECT_FALSE(fs::exists(dir / "ut3" / "a.txt"));
     }
   }
+}
+
+TEST_F(CliTest, AskedForAPasswordButGivenNoneIsAnError) {
+  write("a.txt", "innhold");
+  TRun r = run({"zip", path("a.zip"), path("a.txt"), "--password-stdin"}, "");
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "korvant-cli: fant ikke noe passord på standard inn\n");
+  EXPECT_FALSE(fs::exists(dir / "a.zip"));  // never an archive without the asked-for password
+  ASSERT_EQ(run({"zip", path("a.zip"), path("a.txt")}).exit, 0);
+  r = run({"unzip", path("a.zip"), path("ut"), "--password-stdin"}, "\n");
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_FALSE(fs::exists(dir / "ut" / "a.txt"));
+}
+
+TEST_F(CliTest, FileSystemFailureIsAFailedRunNotACrash) {
+  write("mal.rtf", "{\\rtf1 x}");
+  const TRun r = run({"merge", path("mal.rtf"), "-o", path("ut.rtf"), "--data",
+                      path(std::string(300, 'x'))});  // a name too long for the file system
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err.rfind("korvant-cli: ", 0), 0u) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "ut.rtf"));
 }
 
 TEST_F(CliTest, HelpAndUsageErrors) {
