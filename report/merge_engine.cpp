@@ -562,8 +562,9 @@ void TMergeRun::Field(TRtfTokenizer& t) {
       ~TLiteralGuard() { --l; }
     } literal{Literal};
     ParseBody(field.Result.Text());
-  } else if (outcome == TFieldOutcome::KeepField) {
-    // The printer computes it: the instruction stays, the result is merged.
+  } else if (outcome == TFieldOutcome::KeepField && Flow.Active()) {
+    // The printer computes it: the instruction stays, the result is merged. In skipped text
+    // it goes, so that no fill-in is asked for that is not printed.
     WriteOut("\\field{\\*\\fldinst " + field.Instruction.Text() + "}");
     WriteOut("{\\fldrslt ");
     ParseBody(field.Result.Text());

@@ -214,8 +214,12 @@ TEST_F(FieldTest, MergeEngineAnswersMergeFieldsFirst) {
   TMemoryStream target;
   engine.Convert(source, target);
   EXPECT_EQ(TextOf(target.Bytes()), "Kari 5 [] svar");
-  // The fill-in stays a field for the printer.
+  // The fill-in stays a field for the printer, unless it stands in skipped text.
   EXPECT_NE(target.Bytes().find("\\fldinst FILLIN"), std::string::npos);
+  TRtfStringStream skipped(Template("@IF(0)@BEGIN " + Field("FILLIN \"Hva\"", "svar") + "@END x"));
+  engine.Convert(skipped, target);
+  EXPECT_EQ(TextOf(target.Bytes()), "x");
+  EXPECT_EQ(target.Bytes().find("FILLIN"), std::string::npos);
 }
 
 TEST(FieldFormat, ComparisonKeysAndPictures) {
