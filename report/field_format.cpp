@@ -262,10 +262,44 @@ std::string ApplyCaseSwitch(std::string_view rtf, TCaseSwitch kind) {
   std::string out;
   out.reserve(rtf.size());
   bool wordStart = true, firstDone = false;
+  const auto caseOf = [&](unsigned char u) {
+    const bool letter = std::isalpha(u) || u >= 0xC0;
+    unsigned char r = u;
+    switch (kind) {
+      case TCaseSwitch::Upper: r = controls::UpperCp1252(u); break;
+      case TCaseSwitch::Lower: r = controls::LowerCp1252(u); break;
+      case TCaseSwitch::Caps:
+        if (letter) r = wordStart ? controls::UpperCp1252(u) : controls::LowerCp1252(u);
+        break;
+      case TCaseSwitch::FirstCap:
+        if (letter && !firstDone) r = controls::UpperCp1252(u);
+        break;
+    }
+    if (letter) firstDone = true;
+    wordStart = !letter && !isDigit(static_cast<char>(u));
+    return r;
+  };
+  const auto hexValue = [](char h) {
+    if (h >= '0' && h <= '9') return h - '0';
+    if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+    if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+    return -1;
+  };
   for (size_t i = 0; i < rtf.size(); ++i) {
     const char c = rtf[i];
     if (c == '\\') {
-      // A control word with its parameter and delimiter, or a control symbol.
+      // "\'hh" is a letter of the text ("p\'e5" is "på"); other control symbols and control
+      // words (with parameter and delimiter) stay as they are.
+      if (i + 3 < rtf.size() && rtf[i + 1] == '\'' && hexValue(rtf[i + 2]) >= 0 &&
+          hexValue(rtf[i + 3]) >= 0) {
+        const unsigned char r =
+            caseOf(static_cast<unsigned char>(hexValue(rtf[i + 2]) * 16 + hexValue(rtf[i + 3])));
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\'%02x", r);
+        out += buf;
+        i += 3;
+        continue;
+      }
       out += c;
       if (i + 1 < rtf.size() && !std::isalpha(static_cast<unsigned char>(rtf[i + 1]))) {
         out += rtf[++i];
@@ -284,22 +318,7 @@ std::string ApplyCaseSwitch(std::string_view rtf, TCaseSwitch kind) {
       out += c;
       continue;
     }
-    const auto u = static_cast<unsigned char>(c);
-    const bool letter = std::isalpha(u) || u >= 0xC0;
-    unsigned char r = u;
-    switch (kind) {
-      case TCaseSwitch::Upper: r = controls::UpperCp1252(u); break;
-      case TCaseSwitch::Lower: r = controls::LowerCp1252(u); break;
-      case TCaseSwitch::Caps:
-        if (letter) r = wordStart ? controls::UpperCp1252(u) : controls::LowerCp1252(u);
-        break;
-      case TCaseSwitch::FirstCap:
-        if (letter && !firstDone) r = controls::UpperCp1252(u);
-        break;
-    }
-    if (letter) firstDone = true;
-    wordStart = !letter && !isDigit(c);
-    out += static_cast<char>(r);
+    out += static_cast<char>(caseOf(static_cast<unsigned char>(c)));
   }
   return out;
 }

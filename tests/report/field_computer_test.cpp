@@ -241,7 +241,9 @@ TEST(FieldFormat, ComparisonKeysAndPictures) {
   EXPECT_EQ(FormatNumberPicture(-3, "0;\"minus\" 0", ','), "minus 3");
   EXPECT_EQ(BalanceBraces("}a{b"), "{}a{b}");
   EXPECT_EQ(BalanceBraces("\\{a"), "\\{a");
-  EXPECT_EQ(ApplyCaseSwitch("{\\b ole} \\'e5se", TCaseSwitch::Upper), "{\\b OLE} \\'e5SE");
+  EXPECT_EQ(ApplyCaseSwitch("{\\b ole} \\'e5se", TCaseSwitch::Upper), "{\\b OLE} \\'c5SE");
+  EXPECT_EQ(ApplyCaseSwitch("\\'d8YVIND \\par \\'c5S", TCaseSwitch::Caps), "\\'d8yvind \\par \\'c5s");
+  EXPECT_EQ(ApplyCaseSwitch("\\'e6re \\'e5", TCaseSwitch::FirstCap), "\\'c6re \\'e5");
 }
 
 TEST_F(FieldTest, PrivateSwitchesAreParametersNotFormats) {
