@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include "fake_engine.h"
 #include "manual_timer.h"
 
@@ -197,4 +200,55 @@ TEST_F(CalcTest, FaultStaysUntilTheNextChangeAndTheTickReportsIt) {
     calc.SetPrisInklMva(2);
     EXPECT_EQ(calc.ErrorCode, 0);
     EXPECT_EQ(calc.ErrorText(), "");
+}
+
+TEST_F(CalcTest, TickReportsInOrderCalculatedThenInvalidatedThenStatus) {
+    TLaanCalc calc(clock.factory(), fake::api());
+    engine.resultCodes["TERMBELOP"] = 1;
+    std::vector<std::string> events;
+    calc.OnCalculated = [&](TCalc& c) {
+        events.push_back("calculated");
+        c.Terminbelop();
+    };
+    calc.OnInvalidated = [&](TCalc&) { events.push_back("invalidated"); };
+    calc.OnStatus = [&](TCalc&) { events.push_back("status"); };
+    calc.SetBelop(1);
+    clock.advance(1000);
+    EXPECT_EQ(events, (std::vector<std::string>{"status", "calculated", "invalidated", "status"}));
+    // Without a fault the tick only asks for the figures and the status.
+    engine.resultCodes.clear();
+    events.clear();
+    calc.SetBelop(2);
+    clock.advance(1000);
+    EXPECT_EQ(events, (std::vector<std::string>{"invalidated", "status", "calculated", "status"}));
+}
+
+TEST(CalcQtTimer, FiresOnceAfterTheIntervalAndStopCancels) {
+    static int argc = 1;
+    static char name[] = "calc_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    const auto timer = makeQtTimer();
+    int fired = 0;
+    timer->setTimeout([&] { ++fired; });
+    const auto runFor = [](int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    EXPECT_FALSE(timer->isActive());  // made stopped
+    QElapsedTimer since;
+    since.start();
+    timer->start(40);
+    EXPECT_TRUE(timer->isActive());
+    while (fired == 0 && since.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(fired, 1);
+    EXPECT_GE(since.elapsed(), 35);
+    EXPECT_FALSE(timer->isActive());  // one shot
+    runFor(60);
+    EXPECT_EQ(fired, 1);
+    timer->start(20);
+    timer->stop();
+    runFor(50);
+    EXPECT_EQ(fired, 1);
 }

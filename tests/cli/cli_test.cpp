@@ -84,8 +84,10 @@ TEST_F(CliTest, EngineLeasingAndLoanKnownAnswers) {
   TRun r = run(with({"engine", "leasing"}, kLeasing));
   ASSERT_EQ(r.exit, 0) << r.err;
   EXPECT_NE(r.out.find("LEASINGBELOP 0 500000\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("TERMBELOP 0 "), std::string::npos);
-  EXPECT_NE(r.out.find("TERMBELOPEXMVA 0 "), std::string::npos);
+  // 500 000 at 6,5 % over sixty monthly terms paid in advance: 9 730 a term, 12 065 with
+  // the leasing VAT factor 1,24.
+  EXPECT_NE(r.out.find("\nTERMBELOPEXMVA 0 9730\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nTERMBELOP 0 12065\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("SUMNETTONV 0 "), std::string::npos);
 
   // 400 000 at 12 % repaid over twelve monthly terms: the annuity is about 35 539 kroner.
