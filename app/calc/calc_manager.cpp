@@ -33,8 +33,12 @@ std::string TCalcManager::CompareText() {
 
 std::optional<TReportValue> TCalcManager::ReportValue(std::string_view name) {
     if (controls::SameTextCp1252(name, "ls.Belop")) return Leasing.Leasingbelop();
-    if (controls::SameTextCp1252(name, "ls.Grunnlag"))  // 64 bits: odd inputs cannot overflow
-        return static_cast<int32_t>(int64_t{Leasing.Leasingbelop()} - Leasing.Forskudd);
+    if (controls::SameTextCp1252(name, "ls.Grunnlag")) {
+        const int64_t belop = Leasing.Leasingbelop();
+        // A lease in fault has no basis; the advance alone would print as a negative one.
+        if (Leasing.ErrorCode != 0) return int32_t{0};
+        return static_cast<int32_t>(belop - Leasing.Forskudd);  // 64 bits: cannot overflow
+    }
     if (controls::SameTextCp1252(name, "ls.Leie")) return Leasing.Terminbelop();
     if (controls::SameTextCp1252(name, "ls.LeieExMva")) return Leasing.TerminbelopExMva();
     if (controls::SameTextCp1252(name, "ls.EffRnt")) return Leasing.EffRente();

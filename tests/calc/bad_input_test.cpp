@@ -85,7 +85,7 @@ TEST_F(BadInputTest, EngineFaultsGiveNoFiguresAndLeaveTheReportsAlone) {
         status.SetHideLeasing(false);
         status.SetHideLaan(false);
         EXPECT_NO_THROW({
-            manager.Leasing.SetForskudd(0);  // fresh: nothing open, no fault known yet
+            manager.Leasing.SetForskudd(50000);  // fresh: nothing open, no fault known yet
             manager.Laan.SetBelop(0);
             // The fault turns up while the report reads the course: no table, stream kept.
             std::string stream = "kept";
