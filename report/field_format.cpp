@@ -343,12 +343,11 @@ std::string BalanceBraces(std::string_view rtf) {
 std::string ComparisonKey(std::string_view operand) {
   if (operand.empty()) return " ";
   std::string s(operand);
-  char* end = nullptr;
-  const double v = std::strtod(s.c_str(), &end);
-  const bool number = end && *end == '\0' && std::isfinite(v) &&
-                      s.find_first_of("xXpPnNiI") == std::string::npos && !s.empty() &&
-                      s.front() != ' ';
-  if (!number) return s;
+  // A number with a decimal point or a decimal comma: the merge writes "7,25".
+  const std::optional<double> parsed =
+      s.front() != ' ' ? controls::TryCommaStrToFloat(s) : std::nullopt;
+  if (!parsed || !std::isfinite(*parsed)) return s;
+  const double v = *parsed;
   char buf[128];
   std::snprintf(buf, sizeof buf, "%40.15f", v);
   std::string key = buf;

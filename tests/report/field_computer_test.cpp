@@ -77,6 +77,8 @@ TEST_F(FieldTest, MergeFieldsIfAndCase) {
   EXPECT_EQ(Read(Field("MERGEFIELD full \\\\* CAPS")), "Olsen Hansen");
   EXPECT_EQ(Read(Field("MERGEFIELD navn \\\\* FIRSTCAP")), "Olsen");
   EXPECT_EQ(Read(Field("COMPARE 10 > 9")), "1");
+  bag.values["rente"] = "7,25";
+  EXPECT_EQ(Read(Field("IF " + Field("MERGEFIELD rente") + " > 5 \"h\xF8y\" \"lav\"")), "h\xF8y");
   EXPECT_EQ(Read(Field("COMPARE -1 > 1")), "0");
   computer.ShowNames = true;
   EXPECT_EQ(Read(Field("MERGEFIELD navn")), "navn");
@@ -228,6 +230,10 @@ TEST(FieldFormat, ComparisonKeysAndPictures) {
   EXPECT_LT(ComparisonKey("9"), ComparisonKey("10"));
   EXPECT_LT(ComparisonKey("-1"), ComparisonKey("1"));
   EXPECT_EQ(ComparisonKey("1.0"), ComparisonKey("1"));
+  EXPECT_EQ(ComparisonKey("7,25"), ComparisonKey("7.25"));  // decimal comma of merged values
+  EXPECT_LT(ComparisonKey("5"), ComparisonKey("7,25"));
+  EXPECT_EQ(ComparisonKey("1,2,3"), "1,2,3");
+  EXPECT_EQ(ComparisonKey("0x10"), "0x10");
   EXPECT_EQ(FormatNumberPicture(1234567.891, "# ##0,00", ','), "1 234 567,89");
   EXPECT_EQ(FormatNumberPicture(0.5, "#,##", ','), ",5");
   EXPECT_EQ(FormatNumberPicture(-0.001, "0,00", ','), "0,00");
