@@ -60,7 +60,7 @@ const char* const kMergeHelp =
     "  --field NAVN=VERDI   en feltverdi (kan gjentas)\n"
     "  --data FIL           INI-fil med flettedata (seksjon.nøkkel og @INISECTIONS)\n"
     "  --insert NAVN=FIL    svar på @INSERT(NAVN) med innholdet i FIL (RTF eller tekst)\n"
-    "  --strict             ukjente felt er feil\n"
+    "  --strict             slår på StrictFields, som @IGNORE(Nei) i malen\n"
     "Ved feil skrives klassen og meldingen, og ingenting skrives til UT.rtf.\n";
 
 const char* const kZipHelp =
