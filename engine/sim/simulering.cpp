@@ -33,10 +33,12 @@ constexpr int kLastPayoutYear = 9999;
 // Scratch registers of the letter programs, shared by all simulations (one run at a time).
 TSimulering::TProgramRegisters gRegisters;
 
-// Nearest integer, halves to even (the default rounding mode); NaN gives 0.
+// Nearest integer, halves to even; NaN gives 0. Adding and taking away 2^52 rounds in the
+// default rounding mode without a library call.
 double R(double x) {
-    const double r = std::nearbyint(x);
-    return r == r ? r : 0.0;
+    if (!(std::fabs(x) < 0x1p52)) return x == x ? x : 0.0;  // already whole (or infinite)
+    const double shift = std::copysign(0x1p52, x);
+    return (x + shift) - shift;
 }
 
 bool InInt32(double x) {

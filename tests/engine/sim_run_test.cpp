@@ -304,6 +304,12 @@ TEST(SimLetterPrograms, HalvesRoundToEvenAndTheRemainderStays) {
     s.RunProgram("BR");
     EXPECT_DOUBLE_EQ(s.TotalPaid, -102);
     EXPECT_DOUBLE_EQ(s.AccruedInterest, -0.5);
+    s.AccruedInterest = -3.5;
+    s.AccruedFees = 1e17;  // far beyond whole-krone precision: taken as it is
+    s.RunProgram("BRO");
+    EXPECT_DOUBLE_EQ(s.TotalPaid, -102 - 4 + 1e17);
+    EXPECT_DOUBLE_EQ(s.AccruedInterest, 0.5);
+    EXPECT_DOUBLE_EQ(s.AccruedFees, 0);
 }
 
 // Inputs far outside anything sensible still end, with a status or with finite figures.
