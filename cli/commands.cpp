@@ -266,7 +266,8 @@ int compareCommand(const std::vector<std::string>& a, std::ostream& out, std::os
   const auto first = static_cast<int16_t>(code & 0xFFFF);
   const auto second = static_cast<int16_t>((static_cast<uint32_t>(code) >> 16) & 0xFFFF);
   out << "Resultat " << code << " (leasing " << first << ", lån " << second << ")\n";
-  if (first != 0) out << "Leasing: " << leasing.ErrorText(first) << "\n";
+  // 8 is the comparison's own code (start dates differ); only the loan table has its text.
+  if (first != 0) out << "Leasing: " << (first == 8 ? laan : leasing).ErrorText(first) << "\n";
   if (second != 0) out << "Lån: " << laan.ErrorText(second) << "\n";
   printRows(toUtf8(buffer.data()), out);
   return first == 0 && second == 0 ? kOk : kFailed;

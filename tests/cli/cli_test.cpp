@@ -141,6 +141,10 @@ TEST_F(CliTest, CompareLeasingAndLoan) {
   r = run(with(with(with({"compare", "--leasing"}, leasing), {"--laan"}), otherStart));
   EXPECT_EQ(r.exit, 1);
   EXPECT_NE(r.out.find("(leasing 8, lån 8)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nLeasing: Kan ikke sammenligne forløp dersom ikke startdato er i samsvar\n"
+                       "Lån: Kan ikke sammenligne forløp dersom ikke startdato er i samsvar\n"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("\nA;"), std::string::npos);  // the text is produced all the same
 }
 
