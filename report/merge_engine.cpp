@@ -25,6 +25,7 @@ namespace korvant::report {
 namespace {
 
 constexpr std::size_t kPlaceholderSize = 216;
+constexpr std::string_view kPlaceholderEnd = "\\dummy";
 
 std::string trim(std::string_view s) {
   size_t b = 0, e = s.size();
@@ -38,7 +39,7 @@ bool sameText(std::string_view a, std::string_view b) { return controls::SameTex
 std::string pagePlaceholder() {
   std::string p = "\\page ";
   for (int i = 0; i < 102; ++i) p += "{}";
-  p += "\\dummy";
+  p += kPlaceholderEnd;
   return p;
 }
 
@@ -841,8 +842,10 @@ void TMergeRun::Patch() {
     const std::string& text = texts[i];
     if (text.empty()) continue;
     const size_t pos = static_cast<size_t>(Flow.PageBreaks[i].Position);
-    if (text.size() < kPlaceholderSize) {
-      bytes.replace(pos, text.size(), text);  // the rest stays empty groups and \dummy
+    // Written over the placeholder when it ends before "\dummy", so the rest stays whole empty
+    // groups and that word ("\dum" cut in two would leave text behind).
+    if (text.size() <= kPlaceholderSize - kPlaceholderEnd.size()) {
+      bytes.replace(pos, text.size(), text);
     } else {
       // Spliced in whole; without wrapping groups a space ends its last control word.
       bytes.replace(pos, kPlaceholderSize, Flow.PageBreaks[i].Depth == 0 ? text + " " : text);

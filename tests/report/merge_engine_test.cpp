@@ -425,3 +425,13 @@ TEST_F(MergeTest, DiagnosticLogsWhenSwitchedOn) {
   Merge(engine, "x");
   EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
+
+TEST_F(MergeTest, SectionTextsOfEveryLengthLeaveNoStrayText) {
+  // A section text written over its placeholder ends where the placeholder's empty groups or
+  // its closing word begin; a longer one is spliced in.
+  for (int depth = 60; depth <= 100; ++depth) {
+    const std::string open(static_cast<size_t>(depth), '{'), close(static_cast<size_t>(depth), '}');
+    const std::string rtf = Merge(engine, "A" + open + "\\page @FIRSTPAGE B" + close);
+    ASSERT_EQ(mergetest::TextOf(rtf), "A\fB") << depth;
+  }
+}
