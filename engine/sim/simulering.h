@@ -210,7 +210,13 @@ public:
     double EffectiveRate();
     const TCashFlowTable& CashFlows() const { return cashFlows_; }
 
-    // Runs a letter program against the current state (A, K, B sums; see the .cpp).
+    // Runs a letter program against the current state. A starts as Carry, B as -Carry, K as
+    // 0 and Carry as 0; A, B, K and U choose where takes go (U: out of Carry); R takes the
+    // accrued interest, S compounds it first, I and T the balance, O the fees, F the second
+    // line; E takes the interest up to the next term in advance at the end; X pays A into B
+    // and carries it. A take is rounded to whole kroner (halves to even, the remainder stays)
+    // and in mode A never drives A below 0. At the end Balance += A + K, TotalPaid += B and B
+    // is a cash flow.
     void RunProgram(std::string_view program);
 
     // "STDAVDRAG": minus the balance over the remaining number of terms, rounded.
