@@ -468,11 +468,13 @@ void TMergeRun::Margin(const TRtfToken& tok, int which) {
   Flow.Current().Margins[static_cast<size_t>(which)] = value;
   if (!Flow.TextWritten) Flow.Documents.front().Margins[static_cast<size_t>(which)] = value;
   if (Flow.AtDocumentLevel()) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "\\%.*s", static_cast<int>(tok.Name().size()), tok.Name().data());
-    WriteOut(buf);  // the word itself, then the five reserved digits
-    Flow.Documents.front().MarginPositions[static_cast<size_t>(which)] = Output.Size();
-    std::snprintf(buf, sizeof buf, "%05d ", value);
+    // The word and its five reserved digits in one piece: no line break may come between.
+    char buf[48];
+    const int wordLen = std::snprintf(buf, sizeof buf, "\\%.*s", static_cast<int>(tok.Name().size()),
+                                      tok.Name().data());
+    Flow.Documents.front().MarginPositions[static_cast<size_t>(which)] =
+        Output.Size() + static_cast<std::uint64_t>(wordLen);
+    std::snprintf(buf + wordLen, sizeof buf - static_cast<size_t>(wordLen), "%05d ", value);
     WriteOut(buf);
   }
 }

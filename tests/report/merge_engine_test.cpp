@@ -435,3 +435,13 @@ TEST_F(MergeTest, SectionTextsOfEveryLengthLeaveNoStrayText) {
     ASSERT_EQ(mergetest::TextOf(rtf), "A\fB") << depth;
   }
 }
+
+TEST_F(MergeTest, MarginDigitsFollowTheirWordWherever80CharactersEnd) {
+  for (int pad = 0; pad < 40; ++pad) {
+    std::string words;
+    for (int i = 0; i < pad; ++i) words += "\\b0";
+    const std::string rtf = Merge(engine, words + "\\margl1134\\margr567 Tekst");
+    ASSERT_NE(rtf.find("\\margl01134 "), std::string::npos) << pad << rtf;
+    ASSERT_NE(rtf.find("\\margr00567 "), std::string::npos) << pad << rtf;
+  }
+}
