@@ -83,7 +83,7 @@ public:
 
     // Reads one result; empty while the calculation is in fault (protected in spirit, public
     // so the manager and printouts can ask for keys of their own).
-    std::string GetValue(std::string_view key, int count);
+    virtual std::string GetValue(std::string_view key, int count);
 
     TDebounceTimer& Timer() { return *Timer_; }
     const TEngineApi& EngineApi() const { return Engine_; }
