@@ -356,6 +356,11 @@ TEST_F(MergeTest, PathologicalTemplates) {
   for (int i = 0; i < 1000; ++i) nested += "\\{";
   for (int i = 0; i < 1000; ++i) nested += "\\}";
   EXPECT_NO_THROW(Merge(engine, "a" + nested + "b"));
+  // Word fields nested a thousand deep in their instructions: the innermost that are too deep
+  // keep their stored result "x", which the QUOTEs around them pass on.
+  std::string word = "MERGEFIELD navn";
+  for (int i = 0; i < 1000; ++i) word = "QUOTE {\\field{\\*\\fldinst " + word + "}{\\fldrslt x}}";
+  EXPECT_EQ(MergeText(engine, "a{\\field{\\*\\fldinst " + word + "}{\\fldrslt gammel}}b"), "axb");
   // A million fields left open: an error, and the handlers are freed without recursing.
   std::string open;
   for (int i = 0; i < 1000000; ++i) open += "\\{";
