@@ -1,5 +1,7 @@
 #include "engine/course/forlop.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include <cmath>
 #include <memory>
@@ -76,11 +78,17 @@ TPackedDate TForlop::FirstDate() const {
 }
 
 std::int64_t TForlop::PresentValue(std::int32_t year, std::int64_t net) const {
-    if (discountRate_ == 0.0) return net;
+    // A rate of -100 % or below has no discount factor: the value is left undiscounted.
+    const double base = 1.0 + discountRate_ / 100.0;
+    if (net == 0 || discountRate_ == 0.0 || !(base > 0.0)) return net;
     const TDayNumber from = DayNumber(FirstDate());
     const TDayNumber to = DayNumber(MakeDate(1, 1, year + 1));
     const double t = static_cast<double>(to - from) / 365.25;
-    return RoundKr64(static_cast<double>(net) / std::pow(1.0 + discountRate_ / 100.0, t));
+    // Bounded far beyond any real amount, so that summing the years cannot overflow.
+    constexpr double kLimit = 1e15;
+    const double value = static_cast<double>(net) / std::pow(base, t);
+    if (!std::isfinite(value)) return value < 0 ? static_cast<std::int64_t>(-kLimit) : static_cast<std::int64_t>(kLimit);
+    return RoundKr64(std::clamp(value, -kLimit, kLimit));
 }
 
 TCourseSums TForlop::Totals() const {
