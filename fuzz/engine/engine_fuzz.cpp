@@ -1,8 +1,9 @@
 // Random key/value texts into a leasing and a loan calculation through the exports, then
 // every result key; no result may crash, hang or show a number that is not finite.
 //
-// Input: the first line picks the calculations ("L" leasing, "A" loan, anything else both)
-// and the result capacity (its second byte); every further line is name=value.
+// Input: the first line picks the calculations ("L" leasing, "A" loan, anything else both),
+// the result capacity (its second and third bytes, any 16-bit value) and a third course count
+// besides 0 and 99 (its fourth byte); every further line is name=value.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -42,9 +43,11 @@ void Feed(LeasHandle h, bool loan, const std::vector<std::pair<std::string, std:
     }
 }
 
+std::uint16_t gExtraCount = 1;
+
 void AskAll(LeasHandle h, bool loan, std::uint16_t capacity, std::vector<char>& buffer) {
     for (const char* key : kResultKeys) {
-        for (std::uint16_t count : {std::uint16_t{0}, std::uint16_t{99}}) {
+        for (std::uint16_t count : {std::uint16_t{0}, std::uint16_t{99}, gExtraCount}) {
             std::memset(buffer.data(), 0, buffer.size());
             const std::int16_t status = loan ? LaanGetResult(h, key, count, buffer.data(), capacity)
                                              : LeasGetResult(h, key, count, buffer.data(), capacity);
@@ -68,6 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char mode = head.empty() ? 'B' : head[0];
     std::uint16_t capacity = 8096;
     if (head.size() > 1) capacity = static_cast<std::uint16_t>(static_cast<unsigned char>(head[1]) * 40);
+    if (head.size() > 2)
+        capacity = static_cast<std::uint16_t>(static_cast<unsigned char>(head[1]) |
+                                              static_cast<unsigned char>(head[2]) << 8);
+    gExtraCount = head.size() > 3 ? static_cast<unsigned char>(head[3]) : 1;
     std::vector<std::pair<std::string, std::string>> items;
     while (pos != std::string_view::npos && pos < input.size()) {
         const std::size_t start = pos + 1;
@@ -93,9 +100,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         AskAll(loan, true, capacity, buffer);
     }
     if (leasing && loan) {
-        std::memset(buffer.data(), 0, buffer.size());
-        Compare(leasing, loan, "", buffer.data(), capacity);
-        Check(buffer.data());
+        // Every pairing, either order, and a missing calculation.
+        const std::pair<LeasHandle, LeasHandle> pairs[] = {
+            {leasing, loan}, {loan, leasing}, {leasing, leasing}, {loan, loan}, {0, loan}, {leasing, 0}};
+        for (const auto& [first, second] : pairs) {
+            std::memset(buffer.data(), 0, buffer.size());
+            Compare(first, second, "", buffer.data(), capacity);
+            if (buffer[buffer.size() - 1] != 0) std::abort();
+            Check(buffer.data());
+        }
         // Inputs after results: the next result recalculates (or keeps a failed status).
         Feed(leasing, false, items);
         AskAll(leasing, false, capacity, buffer);
