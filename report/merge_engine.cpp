@@ -99,6 +99,7 @@ struct TMergeRun {
   TMargins FirstTextMargins{};
   std::optional<char> Refeed;
   int IncludeDepth = 0;
+  std::int64_t IncludeRuns = 0;
   int FieldDepth = 0;
   int Literal = 0;  // inside the result of a value field: its characters are only text
   controls::TPackedDate Today = 0;
@@ -620,6 +621,8 @@ TForDataItem& TMergeRun::For(std::string_view param) {
     throw ERtfForCmd("Syntax error in FOR-statement");
   TForDataItem item{name, static_cast<std::int32_t>(std::lround(a)),
                     static_cast<std::int32_t>(std::lround(b))};
+  if (static_cast<std::int64_t>(item.Last) - item.Value >= TRtfExtended::MaxForRuns)
+    throw ERtfForCmd("Syntax error in FOR-statement");
   TForDataItem& pushed = Loops.Push(std::move(item));
   Flow.OpenLevel(false, IniData ? &IniData->Sections : nullptr);
   return pushed;
@@ -699,6 +702,8 @@ void TMergeRun::Include(TStream& stream, std::string_view name, TForDataItem* lo
     throw ERtfLink("Could not read rtf merge stream");
   }
   auto runOnce = [&] {
+    if (++IncludeRuns > Engine.MaxIncludeRuns)
+      throw ERtfLink("LINK/INSERT merged more than " + std::to_string(Engine.MaxIncludeRuns) + " times");
     OpenScope();
     PushChain();
     Flow.OpenLevel(false, IniData ? &IniData->Sections : nullptr);

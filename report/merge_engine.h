@@ -99,6 +99,10 @@ public:
   static constexpr int MaxIncludeDepth = 32;
   // How deep word fields may produce further fields.
   static constexpr int MaxFieldDepth = 64;
+  // How many values one FOR may run through, and how many times one merge may read included
+  // text in all: a runaway loop must end in an error, not in hours of work and no memory.
+  static constexpr std::int64_t MaxForRuns = 10000;
+  std::int64_t MaxIncludeRuns = 100000;
 
   // Merges one template into one RTF document. On an error the target is emptied when no text
   // had been written, and the error passed on.

@@ -177,6 +177,12 @@ TEST_F(MergeTest, ForWithLinkAndTheLoopVariablesScope) {
   expectError<ERtfForCmd>("@FOR(i = 1)@LINK(rad.rtf)", "Syntax error in FOR-statement");
   expectError<ERtfForCmd>("@FOR( = 1 TO 2)@LINK(rad.rtf)", "Syntax error in FOR-statement");
   expectError<ERtfForCmd>("@FOR(i = 1 TO 1/0)@LINK(rad.rtf)", "Syntax error in FOR-statement");
+  // A runaway range ends at once; so do loops that multiply through linked files.
+  expectError<ERtfForCmd>("@FOR(i = 1 TO 2000000)@LINK(rad.rtf)", "Syntax error in FOR-statement");
+  writeFile("indre.rtf", Template("@FOR(j = 1 TO 5)@LINK(rad.rtf)"));
+  engine.MaxIncludeRuns = 36;  // 6 runs of indre.rtf with 5 rows each
+  EXPECT_EQ(MergeText(engine, "@FOR(i = 1 TO 6)@LINK(indre.rtf)").size(), 30u * 6);
+  expectError<ERtfLink>("@FOR(i = 1 TO 7)@LINK(indre.rtf)", "LINK/INSERT merged more than 36 times");
 }
 
 TEST_F(MergeTest, LinkErrors) {
