@@ -156,19 +156,26 @@ struct TMergeRun {
   void Patch();
 };
 
-class TMergeRun::TGroup : public TRtfFileParser {
+// Reads RTF into the run's handlers. The template is read as a whole file, whose header tables
+// stay in the parser (`WithHeader`); included bodies and field results are read as plain groups.
+template <class Base, bool WithHeader>
+class TMergeReader : public Base {
 public:
-  explicit TGroup(TMergeRun& run) : run_(run) { KeepStarred = true; }
+  explicit TMergeReader(TMergeRun& run) : run_(run) { this->KeepStarred = true; }
   bool OnDestination(TRtfTokenizer& t, bool starred) override {
-    if (HandleHeaderDestination(t, starred)) {
-      groups_.push_back(false);
-      return true;
+    if constexpr (WithHeader) {
+      if (this->HandleHeaderDestination(t, starred)) {
+        groups_.push_back(false);
+        return true;
+      }
     }
     run_.LogReadGroup(starred);
     return run_.Destination(t, starred, groups_);
   }
   bool OnControl(TRtfTokenizer& t) override {
-    if (HandleHeaderWord(t)) return true;
+    if constexpr (WithHeader) {
+      if (this->HandleHeaderWord(t)) return true;
+    }
     run_.LogRead(t.Text());
     run_.Control(t);
     return true;
@@ -182,35 +189,7 @@ public:
     run_.FeedChar(t.Token().Char());
   }
   void OnToken(TRtfTokenizer& t) override { run_.Token(t); }
-
-private:
-  TMergeRun& run_;
-  std::vector<bool> groups_;
-};
-
-// The body of an included file or of a field result, read through the same handlers.
-class TMergeRun::TBody : public TRtfGroupParser {
-public:
-  explicit TBody(TMergeRun& run) : run_(run) { KeepStarred = true; }
-  bool OnDestination(TRtfTokenizer& t, bool starred) override {
-    run_.LogReadGroup(starred);
-    return run_.Destination(t, starred, groups_);
-  }
-  bool OnControl(TRtfTokenizer& t) override {
-    run_.LogRead(t.Text());
-    run_.Control(t);
-    return true;
-  }
-  void OnGroupEnd(TRtfTokenizer&) override {
-    if (!groups_.empty() && groups_.back()) run_.LogRead("}");
-    run_.GroupEnd(groups_);
-  }
-  void OnText(TRtfTokenizer& t) override {
-    run_.LogRead(std::string_view(&t.Token().Chars[0], 1));
-    run_.FeedChar(t.Token().Char());
-  }
-  void OnToken(TRtfTokenizer& t) override { run_.Token(t); }
-  // Groups the body left open are closed, so the output stays balanced.
+  // Groups a body left open are closed, so the output stays balanced.
   void CloseOpenGroups() {
     while (!groups_.empty()) run_.GroupEnd(groups_);
   }
@@ -218,6 +197,16 @@ public:
 private:
   TMergeRun& run_;
   std::vector<bool> groups_;
+};
+
+class TMergeRun::TGroup : public TMergeReader<TRtfFileParser, true> {
+public:
+  using TMergeReader::TMergeReader;
+};
+
+class TMergeRun::TBody : public TMergeReader<TRtfGroupParser, false> {
+public:
+  using TMergeReader::TMergeReader;
 };
 
 TMergeRun::TMergeRun(TRtfExtended& engine) : Engine(engine) {
