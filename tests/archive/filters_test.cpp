@@ -10,8 +10,10 @@
 #include "archive/hash.h"
 #include "archive/zipcrypt.h"
 #include "archive/zlibstream.h"
+#include "test_util.h"
 
 using namespace korvant::archive;
+using archive_test::mixedData;
 
 namespace {
 
@@ -39,21 +41,6 @@ void expectError(F&& f, const std::string& text) {
     } catch (const E& e) {
         EXPECT_EQ(e.what(), text);
     }
-}
-
-std::string mixedData(std::size_t size, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::string s;
-    s.reserve(size);
-    const char* words[] = {"leasing ", "termin ", "rente ", "mva ", "\n", "kr 1.234,00 "};
-    while (s.size() < size) {
-        if (rng() % 3 == 0)
-            for (int i = 0; i < 64; ++i) s += static_cast<char>(rng());
-        else
-            s += words[rng() % 6];
-    }
-    s.resize(size);
-    return s;
 }
 
 }  // namespace
