@@ -11,7 +11,7 @@ namespace korvant::archive {
 namespace {
 // Key stream made ahead in blocks of this size, so OpenSSL runs many AES blocks per call.
 constexpr std::size_t kBatch = 4096;
-}
+}  // namespace
 
 struct TRijnDaelCTR::Ctx {
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
@@ -30,7 +30,9 @@ std::size_t TRijnDaelCTR::KeyLength(int strength) {
 TRijnDaelCTR::TRijnDaelCTR(const std::uint8_t* key, int strength)
     : ctx_(std::make_unique<Ctx>()), counters_(kBatch), keystream_(kBatch + 16) {
     const std::size_t len = KeyLength(strength);
-    const EVP_CIPHER* cipher = len == 16 ? EVP_aes_128_ecb() : len == 24 ? EVP_aes_192_ecb() : EVP_aes_256_ecb();
+    const EVP_CIPHER* cipher = len == 16   ? EVP_aes_128_ecb()
+                               : len == 24 ? EVP_aes_192_ecb()
+                                           : EVP_aes_256_ecb();
     if (!ctx_->ctx || !EVP_EncryptInit_ex(ctx_->ctx, cipher, nullptr, key, nullptr))
         throw EFilterError("AES init failed");
     EVP_CIPHER_CTX_set_padding(ctx_->ctx, 0);
@@ -45,11 +47,11 @@ void TRijnDaelCTR::Refill() {
             counters_[b + i] = static_cast<std::uint8_t>(counterLo_ >> (8 * i));
             counters_[b + 8 + i] = static_cast<std::uint8_t>(counterHi_ >> (8 * i));
         }
-        if (++counterLo_ == 0)
-            ++counterHi_;
+        if (++counterLo_ == 0) ++counterHi_;
     }
     int out = 0;
-    if (!EVP_EncryptUpdate(ctx_->ctx, keystream_.data(), &out, counters_.data(), static_cast<int>(kBatch)) ||
+    if (!EVP_EncryptUpdate(ctx_->ctx, keystream_.data(), &out, counters_.data(),
+                           static_cast<int>(kBatch)) ||
         out != static_cast<int>(kBatch))
         throw EFilterError("AES encryption failed");
     used_ = 0;
@@ -57,19 +59,18 @@ void TRijnDaelCTR::Refill() {
 
 void TRijnDaelCTR::Process(std::uint8_t* data, std::size_t size) {
     while (size > 0) {
-        if (used_ == kBatch)
-            Refill();
+        if (used_ == kBatch) Refill();
         const std::size_t n = std::min(size, kBatch - used_);
         const std::uint8_t* ks = keystream_.data() + used_;
-        for (std::size_t i = 0; i < n; ++i)
-            data[i] ^= ks[i];
+        for (std::size_t i = 0; i < n; ++i) data[i] ^= ks[i];
         data += n;
         size -= n;
         used_ += n;
     }
 }
 
-TAESEncryptionFilter::TAESEncryptionFilter(std::shared_ptr<TStream> below, const std::uint8_t* key, int strength)
+TAESEncryptionFilter::TAESEncryptionFilter(std::shared_ptr<TStream> below, const std::uint8_t* key,
+                                           int strength)
     : TStreamWrapper2(std::move(below)), cipher_(key, strength) {}
 
 std::size_t TAESEncryptionFilter::Read(void* buffer, std::size_t count) {

@@ -13,15 +13,16 @@ std::shared_ptr<TStream> Borrow(TStream& stream) {
 }
 
 TStreamWrapper2::TStreamWrapper2(std::shared_ptr<TStream> below) : below_(std::move(below)) {
-    if (!below_)
-        throw EFilterError(kNoOverride);
+    if (!below_) throw EFilterError(kNoOverride);
 }
 
 std::size_t TStreamWrapper2::Read(void*, std::size_t) { throw EFilterError(kNoOverride); }
 std::size_t TStreamWrapper2::Write(const void*, std::size_t) { throw EFilterError(kNoOverride); }
 std::int64_t TStreamWrapper2::Seek(std::int64_t, TSeekOrigin) { throw EFilterError(kNoOverride); }
 
-std::size_t TIdentityFilter::Read(void* buffer, std::size_t count) { return below_->Read(buffer, count); }
+std::size_t TIdentityFilter::Read(void* buffer, std::size_t count) {
+    return below_->Read(buffer, count);
+}
 std::size_t TIdentityFilter::Write(const void* buffer, std::size_t count) {
     return below_->Write(buffer, count);
 }
@@ -34,8 +35,7 @@ TSubStreamFilter::TSubStreamFilter(std::shared_ptr<TStream> below, std::uint64_t
 
 std::size_t TSubStreamFilter::Read(void* buffer, std::size_t count) {
     const std::uint64_t n = std::min<std::uint64_t>(count, length_ - pos_);
-    if (n == 0)
-        return 0;
+    if (n == 0) return 0;
     const std::size_t got = below_->Read(buffer, static_cast<std::size_t>(n));
     pos_ += got;
     return got;
@@ -43,8 +43,7 @@ std::size_t TSubStreamFilter::Read(void* buffer, std::size_t count) {
 
 std::size_t TSubStreamFilter::Write(const void* buffer, std::size_t count) {
     const std::uint64_t n = std::min<std::uint64_t>(count, length_ - pos_);
-    if (n == 0)
-        return 0;
+    if (n == 0) return 0;
     const std::size_t put = below_->Write(buffer, static_cast<std::size_t>(n));
     pos_ += put;
     return put;

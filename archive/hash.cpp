@@ -10,8 +10,7 @@
 namespace korvant::archive {
 
 void TCustomHash::Final(void* buffer, std::size_t size) {
-    if (size != HashSize())
-        throw EHashError("Feil størrelse på hash");
+    if (size != HashSize()) throw EHashError("Feil størrelse på hash");
     DoFinal(static_cast<std::uint8_t*>(buffer));
 }
 
@@ -43,8 +42,7 @@ void TCRC32hash::Update(const void* data, std::size_t size) {
 }
 
 void TCRC32hash::DoFinal(std::uint8_t* buffer) {
-    for (int i = 0; i < 4; ++i)
-        buffer[i] = static_cast<std::uint8_t>(crc_ >> (8 * i));
+    for (int i = 0; i < 4; ++i) buffer[i] = static_cast<std::uint8_t>(crc_ >> (8 * i));
 }
 
 std::uint32_t TCRC32hash::Of(const void* data, std::size_t size) {
@@ -66,10 +64,8 @@ HMAC_SHA1Hash::HMAC_SHA1Hash(const void* key, std::size_t keySize)
     : key_(static_cast<const std::uint8_t*>(key), static_cast<const std::uint8_t*>(key) + keySize),
       ctx_(std::make_unique<Ctx>()) {
     ctx_->mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-    if (ctx_->mac)
-        ctx_->ctx = EVP_MAC_CTX_new(ctx_->mac);
-    if (!ctx_->ctx)
-        throw EHashError("HMAC-SHA1 not available");
+    if (ctx_->mac) ctx_->ctx = EVP_MAC_CTX_new(ctx_->mac);
+    if (!ctx_->ctx) throw EHashError("HMAC-SHA1 not available");
     Reset();
 }
 
@@ -96,10 +92,12 @@ void HMAC_SHA1Hash::DoFinal(std::uint8_t* buffer) {
         throw EHashError("HMAC-SHA1 final failed");
 }
 
-HMAC_SHA1Stream::HMAC_SHA1Stream(std::shared_ptr<TStream> below, const void* key, std::size_t keySize)
+HMAC_SHA1Stream::HMAC_SHA1Stream(std::shared_ptr<TStream> below, const void* key,
+                                 std::size_t keySize)
     : HMAC_SHA1Stream(std::move(below), std::make_unique<HMAC_SHA1Hash>(key, keySize)) {}
 
-HMAC_SHA1Stream::HMAC_SHA1Stream(std::shared_ptr<TStream> below, std::unique_ptr<HMAC_SHA1Hash> hash)
+HMAC_SHA1Stream::HMAC_SHA1Stream(std::shared_ptr<TStream> below,
+                                 std::unique_ptr<HMAC_SHA1Hash> hash)
     : THashingFilter(std::move(below), *hash), hash_(std::move(hash)) {}
 
 }  // namespace korvant::archive

@@ -56,7 +56,7 @@ public:
     TFileStream(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
     // A new, empty file next to `near` with a unique name (mode 0600); its path into `path`.
     static std::unique_ptr<TFileStream> CreateTemporary(const std::filesystem::path& near,
-                                                         std::filesystem::path& path);
+                                                        std::filesystem::path& path);
     ~TFileStream() override;
 
     std::size_t Read(void* buffer, std::size_t count) override;

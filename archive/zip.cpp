@@ -1,9 +1,9 @@
 #include "archive/zip.h"
 
-#include <algorithm>
 #include <fnmatch.h>
-#include <optional>
 #include <sys/stat.h>
+#include <algorithm>
+#include <optional>
 
 namespace korvant::archive {
 
@@ -27,17 +27,13 @@ std::optional<fs::path> safeRelative(const std::string& name) {
     std::size_t start = 0;
     while (start <= name.size()) {
         std::size_t end = name.find('/', start);
-        if (end == std::string::npos)
-            end = name.size();
+        if (end == std::string::npos) end = name.size();
         const std::string part = name.substr(start, end - start);
-        if (part == "..")
-            return std::nullopt;
-        if (!part.empty() && part != ".")
-            rel /= part;
+        if (part == "..") return std::nullopt;
+        if (!part.empty() && part != ".") rel /= part;
         start = end + 1;
     }
-    if (rel.empty())
-        return std::nullopt;
+    if (rel.empty()) return std::nullopt;
     return rel;
 }
 
@@ -46,16 +42,15 @@ bool inside(const fs::path& base, const fs::path& p) {
     return !rel.empty() && *rel.begin() != "..";
 }
 
-void extractOne(TZipFile& zip, std::size_t index, const fs::path& base, const std::string& password) {
+void extractOne(TZipFile& zip, std::size_t index, const fs::path& base,
+                const std::string& password) {
     const TZipHdr& h = zip.Entry(index);
     const auto rel = safeRelative(h.Name);
-    if (!rel)
-        throw EZip("Unsafe entry name (" + h.Name + ")");
+    if (!rel) throw EZip("Unsafe entry name (" + h.Name + ")");
     // Folders already there may be links to elsewhere: resolve before creating anything.
     // The last part is not resolved: a link of that name is replaced, not written through.
     const fs::path target = fs::weakly_canonical((base / *rel).parent_path()) / rel->filename();
-    if (!inside(base, target))
-        throw EZip("Unsafe entry name (" + h.Name + ")");
+    if (!inside(base, target)) throw EZip("Unsafe entry name (" + h.Name + ")");
     if (h.IsFolder()) {
         if (!inside(base, fs::weakly_canonical(target)))
             throw EZip("Unsafe entry name (" + h.Name + ")");
@@ -96,52 +91,51 @@ struct Item {
 
 void addTree(const fs::path& folder, const std::string& pattern, std::vector<Item>& items) {
     std::vector<Item> found;
-    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied);
+    for (auto it = fs::recursive_directory_iterator(folder,
+                                                    fs::directory_options::skip_permission_denied);
          it != fs::recursive_directory_iterator(); ++it) {
-        if (!it->is_regular_file())
-            continue;
+        if (!it->is_regular_file()) continue;
         if (!pattern.empty() && ::fnmatch(pattern.c_str(), it->path().filename().c_str(), 0) != 0)
             continue;
         found.push_back({it->path(), it->path().lexically_relative(folder).generic_string()});
     }
-    std::sort(found.begin(), found.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
+    std::sort(found.begin(), found.end(),
+              [](const Item& a, const Item& b) { return a.name < b.name; });
     items.insert(items.end(), found.begin(), found.end());
 }
 
 }  // namespace
 
-int ExtractFromZip(const fs::path& zipFile, const fs::path& targetFolder, const std::vector<std::string>& names,
-                   const std::string& password, std::string* error) {
+int ExtractFromZip(const fs::path& zipFile, const fs::path& targetFolder,
+                   const std::vector<std::string>& names, const std::string& password,
+                   std::string* error) {
     try {
         fs::create_directories(targetFolder);
         const fs::path base = fs::canonical(targetFolder);
         TZipFile zip(zipFile, TZipFile::TOpenMode::Read);
         for (std::size_t i = 0; i < zip.Count(); ++i) {
-            if (!names.empty() && std::find(names.begin(), names.end(), zip.Entry(i).Name) == names.end())
+            if (!names.empty() &&
+                std::find(names.begin(), names.end(), zip.Entry(i).Name) == names.end())
                 continue;
             extractOne(zip, i, base, password);
         }
         return 0;
     } catch (const std::exception& e) {
-        if (error)
-            *error = e.what();
+        if (error) *error = e.what();
     } catch (...) {
-        if (error)
-            *error = "error";
+        if (error) *error = "error";
     }
     return -1;
 }
 
 void TZip::ZipFiles() {
-    if (Files.empty())
-        throw EZip("No files specified");
+    if (Files.empty()) throw EZip("No files specified");
     std::vector<Item> items;
     for (const fs::path& f : Files) {
         std::error_code ec;
         if (hasWildcard(f)) {
             const fs::path folder = f.has_parent_path() ? f.parent_path() : fs::path(".");
-            if (!fs::is_directory(folder, ec))
-                throw EZip("File not found (" + f.string() + ")");
+            if (!fs::is_directory(folder, ec)) throw EZip("File not found (" + f.string() + ")");
             addTree(folder, f.filename().string(), items);
         } else if (fs::is_directory(f, ec)) {
             addTree(f, {}, items);
@@ -160,25 +154,24 @@ void TZip::ZipFiles() {
             // The archive may sit in a folder it packs; it must not pack itself.
             std::error_code ec;
             const bool exists = fs::exists(FileName, ec);
-            items.erase(std::remove_if(items.begin(), items.end(),
-                                       [&](const Item& i) {
-                                           std::error_code e2;
-                                           return fs::equivalent(i.source, temp, e2) ||
-                                                  (exists && fs::equivalent(i.source, FileName, e2));
-                                       }),
-                        items.end());
+            items.erase(
+                std::remove_if(items.begin(), items.end(),
+                               [&](const Item& i) {
+                                   std::error_code e2;
+                                   return fs::equivalent(i.source, temp, e2) ||
+                                          (exists && fs::equivalent(i.source, FileName, e2));
+                               }),
+                items.end());
         }
         TZipFile zip(stream, TZipFile::TOpenMode::Create);
         for (const Item& item : items) {
-            if (OnProgress)
-                OnProgress(item.source);
+            if (OnProgress) OnProgress(item.source);
             struct stat st {};
             if (::stat(item.source.c_str(), &st) != 0)
                 throw EZip("File not found (" + item.source.string() + ")");
             TFileStream source(item.source, TFileStream::Mode::Read);
             TZipHdr& h = zip.AddEntry(item.name, st.st_mtime, Password);
-            if (!Password.empty())
-                h.Encryption = Encryption;
+            if (!Password.empty()) h.Encryption = Encryption;
             h.ExternalAttributes = std::uint32_t(S_IFREG | (st.st_mode & 0777)) << 16;
             zip.WriteEntry(source);
         }

@@ -25,8 +25,7 @@ void SecureRandom(void* buffer, std::size_t size) {
 }
 
 TZip20Keys::TZip20Keys(const std::string& password) {
-    for (unsigned char c : password)
-        Update(c);
+    for (unsigned char c : password) Update(c);
 }
 
 void TZip20Keys::Update(std::uint8_t plain) {
@@ -52,14 +51,13 @@ std::uint8_t TZip20Keys::Decrypt(std::uint8_t cipher) {
     return p;
 }
 
-TZip20EncryptFilter::TZip20EncryptFilter(std::shared_ptr<TStream> below, const std::string& password,
-                                         std::uint8_t checkByte)
+TZip20EncryptFilter::TZip20EncryptFilter(std::shared_ptr<TStream> below,
+                                         const std::string& password, std::uint8_t checkByte)
     : TStreamWrapper2(std::move(below)), keys_(password) {
     std::uint8_t header[kZip20HeaderSize];
     SecureRandom(header, kZip20HeaderSize - 1);
     header[kZip20HeaderSize - 1] = checkByte;
-    for (auto& b : header)
-        b = keys_.Encrypt(b);
+    for (auto& b : header) b = keys_.Encrypt(b);
     below_->WriteBuffer(header, sizeof header);
 }
 
@@ -69,8 +67,7 @@ std::size_t TZip20EncryptFilter::Write(const void* buffer, std::size_t count) {
     std::size_t left = count;
     while (left > 0) {
         const std::size_t n = std::min(left, buffer_.size());
-        for (std::size_t i = 0; i < n; ++i)
-            buffer_[i] = keys_.Encrypt(p[i]);
+        for (std::size_t i = 0; i < n; ++i) buffer_[i] = keys_.Encrypt(p[i]);
         below_->Write(buffer_.data(), n);
         p += n;
         left -= n;
@@ -78,14 +75,14 @@ std::size_t TZip20EncryptFilter::Write(const void* buffer, std::size_t count) {
     return count;
 }
 
-TZip20DecryptFilter::TZip20DecryptFilter(std::shared_ptr<TStream> below, const std::string& password,
-                                         std::uint8_t checkByte, int altCheckByte)
+TZip20DecryptFilter::TZip20DecryptFilter(std::shared_ptr<TStream> below,
+                                         const std::string& password, std::uint8_t checkByte,
+                                         int altCheckByte)
     : TStreamWrapper2(std::move(below)), keys_(password) {
     std::uint8_t header[kZip20HeaderSize];
     if (below_->Read(header, sizeof header) != sizeof header)
         throw EZip("Feil passord for zip-fil");
-    for (auto& b : header)
-        b = keys_.Decrypt(b);
+    for (auto& b : header) b = keys_.Decrypt(b);
     const std::uint8_t last = header[kZip20HeaderSize - 1];
     if (last != checkByte && (altCheckByte < 0 || last != static_cast<std::uint8_t>(altCheckByte)))
         throw EZip("Feil passord for zip-fil");
@@ -94,8 +91,7 @@ TZip20DecryptFilter::TZip20DecryptFilter(std::shared_ptr<TStream> below, const s
 std::size_t TZip20DecryptFilter::Read(void* buffer, std::size_t count) {
     auto* p = static_cast<std::uint8_t*>(buffer);
     const std::size_t n = below_->Read(p, count);
-    for (std::size_t i = 0; i < n; ++i)
-        p[i] = keys_.Decrypt(p[i]);
+    for (std::size_t i = 0; i < n; ++i) p[i] = keys_.Decrypt(p[i]);
     return n;
 }
 
@@ -113,8 +109,8 @@ TWinZipKeys WinZipDeriveKeys(const std::string& password, const std::uint8_t* sa
     const std::size_t keyLen = TRijnDaelCTR::KeyLength(strength);
     std::vector<std::uint8_t> material(2 * keyLen + 2);
     if (PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()), salt,
-                               static_cast<int>(WinZipSaltLength(strength)), 1000, static_cast<int>(material.size()),
-                               material.data()) != 1)
+                               static_cast<int>(WinZipSaltLength(strength)), 1000,
+                               static_cast<int>(material.size()), material.data()) != 1)
         throw EZip("Key derivation failed");
     TWinZipKeys keys;
     keys.aesKey.assign(material.begin(), material.begin() + keyLen);
@@ -124,8 +120,8 @@ TWinZipKeys WinZipDeriveKeys(const std::string& password, const std::uint8_t* sa
     return keys;
 }
 
-TWinZipStrongEncryptFilter::TWinZipStrongEncryptFilter(std::shared_ptr<TStream> below, const std::string& password,
-                                                       int strength)
+TWinZipStrongEncryptFilter::TWinZipStrongEncryptFilter(std::shared_ptr<TStream> below,
+                                                       const std::string& password, int strength)
     : TStreamWrapper2(std::move(below)) {
     std::uint8_t salt[16];
     const std::size_t saltLen = WinZipSaltLength(strength);
@@ -154,34 +150,31 @@ std::size_t TWinZipStrongEncryptFilter::Write(const void* buffer, std::size_t co
 }
 
 void TWinZipStrongEncryptFilter::Finish() {
-    if (finished_)
-        return;
+    if (finished_) return;
     std::uint8_t code[HMAC_SHA1Hash::kSize];
     mac_->Final(code, sizeof code);
     below_->WriteBuffer(code, kWinZipMacSize);
     finished_ = true;
 }
 
-TWinZipStrongDecryptFilter::TWinZipStrongDecryptFilter(std::shared_ptr<TStream> below, const std::string& password,
-                                                       int strength, std::uint64_t storedSize)
+TWinZipStrongDecryptFilter::TWinZipStrongDecryptFilter(std::shared_ptr<TStream> below,
+                                                       const std::string& password, int strength,
+                                                       std::uint64_t storedSize)
     : TStreamWrapper2(std::move(below)) {
     const std::size_t saltLen = WinZipSaltLength(strength);
-    if (storedSize < saltLen + 2 + kWinZipMacSize)
-        throw EZip("Autentisering feila!!");
+    if (storedSize < saltLen + 2 + kWinZipMacSize) throw EZip("Autentisering feila!!");
     left_ = storedSize - saltLen - 2 - kWinZipMacSize;
     std::uint8_t head[18];
     below_->ReadBuffer(head, saltLen + 2);
     const TWinZipKeys keys = WinZipDeriveKeys(password, head, strength);
-    if (CRYPTO_memcmp(keys.verifier.data(), head + saltLen, 2) != 0)
-        throw EZip("Feil passord!");
+    if (CRYPTO_memcmp(keys.verifier.data(), head + saltLen, 2) != 0) throw EZip("Feil passord!");
     cipher_ = std::make_unique<TRijnDaelCTR>(keys.aesKey.data(), strength);
     mac_ = std::make_unique<HMAC_SHA1Hash>(keys.macKey.data(), keys.macKey.size());
 }
 
 std::size_t TWinZipStrongDecryptFilter::Read(void* buffer, std::size_t count) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(count, left_));
-    if (want == 0)
-        return 0;
+    if (want == 0) return 0;
     auto* p = static_cast<std::uint8_t*>(buffer);
     const std::size_t n = below_->Read(p, want);
     mac_->Update(p, n);
@@ -194,19 +187,17 @@ void TWinZipStrongDecryptFilter::Finish() {
     // Whatever the consumer left unread still belongs to the authenticated data.
     std::vector<std::uint8_t> rest(64 * 1024);
     while (left_ > 0) {
-        const std::size_t n = below_->Read(rest.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left_, rest.size())));
-        if (n == 0)
-            throw EZip("Autentisering feila!!");
+        const std::size_t n = below_->Read(
+            rest.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left_, rest.size())));
+        if (n == 0) throw EZip("Autentisering feila!!");
         mac_->Update(rest.data(), n);
         left_ -= n;
     }
     std::uint8_t stored[kWinZipMacSize];
-    if (below_->Read(stored, sizeof stored) != sizeof stored)
-        throw EZip("Autentisering feila!!");
+    if (below_->Read(stored, sizeof stored) != sizeof stored) throw EZip("Autentisering feila!!");
     std::uint8_t code[HMAC_SHA1Hash::kSize];
     mac_->Final(code, sizeof code);
-    if (CRYPTO_memcmp(code, stored, kWinZipMacSize) != 0)
-        throw EZip("Autentisering feila!!");
+    if (CRYPTO_memcmp(code, stored, kWinZipMacSize) != 0) throw EZip("Autentisering feila!!");
 }
 
 }  // namespace korvant::archive

@@ -40,7 +40,8 @@ constexpr std::size_t kZip20HeaderSize = 12;
 // Writes the 12-byte header (11 random bytes and `checkByte`) at once, then encrypts.
 class TZip20EncryptFilter : public TStreamWrapper2 {
 public:
-    TZip20EncryptFilter(std::shared_ptr<TStream> below, const std::string& password, std::uint8_t checkByte);
+    TZip20EncryptFilter(std::shared_ptr<TStream> below, const std::string& password,
+                        std::uint8_t checkByte);
     std::size_t Write(const void* buffer, std::size_t count) override;
 
 private:
@@ -52,8 +53,8 @@ private:
 // negative, is a second accepted check byte (writers that stream use the time's high byte).
 class TZip20DecryptFilter : public TStreamWrapper2 {
 public:
-    TZip20DecryptFilter(std::shared_ptr<TStream> below, const std::string& password, std::uint8_t checkByte,
-                        int altCheckByte = -1);
+    TZip20DecryptFilter(std::shared_ptr<TStream> below, const std::string& password,
+                        std::uint8_t checkByte, int altCheckByte = -1);
     std::size_t Read(void* buffer, std::size_t count) override;
 
 private:
@@ -73,7 +74,8 @@ constexpr std::size_t kWinZipMacSize = 10;
 // Writes salt and password verifier at once; Finish writes the 10-byte authentication code.
 class TWinZipStrongEncryptFilter : public TStreamWrapper2 {
 public:
-    TWinZipStrongEncryptFilter(std::shared_ptr<TStream> below, const std::string& password, int strength = 1);
+    TWinZipStrongEncryptFilter(std::shared_ptr<TStream> below, const std::string& password,
+                               int strength = 1);
     std::size_t Write(const void* buffer, std::size_t count) override;
     void Finish() override;
 
@@ -89,8 +91,8 @@ private:
 // ("Autentisering feila!!").
 class TWinZipStrongDecryptFilter : public TStreamWrapper2 {
 public:
-    TWinZipStrongDecryptFilter(std::shared_ptr<TStream> below, const std::string& password, int strength,
-                               std::uint64_t storedSize);
+    TWinZipStrongDecryptFilter(std::shared_ptr<TStream> below, const std::string& password,
+                               int strength, std::uint64_t storedSize);
     std::size_t Read(void* buffer, std::size_t count) override;
     void Finish() override;
 

@@ -38,7 +38,9 @@ const char* const kSizeMismatch = "Entry size does not match the archive";
 const char* const kOutside = "Entry data outside the archive";
 const char* const kOverlap = "Entry overlaps another entry";
 
-std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t get16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 std::uint32_t get32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
            (std::uint32_t(p[3]) << 24);
@@ -48,8 +50,7 @@ void put16(std::string& s, std::uint16_t v) {
     s += static_cast<char>(v >> 8);
 }
 void put32(std::string& s, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
 // Finds the data of extra-field block `id`; false when it is missing or malformed.
@@ -59,8 +60,7 @@ bool findExtra(std::string_view extra, std::uint16_t id, std::string_view& data)
         const auto* p = reinterpret_cast<const std::uint8_t*>(extra.data() + pos);
         const std::uint16_t tag = get16(p);
         const std::uint16_t size = get16(p + 2);
-        if (pos + 4 + size > extra.size())
-            return false;
+        if (pos + 4 + size > extra.size()) return false;
         if (tag == id) {
             data = extra.substr(pos + 4, size);
             return true;
@@ -76,7 +76,8 @@ bool oemHost(std::uint16_t versionMadeBy) {
     return host == 0 || host == 6 || host == 11 || host == 14;  // FAT, HPFS, NTFS, VFAT
 }
 
-std::string decodeName(const std::string& raw, std::uint16_t flags, std::uint16_t madeBy, std::string_view extra) {
+std::string decodeName(const std::string& raw, std::uint16_t flags, std::uint16_t madeBy,
+                       std::string_view extra) {
     std::string name;
     std::string_view unicode;
     if (flags & kFlagUtf8) {
@@ -121,10 +122,10 @@ void ToDosTime(std::time_t t, std::uint16_t& dosTime, std::uint16_t& dosDate) {
         dosDate = (1 << 5) | 1;
         return;
     }
-    if (tm.tm_year > 80 + 127)
-        tm.tm_year = 80 + 127;
+    if (tm.tm_year > 80 + 127) tm.tm_year = 80 + 127;
     dosTime = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
-    dosDate = static_cast<std::uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+    dosDate =
+        static_cast<std::uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
 }
 
 std::time_t FromDosTime(std::uint16_t dosTime, std::uint16_t dosDate) {
@@ -140,14 +141,16 @@ std::time_t FromDosTime(std::uint16_t dosTime, std::uint16_t dosDate) {
 }
 
 TZipFile::TZipFile(const std::filesystem::path& fileName, TOpenMode mode)
-    : TZipFile(std::make_shared<TFileStream>(fileName, mode == TOpenMode::Read        ? TFileStream::Mode::Read
-                                                        : mode == TOpenMode::ReadWrite ? TFileStream::Mode::ReadWrite
-                                                                                       : TFileStream::Mode::Create),
+    : TZipFile(std::make_shared<TFileStream>(
+                   fileName, mode == TOpenMode::Read        ? TFileStream::Mode::Read
+                             : mode == TOpenMode::ReadWrite ? TFileStream::Mode::ReadWrite
+                                                            : TFileStream::Mode::Create),
                mode) {
     fileName_ = fileName;
 }
 
-TZipFile::TZipFile(std::shared_ptr<TStream> stream, TOpenMode mode) : stream_(std::move(stream)), mode_(mode) {
+TZipFile::TZipFile(std::shared_ptr<TStream> stream, TOpenMode mode)
+    : stream_(std::move(stream)), mode_(mode) {
     if (mode == TOpenMode::Create) {
         stream_->Seek(0, TSeekOrigin::Beginning);
         stream_->Truncate();
@@ -160,16 +163,13 @@ TZipFile::TZipFile(std::shared_ptr<TStream> stream, TOpenMode mode) : stream_(st
 TZipFile::~TZipFile() {
     try {
         Close();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void TZipFile::ReadDirectory() {
     const std::int64_t size = stream_->Size();
-    if (size == 0)
-        return;
-    if (size < static_cast<std::int64_t>(kEndSize))
-        throw EZip(kNotZip);
+    if (size == 0) return;
+    if (size < static_cast<std::int64_t>(kEndSize)) throw EZip(kNotZip);
 
     std::vector<std::uint8_t> tail;
     std::int64_t tailStart = 0;
@@ -185,18 +185,15 @@ void TZipFile::ReadDirectory() {
                 endPos = tailStart + i;
                 break;
             }
-        if (endPos >= 0 || len == size)
-            break;
+        if (endPos >= 0 || len == size) break;
     }
-    if (endPos < 0)
-        throw EZip(kNotZip);
+    if (endPos < 0) throw EZip(kNotZip);
 
     const std::uint8_t* e = tail.data() + (endPos - tailStart);
     const std::uint16_t count = get16(e + 10);
     const std::uint32_t dirSize = get32(e + 12);
     const std::uint32_t dirOffset = get32(e + 16);
-    if (std::uint64_t(dirOffset) + dirSize > std::uint64_t(endPos))
-        throw EZip(kNotZip);
+    if (std::uint64_t(dirOffset) + dirSize > std::uint64_t(endPos)) throw EZip(kNotZip);
 
     std::vector<std::uint8_t> dir(dirSize);
     stream_->Seek(dirOffset, TSeekOrigin::Beginning);
@@ -218,20 +215,20 @@ void TZipFile::ReadDirectory() {
         h.Crc32 = get32(r + 16);
         h.CompressedSize = get32(r + 20);
         h.UncompressedSize = get32(r + 24);
-        const std::size_t nameLen = get16(r + 28), extraLen = get16(r + 30), commentLen = get16(r + 32);
+        const std::size_t nameLen = get16(r + 28), extraLen = get16(r + 30),
+                          commentLen = get16(r + 32);
         h.DiskStart = get16(r + 34);
         h.InternalAttributes = get16(r + 36);
         h.ExternalAttributes = get32(r + 38);
         h.LocalOffset = get32(r + 42);
-        if (pos + kCentralSize + nameLen + extraLen + commentLen > dir.size())
-            throw EZip(kBadSig);
+        if (pos + kCentralSize + nameLen + extraLen + commentLen > dir.size()) throw EZip(kBadSig);
         const char* text = reinterpret_cast<const char*>(r + kCentralSize);
         h.RawName.assign(text, nameLen);
         h.Extra.assign(text + nameLen, extraLen);
         h.Comment.assign(text + nameLen + extraLen, commentLen);
         h.Name = decodeName(h.RawName, h.Flags, h.VersionMadeBy, h.Extra);
         if (h.Flags & kFlagEncrypted)
-            h.Encryption = h.Method == kMethodAes       ? TZipEncryption::WinZipAES
+            h.Encryption = h.Method == kMethodAes         ? TZipEncryption::WinZipAES
                            : (h.Flags & kFlagStrong) != 0 ? TZipEncryption::Strong
                                                           : TZipEncryption::Traditional;
         pos += kCentralSize + nameLen + extraLen + commentLen;
@@ -244,24 +241,21 @@ void TZipFile::ReadDirectory() {
 
 int TZipFile::IndexOf(std::string_view name) const {
     for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].Name == name)
-            return static_cast<int>(i);
+        if (entries_[i].Name == name) return static_cast<int>(i);
     return -1;
 }
 
-TZipHdr& TZipFile::AddEntry(std::string_view name, std::time_t modified, const std::string& password) {
-    if (mode_ == TOpenMode::Read)
-        throw EZip("Archive is open for reading only");
+TZipHdr& TZipFile::AddEntry(std::string_view name, std::time_t modified,
+                            const std::string& password) {
+    if (mode_ == TOpenMode::Read) throw EZip("Archive is open for reading only");
     TZipHdr h;
     h.Name = std::string(name);
     std::replace(h.Name.begin(), h.Name.end(), '\\', '/');
     h.RawName = h.Name;
     // Tools read a name without the UTF-8 flag in an old DOS code page, so only plain ASCII
     // goes without it.
-    if (!IsAscii(h.RawName))
-        h.Flags |= kFlagUtf8;
-    if (h.RawName.size() > 0xFFFF)
-        throw EZip("Entry name too long");
+    if (!IsAscii(h.RawName)) h.Flags |= kFlagUtf8;
+    if (h.RawName.size() > 0xFFFF) throw EZip("Entry name too long");
     h.Method = kMethodDeflate;
     ToDosTime(modified, h.Time, h.Date);
     // Made on Unix: tools then take the name as it is instead of from a DOS code page,
@@ -275,8 +269,7 @@ TZipHdr& TZipFile::AddEntry(std::string_view name, std::time_t modified, const s
 }
 
 void TZipFile::WriteEntry(TStream& source) {
-    if (!adding_)
-        throw EZip("No entry is being added");
+    if (!adding_) throw EZip("No entry is being added");
     TZipHdr h = std::move(*adding_);
     adding_.reset();
     try {
@@ -285,15 +278,13 @@ void TZipFile::WriteEntry(TStream& source) {
         // The failed entry's bytes stay behind the write position and are overwritten later.
         try {
             stream_->Seek(static_cast<std::int64_t>(directoryOffset_), TSeekOrigin::Beginning);
-        } catch (...) {
-        }
+        } catch (...) {}
         throw;
     }
 }
 
 void TZipFile::WriteEntryData(TZipHdr& h, TStream& source) {
-    if (directoryOffset_ > 0xFFFFFFFFu)
-        throw EZip("Archive too large");
+    if (directoryOffset_ > 0xFFFFFFFFu) throw EZip("Archive too large");
     h.LocalOffset = static_cast<std::uint32_t>(directoryOffset_);
     h.Flags &= static_cast<std::uint16_t>(~kFlagEncrypted);
     h.Extra.clear();
@@ -336,7 +327,8 @@ void TZipFile::WriteEntryData(TZipHdr& h, TStream& source) {
         cipher = std::make_shared<TWinZipStrongEncryptFilter>(archive, h.Password, 1);
     else if (h.Encryption == TZipEncryption::Traditional)
         cipher = std::make_shared<TZip20EncryptFilter>(archive, h.Password, checkByte);
-    auto deflater = std::make_shared<TDeflationStream>(cipher ? std::shared_ptr<TStream>(cipher) : archive);
+    auto deflater =
+        std::make_shared<TDeflationStream>(cipher ? std::shared_ptr<TStream>(cipher) : archive);
     TCRC32hash crc;
     THashingFilter top(deflater, crc);
 
@@ -346,15 +338,12 @@ void TZipFile::WriteEntryData(TZipHdr& h, TStream& source) {
     for (std::size_t n; (n = input.Read(buf.data(), buf.size())) > 0;) {
         top.Write(buf.data(), n);
         total += n;
-        if (total > 0xFFFFFFFFu)
-            throw EZip("File too large for a zip archive");
+        if (total > 0xFFFFFFFFu) throw EZip("File too large for a zip archive");
     }
     deflater->Finish();
-    if (cipher)
-        cipher->Finish();
+    if (cipher) cipher->Finish();
     const std::int64_t dataEnd = stream_->Position();
-    if (static_cast<std::uint64_t>(dataEnd) > 0xFFFFFFFFu)
-        throw EZip("Archive too large");
+    if (static_cast<std::uint64_t>(dataEnd) > 0xFFFFFFFFu) throw EZip("Archive too large");
 
     h.CompressedSize = static_cast<std::uint32_t>(dataEnd - dataStart);
     h.UncompressedSize = static_cast<std::uint32_t>(total);
@@ -368,7 +357,8 @@ void TZipFile::WriteEntryData(TZipHdr& h, TStream& source) {
     changed_ = true;
     OPENSSL_cleanse(h.Password.data(), h.Password.size());  // not needed once the data is written
     h.Password.clear();
-    offsets_.insert(std::upper_bound(offsets_.begin(), offsets_.end(), h.LocalOffset), h.LocalOffset);
+    offsets_.insert(std::upper_bound(offsets_.begin(), offsets_.end(), h.LocalOffset),
+                    h.LocalOffset);
     entries_.push_back(std::move(h));
 }
 
@@ -377,10 +367,8 @@ namespace {
 // with the old cipher the 8-bit check lets about one wrong password in 256 through, and that
 // is by far the likelier cause.
 void failedData(const TZipHdr& h, TWinZipStrongDecryptFilter* aesFilter) {
-    if (aesFilter)
-        aesFilter->Finish();
-    if (h.Encryption == TZipEncryption::Traditional)
-        throw EZip("Feil passord for zip-fil");
+    if (aesFilter) aesFilter->Finish();
+    if (h.Encryption == TZipEncryption::Traditional) throw EZip("Feil passord for zip-fil");
 }
 }  // namespace
 
@@ -388,18 +376,16 @@ void TZipFile::ExtractEntry(std::size_t index, TStream& target, const std::strin
     const TZipHdr& h = entries_.at(index);
     const std::uint64_t fileSize = static_cast<std::uint64_t>(stream_->Size());
     const std::uint64_t limit = std::min<std::uint64_t>(directoryOffset_, fileSize);
-    if (std::uint64_t(h.LocalOffset) + kLocalSize > limit)
-        throw EZip(kBadSig);
+    if (std::uint64_t(h.LocalOffset) + kLocalSize > limit) throw EZip(kBadSig);
     const auto here = std::equal_range(offsets_.begin(), offsets_.end(), h.LocalOffset);
-    if (here.second - here.first > 1)
-        throw EZip(kOverlap);
-    const std::uint64_t next = here.second == offsets_.end() ? limit : std::min<std::uint64_t>(*here.second, limit);
+    if (here.second - here.first > 1) throw EZip(kOverlap);
+    const std::uint64_t next =
+        here.second == offsets_.end() ? limit : std::min<std::uint64_t>(*here.second, limit);
 
     std::uint8_t local[kLocalSize];
     stream_->Seek(h.LocalOffset, TSeekOrigin::Beginning);
     stream_->ReadBuffer(local, sizeof local);
-    if (get32(local) != kLocalSig)
-        throw EZip(kBadSig);
+    if (get32(local) != kLocalSig) throw EZip(kBadSig);
     const std::uint16_t nameLen = get16(local + 26), extraLen = get16(local + 28);
     const std::uint64_t dataStart = std::uint64_t(h.LocalOffset) + kLocalSize + nameLen + extraLen;
     if (dataStart + h.CompressedSize > next)
@@ -408,18 +394,15 @@ void TZipFile::ExtractEntry(std::size_t index, TStream& target, const std::strin
     std::uint16_t method = h.Method;
     int strength = 0;
     bool aesCrc = false;
-    if (h.Encryption == TZipEncryption::Strong)
-        throw EZip("N.Sup.");
+    if (h.Encryption == TZipEncryption::Strong) throw EZip("N.Sup.");
     if (h.Encryption == TZipEncryption::WinZipAES) {
         std::string_view aes;
-        if (!findExtra(h.Extra, kAesExtraId, aes) || aes.size() < 7)
-            throw EZip("EFData missing.");
+        if (!findExtra(h.Extra, kAesExtraId, aes) || aes.size() < 7) throw EZip("EFData missing.");
         const auto* a = reinterpret_cast<const std::uint8_t*>(aes.data());
         aesCrc = get16(a) == 1;  // AE-1 keeps the CRC as well
         strength = a[4];
         method = get16(a + 5);
-        if (strength < 1 || strength > 3)
-            throw EZip("N.Sup.");
+        if (strength < 1 || strength > 3) throw EZip("N.Sup.");
     } else if (method == kMethodAes) {
         throw EZip("EFData missing.");
     }
@@ -427,14 +410,17 @@ void TZipFile::ExtractEntry(std::size_t index, TStream& target, const std::strin
         throw EZip("Unsupported compression method");
 
     stream_->Seek(static_cast<std::int64_t>(dataStart), TSeekOrigin::Beginning);
-    std::shared_ptr<TStream> chain = std::make_shared<TSubStreamFilter>(Borrow(*stream_), h.CompressedSize);
+    std::shared_ptr<TStream> chain =
+        std::make_shared<TSubStreamFilter>(Borrow(*stream_), h.CompressedSize);
     std::shared_ptr<TWinZipStrongDecryptFilter> aesFilter;
     if (h.Encryption == TZipEncryption::Traditional) {
         // Writers that stream (data descriptor) check against the time instead of the CRC.
         const int alt = (h.Flags & kFlagDescriptor) ? (h.Time >> 8) : -1;
-        chain = std::make_shared<TZip20DecryptFilter>(chain, password, static_cast<std::uint8_t>(h.Crc32 >> 24), alt);
+        chain = std::make_shared<TZip20DecryptFilter>(
+            chain, password, static_cast<std::uint8_t>(h.Crc32 >> 24), alt);
     } else if (h.Encryption == TZipEncryption::WinZipAES) {
-        aesFilter = std::make_shared<TWinZipStrongDecryptFilter>(chain, password, strength, h.CompressedSize);
+        aesFilter = std::make_shared<TWinZipStrongDecryptFilter>(chain, password, strength,
+                                                                 h.CompressedSize);
         chain = aesFilter;
     }
     std::shared_ptr<TInflationStream> inflater;
@@ -450,43 +436,35 @@ void TZipFile::ExtractEntry(std::size_t index, TStream& target, const std::strin
     try {
         for (;;) {
             // Never ask for more than one byte beyond the declared size: a bomb stops right there.
-            const std::size_t want =
-                static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), h.UncompressedSize - total + 1));
+            const std::size_t want = static_cast<std::size_t>(
+                std::min<std::uint64_t>(buf.size(), h.UncompressedSize - total + 1));
             const std::size_t n = top.Read(buf.data(), want);
-            if (n == 0)
-                break;
+            if (n == 0) break;
             total += n;
-            if (total > h.UncompressedSize)
-                throw EZip(kSizeMismatch);
+            if (total > h.UncompressedSize) throw EZip(kSizeMismatch);
             target.Write(buf.data(), n);
         }
     } catch (const EZlibError&) {
         failedData(h, aesFilter.get());
         throw;
     } catch (...) {
-        if (aesFilter)
-            aesFilter->Finish();
+        if (aesFilter) aesFilter->Finish();
         throw;
     }
-    if (aesFilter)
-        aesFilter->Finish();
+    if (aesFilter) aesFilter->Finish();
     if (h.Encryption != TZipEncryption::WinZipAES || aesCrc)
         if (crc.Value() != h.Crc32) {
             failedData(h, nullptr);
             throw EZip("Feil CRC!");
         }
-    if (total != h.UncompressedSize)
-        throw EZip(kSizeMismatch);
+    if (total != h.UncompressedSize) throw EZip(kSizeMismatch);
 }
 
 void TZipFile::Close() {
-    if (closed_)
-        return;
+    if (closed_) return;
     closed_ = true;
-    if (!changed_ || mode_ == TOpenMode::Read)
-        return;
-    if (entries_.size() > 0xFFFF)
-        throw EZip("Too many entries for a zip archive");
+    if (!changed_ || mode_ == TOpenMode::Read) return;
+    if (entries_.size() > 0xFFFF) throw EZip("Too many entries for a zip archive");
     std::string dir;
     for (const TZipHdr& h : entries_) {
         put32(dir, kCentralSig);
@@ -510,8 +488,7 @@ void TZipFile::Close() {
         dir += h.Extra;
         dir += h.Comment;
     }
-    if (directoryOffset_ + dir.size() > 0xFFFFFFFFu)
-        throw EZip("Archive too large");
+    if (directoryOffset_ + dir.size() > 0xFFFFFFFFu) throw EZip("Archive too large");
     std::string end;
     put32(end, kEndSig);
     put16(end, 0);

@@ -34,9 +34,9 @@ struct TZipHdr {
     std::uint32_t ExternalAttributes = 0;
     std::uint32_t LocalOffset = 0;
 
-    std::string Name;      // UTF-8, "/" between folders
-    std::string RawName;   // the bytes the archive stores
-    std::string Extra;     // central directory extra field
+    std::string Name;     // UTF-8, "/" between folders
+    std::string RawName;  // the bytes the archive stores
+    std::string Extra;    // central directory extra field
     std::string Comment;
     std::string Password;
     TZipEncryption Encryption = TZipEncryption::None;
@@ -68,7 +68,8 @@ public:
 
     // Starts a new entry: deflate, the given time, WinZip AES when a password is given.
     // The returned header may still be changed (Encryption = Traditional) before WriteEntry.
-    TZipHdr& AddEntry(std::string_view name, std::time_t modified, const std::string& password = {});
+    TZipHdr& AddEntry(std::string_view name, std::time_t modified,
+                      const std::string& password = {});
     // Writes the data of the entry being added and puts it in the directory. On failure the
     // entry is dropped and the write position put back, so the next entry overwrites it.
     void WriteEntry(TStream& source);

@@ -30,9 +30,11 @@ TCustomZlibStream::TCustomZlibStream(std::shared_ptr<TStream> below)
 
 TCustomZlibStream::~TCustomZlibStream() = default;
 
-TDeflationStream::TDeflationStream(std::shared_ptr<TStream> below, TCompressionLevel level, bool zlibHeader)
+TDeflationStream::TDeflationStream(std::shared_ptr<TStream> below, TCompressionLevel level,
+                                   bool zlibHeader)
     : TCustomZlibStream(std::move(below)) {
-    if (deflateInit2(&z_->s, zlibLevel(level), Z_DEFLATED, zlibHeader ? 15 : -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&z_->s, zlibLevel(level), Z_DEFLATED, zlibHeader ? 15 : -15, 8,
+                     Z_DEFAULT_STRATEGY) != Z_OK)
         throw ECompressionError(zlibMessage(z_->s));
     z_->s.next_out = buffer_.data();
     z_->s.avail_out = static_cast<uInt>(buffer_.size());
@@ -43,20 +45,16 @@ TDeflationStream::~TDeflationStream() { deflateEnd(&z_->s); }
 void TDeflationStream::Pump(int flush) {
     for (;;) {
         const int rc = deflate(&z_->s, flush);
-        if (rc == Z_STREAM_ERROR)
-            throw ECompressionError(zlibMessage(z_->s));
+        if (rc == Z_STREAM_ERROR) throw ECompressionError(zlibMessage(z_->s));
         if (z_->s.avail_out == 0 || (flush == Z_FINISH && rc == Z_STREAM_END)) {
             const std::size_t have = buffer_.size() - z_->s.avail_out;
-            if (have > 0)
-                below_->Write(buffer_.data(), have);
+            if (have > 0) below_->Write(buffer_.data(), have);
             z_->s.next_out = buffer_.data();
             z_->s.avail_out = static_cast<uInt>(buffer_.size());
         }
         if (flush == Z_FINISH) {
-            if (rc == Z_STREAM_END)
-                return;
-            if (rc != Z_OK && rc != Z_BUF_ERROR)
-                throw ECompressionError(zlibMessage(z_->s));
+            if (rc == Z_STREAM_END) return;
+            if (rc != Z_OK && rc != Z_BUF_ERROR) throw ECompressionError(zlibMessage(z_->s));
         } else if (z_->s.avail_in == 0) {
             return;
         } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
@@ -66,8 +64,7 @@ void TDeflationStream::Pump(int flush) {
 }
 
 std::size_t TDeflationStream::Write(const void* buffer, std::size_t count) {
-    if (finished_)
-        throw ECompressionError("error");
+    if (finished_) throw ECompressionError("error");
     const auto* p = static_cast<const Bytef*>(buffer);
     std::size_t left = count;
     while (left > 0) {
@@ -82,8 +79,7 @@ std::size_t TDeflationStream::Write(const void* buffer, std::size_t count) {
 }
 
 void TDeflationStream::Finish() {
-    if (finished_)
-        return;
+    if (finished_) return;
     z_->s.next_in = nullptr;
     z_->s.avail_in = 0;
     Pump(Z_FINISH);
@@ -99,8 +95,7 @@ TInflationStream::TInflationStream(std::shared_ptr<TStream> below, bool zlibHead
 TInflationStream::~TInflationStream() { inflateEnd(&z_->s); }
 
 std::size_t TInflationStream::Read(void* buffer, std::size_t count) {
-    if (ended_ || count == 0)
-        return 0;
+    if (ended_ || count == 0) return 0;
     z_->s.next_out = static_cast<Bytef*>(buffer);
     z_->s.avail_out = static_cast<uInt>(std::min<std::size_t>(count, UINT_MAX / 2));
     const uInt wanted = z_->s.avail_out;
@@ -117,10 +112,8 @@ std::size_t TInflationStream::Read(void* buffer, std::size_t count) {
             ended_ = true;
             break;
         }
-        if (rc == Z_NEED_DICT)
-            throw EDecompressionError("error");
-        if (rc != Z_OK && rc != Z_BUF_ERROR)
-            throw EDecompressionError(zlibMessage(z_->s));
+        if (rc == Z_NEED_DICT) throw EDecompressionError("error");
+        if (rc != Z_OK && rc != Z_BUF_ERROR) throw EDecompressionError(zlibMessage(z_->s));
     }
     return wanted - z_->s.avail_out;
 }

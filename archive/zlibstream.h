@@ -40,8 +40,8 @@ protected:
 // Compresses what is written to it; Finish writes the end of the compressed stream.
 class TDeflationStream : public TCustomZlibStream {
 public:
-    TDeflationStream(std::shared_ptr<TStream> below, TCompressionLevel level = TCompressionLevel::Default,
-                     bool zlibHeader = false);
+    TDeflationStream(std::shared_ptr<TStream> below,
+                     TCompressionLevel level = TCompressionLevel::Default, bool zlibHeader = false);
     ~TDeflationStream() override;
     std::size_t Write(const void* buffer, std::size_t count) override;
     void Finish() override;

@@ -2,6 +2,7 @@
 
 #include <leasing.h>
 
+#include <unistd.h>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -9,7 +10,6 @@
 #include <iostream>
 #include <optional>
 #include <sstream>
-#include <unistd.h>
 
 #include "archive/zip.h"
 #include "controls/text_helpers.h"
@@ -81,39 +81,39 @@ std::string toUtf8(const std::string& cp) { return platform::cp1252ToUtf8(cp); }
 bool isHelp(const std::string& a) { return a == "--help" || a == "-h"; }
 
 int usage(std::ostream& err, const std::string& message) {
-  err << "korvant-cli: " << message << " (se korvant-cli --help)\n";
-  return kUsage;
+    err << "korvant-cli: " << message << " (se korvant-cli --help)\n";
+    return kUsage;
 }
 
 bool splitPair(const std::string& text, std::string& key, std::string& value) {
-  const size_t eq = text.find('=');
-  if (eq == std::string::npos || eq == 0) return false;
-  key = text.substr(0, eq);
-  value = text.substr(eq + 1);
-  return true;
+    const size_t eq = text.find('=');
+    if (eq == std::string::npos || eq == 0) return false;
+    key = text.substr(0, eq);
+    value = text.substr(eq + 1);
+    return true;
 }
 
 // The first line of standard input. Nothing there is an error: asked for a password, the
 // archive must never quietly go without one.
 std::optional<std::string> readPassword(std::istream& in, std::ostream& err) {
-  std::string line;
-  std::getline(in, line);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.empty()) {
-    err << "korvant-cli: fant ikke noe passord på standard inn\n";
-    return std::nullopt;
-  }
-  return line;
+    std::string line;
+    std::getline(in, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) {
+        err << "korvant-cli: fant ikke noe passord på standard inn\n";
+        return std::nullopt;
+    }
+    return line;
 }
 
 // ---- engine ----------------------------------------------------------------------------------
 
 struct TKind {
-  LeasHandle (*Initialize)();
-  int16_t (*Input)(LeasHandle, const char*, const char*);
-  int16_t (*GetResult)(LeasHandle, const char*, uint16_t, char*, uint16_t);
-  void (*Terminate)(LeasHandle);
-  void (*GetError)(int16_t, char*, int32_t);
+    LeasHandle (*Initialize)();
+    int16_t (*Input)(LeasHandle, const char*, const char*);
+    int16_t (*GetResult)(LeasHandle, const char*, uint16_t, char*, uint16_t);
+    void (*Terminate)(LeasHandle);
+    void (*GetError)(int16_t, char*, int32_t);
 };
 const TKind kLeasing{LeasInitialize, LeasInput, LeasGetResult, LeasTerminate, LeasGetError};
 const TKind kLaan{LaanInitialize, LaanInput, LaanGetResult, LaanTerminate, LaanGetError};
@@ -121,282 +121,288 @@ const TKind kLaan{LaanInitialize, LaanInput, LaanGetResult, LaanTerminate, LaanG
 // One engine calculation, terminated on every path.
 class TCalculation {
 public:
-  explicit TCalculation(const TKind& kind) : kind_(kind), handle_(kind.Initialize()) {}
-  ~TCalculation() { kind_.Terminate(handle_); }
-  TCalculation(const TCalculation&) = delete;
-  TCalculation& operator=(const TCalculation&) = delete;
-  LeasHandle Handle() const { return handle_; }
-  void Input(const std::string& key, const std::string& value) {
-    kind_.Input(handle_, toCp(key).c_str(), toCp(value).c_str());
-  }
-  int16_t Result(const std::string& key, uint16_t count, std::string& text) {
-    std::vector<char> buffer(kCapacity + 1, '\0');
-    const int16_t status = kind_.GetResult(handle_, toCp(key).c_str(), count, buffer.data(), kCapacity);
-    buffer.back() = '\0';
-    text = toUtf8(buffer.data());
-    return status;
-  }
-  std::string ErrorText(int16_t code) const {
-    std::vector<char> buffer(1001, '\0');
-    kind_.GetError(code, buffer.data(), 1000);
-    return toUtf8(buffer.data());
-  }
-  static constexpr uint16_t kCapacity = 65000;
+    explicit TCalculation(const TKind& kind) : kind_(kind), handle_(kind.Initialize()) {}
+    ~TCalculation() { kind_.Terminate(handle_); }
+    TCalculation(const TCalculation&) = delete;
+    TCalculation& operator=(const TCalculation&) = delete;
+    LeasHandle Handle() const { return handle_; }
+    void Input(const std::string& key, const std::string& value) {
+        kind_.Input(handle_, toCp(key).c_str(), toCp(value).c_str());
+    }
+    int16_t Result(const std::string& key, uint16_t count, std::string& text) {
+        std::vector<char> buffer(kCapacity + 1, '\0');
+        const int16_t status =
+            kind_.GetResult(handle_, toCp(key).c_str(), count, buffer.data(), kCapacity);
+        buffer.back() = '\0';
+        text = toUtf8(buffer.data());
+        return status;
+    }
+    std::string ErrorText(int16_t code) const {
+        std::vector<char> buffer(1001, '\0');
+        kind_.GetError(code, buffer.data(), 1000);
+        return toUtf8(buffer.data());
+    }
+    static constexpr uint16_t kCapacity = 65000;
 
 private:
-  const TKind& kind_;
-  LeasHandle handle_;
+    const TKind& kind_;
+    LeasHandle handle_;
 };
 
 void printRows(const std::string& text, std::ostream& out) {
-  std::string row;
-  for (char c : text) {
-    if (c == '\r' || c == '\n') {
-      if (!row.empty()) out << row << "\n";
-      row.clear();
-    } else {
-      row += c;
+    std::string row;
+    for (char c : text) {
+        if (c == '\r' || c == '\n') {
+            if (!row.empty()) out << row << "\n";
+            row.clear();
+        } else {
+            row += c;
+        }
     }
-  }
-  if (!row.empty()) out << row << "\n";
+    if (!row.empty()) out << row << "\n";
 }
 
 int engineCommand(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
-  if (a.size() >= 2 && isHelp(a[1])) {
-    out << kEngineHelp;
-    return kOk;
-  }
-  if (a.size() < 2 || (a[1] != "leasing" && a[1] != "laan"))
-    return usage(err, "engine trenger leasing eller laan");
-  const bool leasing = a[1] == "leasing";
-  std::vector<std::pair<std::string, std::string>> inputs;
-  std::vector<std::string> results;
-  std::optional<int> course;
-  for (size_t i = 2; i < a.size(); ++i) {
-    if (isHelp(a[i])) {
-      out << kEngineHelp;
-      return kOk;
+    if (a.size() >= 2 && isHelp(a[1])) {
+        out << kEngineHelp;
+        return kOk;
     }
-    if (a[i] == "--result") {
-      if (++i >= a.size()) return usage(err, "--result mangler nøkkel");
-      results.push_back(a[i]);
-    } else if (a[i] == "--course") {
-      if (++i >= a.size() || (a[i] != "0" && a[i] != "99"))
-        return usage(err, "--course tar 0 eller 99");
-      course = std::stoi(a[i]);
-    } else {
-      std::string key, value;
-      if (!splitPair(a[i], key, value)) return usage(err, "ukjent argument «" + a[i] + "»");
-      inputs.emplace_back(key, value);
+    if (a.size() < 2 || (a[1] != "leasing" && a[1] != "laan"))
+        return usage(err, "engine trenger leasing eller laan");
+    const bool leasing = a[1] == "leasing";
+    std::vector<std::pair<std::string, std::string>> inputs;
+    std::vector<std::string> results;
+    std::optional<int> course;
+    for (size_t i = 2; i < a.size(); ++i) {
+        if (isHelp(a[i])) {
+            out << kEngineHelp;
+            return kOk;
+        }
+        if (a[i] == "--result") {
+            if (++i >= a.size()) return usage(err, "--result mangler nøkkel");
+            results.push_back(a[i]);
+        } else if (a[i] == "--course") {
+            if (++i >= a.size() || (a[i] != "0" && a[i] != "99"))
+                return usage(err, "--course tar 0 eller 99");
+            course = std::stoi(a[i]);
+        } else {
+            std::string key, value;
+            if (!splitPair(a[i], key, value)) return usage(err, "ukjent argument «" + a[i] + "»");
+            inputs.emplace_back(key, value);
+        }
     }
-  }
-  if (results.empty() && !course) {
-    results = {"EFFRNT", "EFFRNTEXGB", "TERMBELOP", "SUMTOT", "SUMTOTEXMVA", "SUMSKATTEFF",
-               "SUMMVA", "SUMNETTO", "SUMNETTONV"};
-    if (leasing) {
-      results.push_back("TERMBELOPEXMVA");
-      results.push_back("LEASINGBELOP");
+    if (results.empty() && !course) {
+        results = {"EFFRNT",      "EFFRNTEXGB", "TERMBELOP", "SUMTOT",    "SUMTOTEXMVA",
+                   "SUMSKATTEFF", "SUMMVA",     "SUMNETTO",  "SUMNETTONV"};
+        if (leasing) {
+            results.push_back("TERMBELOPEXMVA");
+            results.push_back("LEASINGBELOP");
+        }
     }
-  }
-  TCalculation calc(leasing ? kLeasing : kLaan);
-  if (calc.Handle() == 0) {
-    err << "korvant-cli: motoren kunne ikke lage en beregning\n";
-    return kFailed;
-  }
-  for (const auto& [k, v] : inputs) calc.Input(k, v);
-  bool fault = false;
-  for (const std::string& key : results) {
-    std::string text;
-    const int16_t status = calc.Result(key, 0, text);
-    out << key << " " << status << " ";
-    if (status != 0) {
-      out << "Feil: " << calc.ErrorText(status) << "\n";
-      fault = true;
-    } else {
-      out << text << "\n";
+    TCalculation calc(leasing ? kLeasing : kLaan);
+    if (calc.Handle() == 0) {
+        err << "korvant-cli: motoren kunne ikke lage en beregning\n";
+        return kFailed;
     }
-  }
-  if (course) {
-    std::string text;
-    const int16_t status = calc.Result("FORLOP", static_cast<uint16_t>(*course), text);
-    if (status != 0) {
-      out << "FORLOP " << status << " Feil: " << calc.ErrorText(status) << "\n";
-      fault = true;
-    } else {
-      printRows(text, out);
+    for (const auto& [k, v] : inputs) calc.Input(k, v);
+    bool fault = false;
+    for (const std::string& key : results) {
+        std::string text;
+        const int16_t status = calc.Result(key, 0, text);
+        out << key << " " << status << " ";
+        if (status != 0) {
+            out << "Feil: " << calc.ErrorText(status) << "\n";
+            fault = true;
+        } else {
+            out << text << "\n";
+        }
     }
-  }
-  return fault ? kFailed : kOk;
+    if (course) {
+        std::string text;
+        const int16_t status = calc.Result("FORLOP", static_cast<uint16_t>(*course), text);
+        if (status != 0) {
+            out << "FORLOP " << status << " Feil: " << calc.ErrorText(status) << "\n";
+            fault = true;
+        } else {
+            printRows(text, out);
+        }
+    }
+    return fault ? kFailed : kOk;
 }
 
 int compareCommand(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
-  std::vector<std::pair<std::string, std::string>> leasingInputs, laanInputs;
-  std::vector<std::pair<std::string, std::string>>* current = nullptr;
-  for (size_t i = 1; i < a.size(); ++i) {
-    if (isHelp(a[i])) {
-      out << kCompareHelp;
-      return kOk;
+    std::vector<std::pair<std::string, std::string>> leasingInputs, laanInputs;
+    std::vector<std::pair<std::string, std::string>>* current = nullptr;
+    for (size_t i = 1; i < a.size(); ++i) {
+        if (isHelp(a[i])) {
+            out << kCompareHelp;
+            return kOk;
+        }
+        if (a[i] == "--leasing")
+            current = &leasingInputs;
+        else if (a[i] == "--laan")
+            current = &laanInputs;
+        else {
+            std::string key, value;
+            if (!current) return usage(err, "skriv --leasing eller --laan foran inndataene");
+            if (!splitPair(a[i], key, value)) return usage(err, "ukjent argument «" + a[i] + "»");
+            current->emplace_back(key, value);
+        }
     }
-    if (a[i] == "--leasing") current = &leasingInputs;
-    else if (a[i] == "--laan") current = &laanInputs;
-    else {
-      std::string key, value;
-      if (!current) return usage(err, "skriv --leasing eller --laan foran inndataene");
-      if (!splitPair(a[i], key, value)) return usage(err, "ukjent argument «" + a[i] + "»");
-      current->emplace_back(key, value);
+    if (leasingInputs.empty() || laanInputs.empty())
+        return usage(err, "compare trenger inndata både for --leasing og --laan");
+    TCalculation leasing(kLeasing), laan(kLaan);
+    if (leasing.Handle() == 0 || laan.Handle() == 0) {
+        err << "korvant-cli: motoren kunne ikke lage en beregning\n";
+        return kFailed;
     }
-  }
-  if (leasingInputs.empty() || laanInputs.empty())
-    return usage(err, "compare trenger inndata både for --leasing og --laan");
-  TCalculation leasing(kLeasing), laan(kLaan);
-  if (leasing.Handle() == 0 || laan.Handle() == 0) {
-    err << "korvant-cli: motoren kunne ikke lage en beregning\n";
-    return kFailed;
-  }
-  for (const auto& [k, v] : leasingInputs) leasing.Input(k, v);
-  for (const auto& [k, v] : laanInputs) laan.Input(k, v);
-  std::vector<char> buffer(TCalculation::kCapacity + 1, '\0');
-  const int32_t code = Compare(leasing.Handle(), laan.Handle(), "FORLOP", buffer.data(), TCalculation::kCapacity);
-  buffer.back() = '\0';
-  if (code == -1) {
-    out << "Resultat -1\n";
-    err << "korvant-cli: sammenligningen feilet\n";
-    return kFailed;
-  }
-  const auto first = static_cast<int16_t>(code & 0xFFFF);
-  const auto second = static_cast<int16_t>((static_cast<uint32_t>(code) >> 16) & 0xFFFF);
-  out << "Resultat " << code << " (leasing " << first << ", lån " << second << ")\n";
-  // 8 is the comparison's own code (start dates differ); only the loan table has its text.
-  if (first != 0) out << "Leasing: " << (first == 8 ? laan : leasing).ErrorText(first) << "\n";
-  if (second != 0) out << "Lån: " << laan.ErrorText(second) << "\n";
-  printRows(toUtf8(buffer.data()), out);
-  return first == 0 && second == 0 ? kOk : kFailed;
+    for (const auto& [k, v] : leasingInputs) leasing.Input(k, v);
+    for (const auto& [k, v] : laanInputs) laan.Input(k, v);
+    std::vector<char> buffer(TCalculation::kCapacity + 1, '\0');
+    const int32_t code =
+        Compare(leasing.Handle(), laan.Handle(), "FORLOP", buffer.data(), TCalculation::kCapacity);
+    buffer.back() = '\0';
+    if (code == -1) {
+        out << "Resultat -1\n";
+        err << "korvant-cli: sammenligningen feilet\n";
+        return kFailed;
+    }
+    const auto first = static_cast<int16_t>(code & 0xFFFF);
+    const auto second = static_cast<int16_t>((static_cast<uint32_t>(code) >> 16) & 0xFFFF);
+    out << "Resultat " << code << " (leasing " << first << ", lån " << second << ")\n";
+    // 8 is the comparison's own code (start dates differ); only the loan table has its text.
+    if (first != 0) out << "Leasing: " << (first == 8 ? laan : leasing).ErrorText(first) << "\n";
+    if (second != 0) out << "Lån: " << laan.ErrorText(second) << "\n";
+    printRows(toUtf8(buffer.data()), out);
+    return first == 0 && second == 0 ? kOk : kFailed;
 }
 
 // ---- merge -----------------------------------------------------------------------------------
 
 std::optional<std::string> readWholeFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
 }
 
 // Writes a file through a temporary file beside it, so a failure leaves nothing half written.
 bool writeFileAtomically(const fs::path& target, const std::string& bytes, std::string& error) {
-  const fs::path tmp = target.parent_path() / (".tmp-" + target.filename().string() + "-" + std::to_string(::getpid()));
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      error = "kan ikke skrive " + tmp.string();
-      std::error_code ec;
-      fs::remove(tmp, ec);
-      return false;
+    const fs::path tmp = target.parent_path() /
+                         (".tmp-" + target.filename().string() + "-" + std::to_string(::getpid()));
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) {
+            error = "kan ikke skrive " + tmp.string();
+            std::error_code ec;
+            fs::remove(tmp, ec);
+            return false;
+        }
     }
-  }
-  std::error_code ec;
-  fs::rename(tmp, target, ec);
-  if (ec) {
-    error = "kan ikke skrive " + target.string() + ": " + ec.message();
-    fs::remove(tmp, ec);
-    return false;
-  }
-  return true;
+    std::error_code ec;
+    fs::rename(tmp, target, ec);
+    if (ec) {
+        error = "kan ikke skrive " + target.string() + ": " + ec.message();
+        fs::remove(tmp, ec);
+        return false;
+    }
+    return true;
 }
 
 int mergeCommand(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
-  std::optional<fs::path> templ, output, data;
-  std::vector<std::pair<std::string, std::string>> fields;
-  std::vector<std::pair<std::string, fs::path>> inserts;  // Windows-1252 names
-  bool strict = false;
-  for (size_t i = 1; i < a.size(); ++i) {
-    const std::string& x = a[i];
-    if (isHelp(x)) {
-      out << kMergeHelp;
-      return kOk;
+    std::optional<fs::path> templ, output, data;
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::vector<std::pair<std::string, fs::path>> inserts;  // Windows-1252 names
+    bool strict = false;
+    for (size_t i = 1; i < a.size(); ++i) {
+        const std::string& x = a[i];
+        if (isHelp(x)) {
+            out << kMergeHelp;
+            return kOk;
+        }
+        auto next = [&](const char* what) -> std::optional<std::string> {
+            if (i + 1 >= a.size()) return std::nullopt;
+            (void)what;
+            return a[++i];
+        };
+        if (x == "-o") {
+            const auto v = next("-o");
+            if (!v) return usage(err, "-o mangler filnavn");
+            output = fs::path(*v);
+        } else if (x == "--field") {
+            const auto v = next("--field");
+            std::string k, val;
+            if (!v || !splitPair(*v, k, val)) return usage(err, "--field tar NAVN=VERDI");
+            fields.emplace_back(toCp(k), toCp(val));
+        } else if (x == "--data") {
+            const auto v = next("--data");
+            if (!v) return usage(err, "--data mangler filnavn");
+            data = fs::path(*v);
+        } else if (x == "--insert") {
+            const auto v = next("--insert");
+            std::string k, file;
+            if (!v || !splitPair(*v, k, file)) return usage(err, "--insert tar NAVN=FIL");
+            inserts.emplace_back(toCp(k), fs::path(file));
+        } else if (x == "--strict") {
+            strict = true;
+        } else if (!x.empty() && x[0] == '-') {
+            return usage(err, "ukjent valg «" + x + "»");
+        } else if (!templ) {
+            templ = fs::path(x);
+        } else {
+            return usage(err, "bare én mal kan flettes");
+        }
     }
-    auto next = [&](const char* what) -> std::optional<std::string> {
-      if (i + 1 >= a.size()) return std::nullopt;
-      (void)what;
-      return a[++i];
-    };
-    if (x == "-o") {
-      const auto v = next("-o");
-      if (!v) return usage(err, "-o mangler filnavn");
-      output = fs::path(*v);
-    } else if (x == "--field") {
-      const auto v = next("--field");
-      std::string k, val;
-      if (!v || !splitPair(*v, k, val)) return usage(err, "--field tar NAVN=VERDI");
-      fields.emplace_back(toCp(k), toCp(val));
-    } else if (x == "--data") {
-      const auto v = next("--data");
-      if (!v) return usage(err, "--data mangler filnavn");
-      data = fs::path(*v);
-    } else if (x == "--insert") {
-      const auto v = next("--insert");
-      std::string k, file;
-      if (!v || !splitPair(*v, k, file)) return usage(err, "--insert tar NAVN=FIL");
-      inserts.emplace_back(toCp(k), fs::path(file));
-    } else if (x == "--strict") {
-      strict = true;
-    } else if (!x.empty() && x[0] == '-') {
-      return usage(err, "ukjent valg «" + x + "»");
-    } else if (!templ) {
-      templ = fs::path(x);
-    } else {
-      return usage(err, "bare én mal kan flettes");
+    if (!templ) return usage(err, "merge mangler mal");
+    if (!output) return usage(err, "merge mangler -o UT.rtf");
+    if (data && !fs::exists(*data)) {
+        err << "korvant-cli: finner ikke datafilen " << data->string() << "\n";
+        return kFailed;
     }
-  }
-  if (!templ) return usage(err, "merge mangler mal");
-  if (!output) return usage(err, "merge mangler -o UT.rtf");
-  if (data && !fs::exists(*data)) {
-    err << "korvant-cli: finner ikke datafilen " << data->string() << "\n";
-    return kFailed;
-  }
-  for (const auto& [name, file] : inserts)
-    if (!fs::exists(file)) {
-      err << "korvant-cli: finner ikke filen " << file.string() << " for @INSERT(" << toUtf8(name) << ")\n";
-      return kFailed;
-    }
+    for (const auto& [name, file] : inserts)
+        if (!fs::exists(file)) {
+            err << "korvant-cli: finner ikke filen " << file.string() << " for @INSERT("
+                << toUtf8(name) << ")\n";
+            return kFailed;
+        }
 
-  report::TRtfExtended engine;
-  engine.StrictFields = strict;
-  engine.Values = fields;
-  if (data) engine.MergeIniFile = *data;
-  // Names compared ignoring case, as the program's own report names are; the last one given wins.
-  engine.OnMergeRtfStream = [&inserts](std::string_view name, report::TStream& s) {
-    for (auto it = inserts.rbegin(); it != inserts.rend(); ++it)
-      if (const auto& [n, file] = *it; controls::SameTextCp1252(n, name)) {
-        if (const auto bytes = readWholeFile(file)) s.WriteText(*bytes);
-        return;
-      }
-  };
-  engine.TemplateDir = fs::absolute(*templ).parent_path();
-  try {
-    auto source = engine.OpenSourcePath(*templ);
-    report::TMemoryStream merged;
-    engine.Convert(*source, merged);
-    std::string error;
-    if (!writeFileAtomically(*output, merged.Bytes(), error)) {
-      err << "korvant-cli: " << error << "\n";
-      return kFailed;
+    report::TRtfExtended engine;
+    engine.StrictFields = strict;
+    engine.Values = fields;
+    if (data) engine.MergeIniFile = *data;
+    // Names compared ignoring case, as the program's own report names are; the last one given wins.
+    engine.OnMergeRtfStream = [&inserts](std::string_view name, report::TStream& s) {
+        for (auto it = inserts.rbegin(); it != inserts.rend(); ++it)
+            if (const auto& [n, file] = *it; controls::SameTextCp1252(n, name)) {
+                if (const auto bytes = readWholeFile(file)) s.WriteText(*bytes);
+                return;
+            }
+    };
+    engine.TemplateDir = fs::absolute(*templ).parent_path();
+    try {
+        auto source = engine.OpenSourcePath(*templ);
+        report::TMemoryStream merged;
+        engine.Convert(*source, merged);
+        std::string error;
+        if (!writeFileAtomically(*output, merged.Bytes(), error)) {
+            err << "korvant-cli: " << error << "\n";
+            return kFailed;
+        }
+    } catch (const report::EExtRtfException& e) {
+        err << e.ClassName() << ": " << toUtf8(e.what()) << "\n";
+        return kFailed;
+    } catch (const report::ERtfLevel& e) {
+        err << "ERtfLevel: " << toUtf8(e.what()) << "\n";
+        return kFailed;
+    } catch (const std::exception& e) {
+        err << "Feil: " << toUtf8(e.what()) << "\n";
+        return kFailed;
     }
-  } catch (const report::EExtRtfException& e) {
-    err << e.ClassName() << ": " << toUtf8(e.what()) << "\n";
-    return kFailed;
-  } catch (const report::ERtfLevel& e) {
-    err << "ERtfLevel: " << toUtf8(e.what()) << "\n";
-    return kFailed;
-  } catch (const std::exception& e) {
-    err << "Feil: " << toUtf8(e.what()) << "\n";
-    return kFailed;
-  }
-  out << "Skrev " << output->string() << "\n";
-  return kOk;
+    out << "Skrev " << output->string() << "\n";
+    return kOk;
 }
 
 // ---- archives --------------------------------------------------------------------------------
@@ -404,100 +410,106 @@ int mergeCommand(const std::vector<std::string>& a, std::ostream& out, std::ostr
 // The arguments of zip and unzip: positional names and --password-stdin. A usage error or
 // --help gives the exit code to return.
 struct TArchiveArgs {
-  std::vector<std::string> Names;
-  bool PasswordStdin = false;
+    std::vector<std::string> Names;
+    bool PasswordStdin = false;
 };
 
 std::optional<int> parseArchiveArgs(const std::vector<std::string>& a, const char* help,
                                     TArchiveArgs& args, std::ostream& out, std::ostream& err) {
-  for (size_t i = 1; i < a.size(); ++i) {
-    if (isHelp(a[i])) {
-      out << help;
-      return kOk;
+    for (size_t i = 1; i < a.size(); ++i) {
+        if (isHelp(a[i])) {
+            out << help;
+            return kOk;
+        }
+        if (a[i] == "--password-stdin")
+            args.PasswordStdin = true;
+        else if (a[i].rfind("--password", 0) == 0)
+            return usage(err, "passordet leses bare fra standard inn (--password-stdin)");
+        else if (!a[i].empty() && a[i][0] == '-')
+            return usage(err, "ukjent valg «" + a[i] + "»");
+        else
+            args.Names.push_back(a[i]);
     }
-    if (a[i] == "--password-stdin") args.PasswordStdin = true;
-    else if (a[i].rfind("--password", 0) == 0)
-      return usage(err, "passordet leses bare fra standard inn (--password-stdin)");
-    else if (!a[i].empty() && a[i][0] == '-') return usage(err, "ukjent valg «" + a[i] + "»");
-    else args.Names.push_back(a[i]);
-  }
-  return std::nullopt;
+    return std::nullopt;
 }
 
-int zipCommand(const std::vector<std::string>& a, std::istream& in, std::ostream& out, std::ostream& err) {
-  TArchiveArgs args;
-  if (const auto code = parseArchiveArgs(a, kZipHelp, args, out, err)) return *code;
-  if (args.Names.size() < 2) return usage(err, "zip trenger ARKIV og minst én fil");
-  archive::TZip zip;
-  zip.FileName = args.Names[0];
-  for (size_t i = 1; i < args.Names.size(); ++i) zip.Files.emplace_back(args.Names[i]);
-  if (args.PasswordStdin) {
-    const auto password = readPassword(in, err);
-    if (!password) return kFailed;
-    zip.Password = *password;
-  }
-  size_t count = 0;
-  zip.OnProgress = [&count](const fs::path&) { ++count; };
-  try {
-    zip.ZipFiles();
-  } catch (const std::exception& e) {
-    err << "korvant-cli: " << e.what() << "\n";  // the archive's texts are UTF-8 already
-    return kFailed;
-  }
-  out << "Pakket " << count << " filer i " << args.Names[0] << "\n";
-  return kOk;
+int zipCommand(const std::vector<std::string>& a, std::istream& in, std::ostream& out,
+               std::ostream& err) {
+    TArchiveArgs args;
+    if (const auto code = parseArchiveArgs(a, kZipHelp, args, out, err)) return *code;
+    if (args.Names.size() < 2) return usage(err, "zip trenger ARKIV og minst én fil");
+    archive::TZip zip;
+    zip.FileName = args.Names[0];
+    for (size_t i = 1; i < args.Names.size(); ++i) zip.Files.emplace_back(args.Names[i]);
+    if (args.PasswordStdin) {
+        const auto password = readPassword(in, err);
+        if (!password) return kFailed;
+        zip.Password = *password;
+    }
+    size_t count = 0;
+    zip.OnProgress = [&count](const fs::path&) { ++count; };
+    try {
+        zip.ZipFiles();
+    } catch (const std::exception& e) {
+        err << "korvant-cli: " << e.what() << "\n";  // the archive's texts are UTF-8 already
+        return kFailed;
+    }
+    out << "Pakket " << count << " filer i " << args.Names[0] << "\n";
+    return kOk;
 }
 
-int unzipCommand(const std::vector<std::string>& a, std::istream& in, std::ostream& out, std::ostream& err) {
-  TArchiveArgs args;
-  if (const auto code = parseArchiveArgs(a, kUnzipHelp, args, out, err)) return *code;
-  if (args.Names.size() != 2) return usage(err, "unzip trenger ARKIV og MAPPE");
-  std::string password;
-  if (args.PasswordStdin) {
-    const auto given = readPassword(in, err);
-    if (!given) return kFailed;
-    password = *given;
-  }
-  std::string error;
-  if (archive::ExtractFromZip(args.Names[0], args.Names[1], {}, password, &error) != 0) {
-    err << "korvant-cli: " << (error.empty() ? "utpakkingen feilet" : error) << "\n";
-    return kFailed;
-  }
-  out << "Pakket ut " << args.Names[0] << " i " << args.Names[1] << "\n";
-  return kOk;
+int unzipCommand(const std::vector<std::string>& a, std::istream& in, std::ostream& out,
+                 std::ostream& err) {
+    TArchiveArgs args;
+    if (const auto code = parseArchiveArgs(a, kUnzipHelp, args, out, err)) return *code;
+    if (args.Names.size() != 2) return usage(err, "unzip trenger ARKIV og MAPPE");
+    std::string password;
+    if (args.PasswordStdin) {
+        const auto given = readPassword(in, err);
+        if (!given) return kFailed;
+        password = *given;
+    }
+    std::string error;
+    if (archive::ExtractFromZip(args.Names[0], args.Names[1], {}, password, &error) != 0) {
+        err << "korvant-cli: " << (error.empty() ? "utpakkingen feilet" : error) << "\n";
+        return kFailed;
+    }
+    out << "Pakket ut " << args.Names[0] << " i " << args.Names[1] << "\n";
+    return kOk;
 }
 
 int dispatch(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
              std::ostream& err) {
-  if (args.empty()) return usage(err, "mangler kommando");
-  const std::string& cmd = args[0];
-  if (isHelp(cmd)) {
-    out << kProgramHelp;
-    return kOk;
-  }
-  if (cmd == "engine") return engineCommand(args, out, err);
-  if (cmd == "compare") return compareCommand(args, out, err);
-  if (cmd == "merge") return mergeCommand(args, out, err);
-  if (cmd == "zip") return zipCommand(args, in, out, err);
-  if (cmd == "unzip") return unzipCommand(args, in, out, err);
-  return usage(err, "ukjent kommando «" + cmd + "»");
+    if (args.empty()) return usage(err, "mangler kommando");
+    const std::string& cmd = args[0];
+    if (isHelp(cmd)) {
+        out << kProgramHelp;
+        return kOk;
+    }
+    if (cmd == "engine") return engineCommand(args, out, err);
+    if (cmd == "compare") return compareCommand(args, out, err);
+    if (cmd == "merge") return mergeCommand(args, out, err);
+    if (cmd == "zip") return zipCommand(args, in, out, err);
+    if (cmd == "unzip") return unzipCommand(args, in, out, err);
+    return usage(err, "ukjent kommando «" + cmd + "»");
 }
 
 }  // namespace
 
-int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
-  // A failure of the file system or the libraries outside a command's own handling is a
-  // failed run with its message, never an abort.
-  try {
-    return dispatch(args, in, out, err);
-  } catch (const std::exception& e) {
-    // Library texts are Windows-1252, the system's own (paths) UTF-8 already.
-    const std::string what = e.what();
-    err << "korvant-cli: " << (platform::IsValidUtf8(what) ? what : toUtf8(what)) << "\n";
-  } catch (...) {
-    err << "korvant-cli: ukjent feil\n";
-  }
-  return kFailed;
+int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+        std::ostream& err) {
+    // A failure of the file system or the libraries outside a command's own handling is a
+    // failed run with its message, never an abort.
+    try {
+        return dispatch(args, in, out, err);
+    } catch (const std::exception& e) {
+        // Library texts are Windows-1252, the system's own (paths) UTF-8 already.
+        const std::string what = e.what();
+        err << "korvant-cli: " << (platform::IsValidUtf8(what) ? what : toUtf8(what)) << "\n";
+    } catch (...) {
+        err << "korvant-cli: ukjent feil\n";
+    }
+    return kFailed;
 }
 
 }  // namespace korvant::cli

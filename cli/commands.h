@@ -12,6 +12,7 @@ namespace korvant::cli {
 // Exit codes: 0 done, 1 the work failed (or a result came back with a fault), 2 usage error.
 enum TExit { kOk = 0, kFailed = 1, kUsage = 2 };
 
-int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
+int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+        std::ostream& err);
 
 }  // namespace korvant::cli

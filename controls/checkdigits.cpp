@@ -98,11 +98,15 @@ TPackedDate FodselsnrToDate(std::string_view text) {
         int year = (text[4] - '0') * 10 + (text[5] - '0');
         int individual = (text[6] - '0') * 100 + (text[7] - '0') * 10 + (text[8] - '0');
         int century;
-        if (individual >= 500 && individual <= 749 && year > 54) century = 1800;
-        else if (individual < 500 || year > 54) century = 1900;
+        if (individual >= 500 && individual <= 749 && year > 54)
+            century = 1800;
+        else if (individual < 500 || year > 54)
+            century = 1900;
         // 900-999 were given to people born 1940-1999 as well as 2000-2039.
-        else if (individual >= 900 && year >= 40) century = 1900;
-        else century = 2000;
+        else if (individual >= 900 && year >= 40)
+            century = 1900;
+        else
+            century = 2000;
         TPackedDate date = MakePackedDate(day, month, century + year);
         return IsValidPackedDate(date) ? date : 0;
     }

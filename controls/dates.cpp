@@ -163,7 +163,8 @@ std::vector<std::string> splitDots(const std::string& text) {
     size_t start = 0;
     for (;;) {
         size_t dot = text.find('.', start);
-        fields.push_back(text.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+        fields.push_back(
+            text.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
         if (dot == std::string::npos) break;
         start = dot + 1;
     }
@@ -183,8 +184,10 @@ std::string joinDots(const std::vector<std::string>& fields) {
 long readField(std::string_view field) {
     std::string digits;
     for (char c : field) {
-        if (isDigit(c)) digits += c;
-        else if (c != ' ') return -1;
+        if (isDigit(c))
+            digits += c;
+        else if (c != ' ')
+            return -1;
     }
     if (digits.empty() || digits.size() > 9) return -1;
     return std::stol(digits);
@@ -295,7 +298,8 @@ TPackedDate ParseDateText(std::string_view textIn, std::string_view maskIn, int 
     }
     if (year < 100) {
         long first;
-        if (window == -1) first = curYear - 99;
+        if (window == -1)
+            first = curYear - 99;
         else if (window >= 0 && window <= 99) {
             first = curYear / 100 * 100 + window;
             if (first > curYear) first -= 100;
@@ -307,7 +311,8 @@ TPackedDate ParseDateText(std::string_view textIn, std::string_view maskIn, int 
         year = y;
     }
     if (day < 1 || day > 31 || month < 1 || month > 12 || year < 1 || year > 0xFFFF) return 0;
-    TPackedDate date = MakePackedDate(static_cast<int>(day), static_cast<int>(month), static_cast<int>(year));
+    TPackedDate date =
+        MakePackedDate(static_cast<int>(day), static_cast<int>(month), static_cast<int>(year));
     return IsValidPackedDate(date) ? date : 0;
 }
 

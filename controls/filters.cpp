@@ -38,7 +38,9 @@ int TCustomFilter::GetDecimals() const { throw EFilterError("GetDecimals must be
 std::string TCustomFilter::GetStr() const { throw EFilterError("GetStr must be overridden"); }
 void TCustomFilter::SetStr(std::string_view) { throw EFilterError("SetStr must be overridden"); }
 std::string TCustomFilter::GetFmtStr() const { throw EFilterError("GetFmtStr must be overridden"); }
-void TCustomFilter::SetFmtStr(std::string_view) { throw EFilterError("SetFmtStr must be overridden"); }
+void TCustomFilter::SetFmtStr(std::string_view) {
+    throw EFilterError("SetFmtStr must be overridden");
+}
 std::string TCustomFilter::FormatText(std::string_view raw) const { return std::string(raw); }
 std::string TCustomFilter::UnformatText(std::string_view shown) const { return std::string(shown); }
 
@@ -73,7 +75,8 @@ void TFilter::SetMask(std::string_view mask) {
     const char first = mask.empty() ? '\0' : mask[0];
     if (first == 'N' || first == 'T') {
         m_thousands = first == 'T';
-        if (mask.size() > 1 && isDigit(static_cast<unsigned char>(mask[1]))) m_decimals = mask[1] - '0';
+        if (mask.size() > 1 && isDigit(static_cast<unsigned char>(mask[1])))
+            m_decimals = mask[1] - '0';
         m_kind = m_thousands ? FilterKind::fkThousands
                              : (m_decimals > 0 ? FilterKind::fkDecimal : FilterKind::fkInteger);
         if (mask.size() >= 3) {
@@ -87,7 +90,8 @@ void TFilter::SetMask(std::string_view mask) {
                 double factor = CommaStrToFloat(f2);
                 m_factor = (factor == 0.0 || !std::isfinite(factor)) ? 1.0 : factor;
                 m_postfix = f3;
-                if (f3.empty() && !f2.empty() && !isDigit(static_cast<unsigned char>(f2[0]))) m_postfix = f2;
+                if (f3.empty() && !f2.empty() && !isDigit(static_cast<unsigned char>(f2[0])))
+                    m_postfix = f2;
             }
         }
     } else if (first == '#' || first == 'D' || first == 'M' || first == 'Y' || first == 'h' ||
@@ -99,7 +103,8 @@ void TFilter::SetMask(std::string_view mask) {
         m_kind = FilterKind::fkTemplate;
         m_hasSet = true;
         size_t close = mask.find('}', 1);
-        std::string_view set = mask.substr(1, close == std::string_view::npos ? mask.npos : close - 1);
+        std::string_view set =
+            mask.substr(1, close == std::string_view::npos ? mask.npos : close - 1);
         if (close != std::string_view::npos) m_template = mask.substr(close + 1);
         m_set = MakeCharSet(set);
         m_setAny = set.find('*') != std::string_view::npos;
@@ -134,7 +139,14 @@ int TFilter::ValueDecimals() const {
 
 bool TFilter::IsTemplateLiteral(unsigned char c) const {
     switch (c) {
-        case '#': case 'D': case 'M': case 'Y': case 'h': case 'm': case 'n': case 's': return false;
+        case '#':
+        case 'D':
+        case 'M':
+        case 'Y':
+        case 'h':
+        case 'm':
+        case 'n':
+        case 's': return false;
         default: return true;
     }
 }
@@ -154,19 +166,25 @@ bool TFilter::Admits(unsigned char c) const {
     const char first = m_mask.empty() ? 'A' : m_mask[0];
     switch (first) {
         case '#':
-        case '_':
-            return isDigit(c);
-        case 'D': case 'M': case 'Y': case 'h': case 'm': case 'n': case 's':
-            return isDigit(c) || (IsTemplateLiteral(c) && m_template.find(static_cast<char>(c)) != std::string::npos);
+        case '_': return isDigit(c);
+        case 'D':
+        case 'M':
+        case 'Y':
+        case 'h':
+        case 'm':
+        case 'n':
+        case 's':
+            return isDigit(c) || (IsTemplateLiteral(c) &&
+                                  m_template.find(static_cast<char>(c)) != std::string::npos);
         case 'N':
         case 'T':
             if (isDigit(c)) return true;
             if (m_decimals > 0 && (c == '.' || c == ',')) return true;
             return m_signMode != 0 && c == '-';
         case '{':
-            return m_setAny || m_set.test(c) || m_set.test(UpperCp1252(c)) || m_set.test(LowerCp1252(c));
-        default:
-            return c >= 32;
+            return m_setAny || m_set.test(c) || m_set.test(UpperCp1252(c)) ||
+                   m_set.test(LowerCp1252(c));
+        default: return c >= 32;
     }
 }
 
@@ -174,7 +192,10 @@ std::vector<std::pair<int, int>> TFilter::UnderscoreFields() const {
     std::vector<std::pair<int, int>> fields;
     const int n = static_cast<int>(m_template.size());
     for (int i = 0; i < n;) {
-        if (m_template[static_cast<size_t>(i)] != '_') { ++i; continue; }
+        if (m_template[static_cast<size_t>(i)] != '_') {
+            ++i;
+            continue;
+        }
         int b = i;
         while (i < n && m_template[static_cast<size_t>(i)] == '_') ++i;
         fields.emplace_back(b, i);
@@ -187,7 +208,10 @@ std::string TFilter::MergeUnderscore(std::string_view text, bool placeholders) c
     while (i < text.size() && text[i] == ' ') ++i;
     std::vector<std::string> runs;
     while (i < text.size()) {
-        if (!isDigit(static_cast<unsigned char>(text[i]))) { ++i; continue; }
+        if (!isDigit(static_cast<unsigned char>(text[i]))) {
+            ++i;
+            continue;
+        }
         size_t b = i;
         while (i < text.size() && isDigit(static_cast<unsigned char>(text[i]))) ++i;
         runs.emplace_back(text.substr(b, i - b));
@@ -202,7 +226,8 @@ std::string TFilter::MergeUnderscore(std::string_view text, bool placeholders) c
         std::string content = carry.substr(0, std::min(len, carry.size()));
         carry.erase(0, content.size());
         for (size_t k = 0; k < len; ++k)
-            out[static_cast<size_t>(b) + k] = k < content.size() ? content[k] : (placeholders ? '_' : ' ');
+            out[static_cast<size_t>(b) + k] =
+                k < content.size() ? content[k] : (placeholders ? '_' : ' ');
         if (!content.empty()) filledEnd = static_cast<size_t>(e);
     }
     if (placeholders) return out;
@@ -252,13 +277,13 @@ std::string TFilter::FormatText(std::string_view raw) const {
             for (size_t i = 0; i < m_template.size(); ++i) {
                 if (s.size() < i) break;
                 const char t = m_template[i];
-                if (IsTemplateLiteral(static_cast<unsigned char>(t)) && (i >= s.size() || s[i] != t))
+                if (IsTemplateLiteral(static_cast<unsigned char>(t)) &&
+                    (i >= s.size() || s[i] != t))
                     s.insert(i, 1, t);
             }
             return s;
         }
-        case FilterKind::fkUnderscore:
-            return MergeUnderscore(raw, false);
+        case FilterKind::fkUnderscore: return MergeUnderscore(raw, false);
         case FilterKind::fkScaled: {
             if (!readNumber(raw, value)) return std::string(raw);
             if (m_factor != 1.0) value *= m_factor;
@@ -267,28 +292,25 @@ std::string TFilter::FormatText(std::string_view raw) const {
             if (!s.empty() && !m_postfix.empty()) s += ' ' + m_postfix;
             return s;
         }
-        case FilterKind::fkPlain:
-            break;
+        case FilterKind::fkPlain: break;
     }
     return std::string(raw);
 }
 
 std::string TFilter::UnformatText(std::string_view shown) const {
     switch (m_kind) {
-        case FilterKind::fkThousands:
-            return withoutDots(shown);
-        case FilterKind::fkTemplate:
-            return KeepChars(shown, m_keep);
+        case FilterKind::fkThousands: return withoutDots(shown);
+        case FilterKind::fkTemplate: return KeepChars(shown, m_keep);
         case FilterKind::fkScaled: {
             size_t b = shown.find_first_not_of(' ');
             if (b == std::string_view::npos) return {};
             size_t e = shown.find(' ', b);
-            std::string word = withoutDots(shown.substr(b, e == std::string_view::npos ? shown.npos : e - b));
+            std::string word =
+                withoutDots(shown.substr(b, e == std::string_view::npos ? shown.npos : e - b));
             if (m_factor == 1.0 || word.empty()) return word;
             return FloatToCommaStr(CommaStrToFloat(word) / m_factor, ValueDecimals());
         }
-        default:
-            return std::string(shown);
+        default: return std::string(shown);
     }
 }
 
@@ -336,7 +358,8 @@ void TEditFilter::WriteControl(std::string_view text) {
 
 void TEditFilter::SetMaxLen(int maxLen) {
     m_maxLen = std::max(maxLen, 0);
-    if (m_maxLen > 0 && m_shown.size() > static_cast<size_t>(m_maxLen)) WriteControl(std::string(m_shown));
+    if (m_maxLen > 0 && m_shown.size() > static_cast<size_t>(m_maxLen))
+        WriteControl(std::string(m_shown));
 }
 
 void TEditFilter::SetStr(std::string_view raw) {
@@ -381,7 +404,8 @@ int TEditFilter::NumberPartLength(std::string_view text) const {
 void TEditFilter::Enter() {
     if (m_maxLen == 0) {
         DeriveMaxLen();
-        if (m_maxLen > 0 && m_shown.size() > static_cast<size_t>(m_maxLen)) WriteControl(std::string(m_shown));
+        if (m_maxLen > 0 && m_shown.size() > static_cast<size_t>(m_maxLen))
+            WriteControl(std::string(m_shown));
     }
     if (Kind() == FilterKind::fkUnderscore) {
         m_reformatting = true;
@@ -441,8 +465,10 @@ bool TEditFilter::InsertNumber(const std::string& candidate, int caret, std::str
     for (char ch : candidate)
         if (isDigit(static_cast<unsigned char>(ch)) || ch == ',' || ch == '-') t.push_back(ch);
     size_t comma = t.find(',');
-    if (comma != std::string::npos && static_cast<int>(t.size() - comma - 1) > GetDecimals()) return false;
-    if (SignMode() == 2 && !t.empty() && t[0] != '-' && CommaStrToFloat(t) != 0.0) t.insert(t.begin(), '-');
+    if (comma != std::string::npos && static_cast<int>(t.size() - comma - 1) > GetDecimals())
+        return false;
+    if (SignMode() == 2 && !t.empty() && t[0] != '-' && CommaStrToFloat(t) != 0.0)
+        t.insert(t.begin(), '-');
     if (Thousands()) t = GroupThousands(t);
     outCaret = clampInt(caret + static_cast<int>(t.size()) - static_cast<int>(candidate.size()), 0,
                         static_cast<int>(t.size()));
@@ -488,8 +514,11 @@ void TEditFilter::TypeChar(unsigned char c) {
         outCaret = caret + static_cast<int>(out.size()) - static_cast<int>(candidate.size());
     } else if (Kind() == FilterKind::fkTemplate) {
         if (!isDigit(c) && IsTemplateLiteral(c)) {
-            if (ss == 0 || !isDigit(static_cast<unsigned char>(candidate[static_cast<size_t>(ss - 1)]))) return;
-            if (ss == 1 || !isDigit(static_cast<unsigned char>(candidate[static_cast<size_t>(ss - 2)]))) {
+            if (ss == 0 ||
+                !isDigit(static_cast<unsigned char>(candidate[static_cast<size_t>(ss - 1)])))
+                return;
+            if (ss == 1 ||
+                !isDigit(static_cast<unsigned char>(candidate[static_cast<size_t>(ss - 2)]))) {
                 candidate.insert(static_cast<size_t>(ss - 1), 1, '0');
                 ++caret;
             }
@@ -512,7 +541,8 @@ void TEditFilter::Delete(bool backspace, bool shift) {
     int ss = clampInt(GetSelStart(), 0, len);
     int sl = clampInt(GetSelLength(), 0, len - ss);
     if (shift && !backspace && sl > 0)
-        m_control.CopyToClipboard(std::string_view(text).substr(static_cast<size_t>(ss), static_cast<size_t>(sl)));
+        m_control.CopyToClipboard(
+            std::string_view(text).substr(static_cast<size_t>(ss), static_cast<size_t>(sl)));
     if (Kind() == FilterKind::fkUnderscore) {
         DeleteUnderscore(backspace, ss, sl);
         return;
@@ -553,7 +583,8 @@ void TEditFilter::Delete(bool backspace, bool shift) {
     if (Kind() == FilterKind::fkThousands || Kind() == FilterKind::fkScaled) {
         const int before = static_cast<int>(num.size());
         if (Thousands()) num = GroupThousands(withoutDots(num));
-        caret = clampInt(caret + static_cast<int>(num.size()) - before, 0, static_cast<int>(num.size()));
+        caret = clampInt(caret + static_cast<int>(num.size()) - before, 0,
+                         static_cast<int>(num.size()));
         out = num;
         if (!Postfix().empty() && !num.empty()) out += ' ' + Postfix();
     } else {
@@ -592,10 +623,12 @@ void TEditFilter::TypeUnderscore(unsigned char c) {
     const auto [b, e] = fields[static_cast<size_t>(f)];
     text[static_cast<size_t>(p)] = static_cast<char>(c);
     int placed = b;
-    for (int i = b; i < p; ++i) placed += isDigit(static_cast<unsigned char>(text[static_cast<size_t>(i)]));
+    for (int i = b; i < p; ++i)
+        placed += isDigit(static_cast<unsigned char>(text[static_cast<size_t>(i)]));
     text = UnderscorePlaceholders(text);
     int caret = placed + 1;
-    if (caret >= e && static_cast<size_t>(f) + 1 < fields.size()) caret = fields[static_cast<size_t>(f) + 1].first;
+    if (caret >= e && static_cast<size_t>(f) + 1 < fields.size())
+        caret = fields[static_cast<size_t>(f) + 1].first;
     WriteControl(text);
     SetCaret(caret);
 }
@@ -623,7 +656,8 @@ void TEditFilter::DeleteUnderscore(bool backspace, int ss, int sl) {
         const auto [b, e] = fields[static_cast<size_t>(fieldIndexAt(fields, p))];
         if (isDigit(static_cast<unsigned char>(text[static_cast<size_t>(p)]))) {
             int digits = 0;
-            for (int i = b; i < e; ++i) digits += isDigit(static_cast<unsigned char>(text[static_cast<size_t>(i)]));
+            for (int i = b; i < e; ++i)
+                digits += isDigit(static_cast<unsigned char>(text[static_cast<size_t>(i)]));
             if (digits == 1) {
                 text[static_cast<size_t>(p)] = '_';
             } else {
@@ -682,10 +716,11 @@ void TEditFilter::CalculatorKey(EditKey key) {
 bool TEditFilter::KeyDown(EditKey key, KeyModifiers mods) {
     if (mods.ctrl && IsNumberKind() && m_editable) {
         switch (key) {
-            case EditKey::Divide: case EditKey::Multiply: case EditKey::Add:
-            case EditKey::Subtract: case EditKey::F12:
-                CalculatorKey(key);
-                return true;
+            case EditKey::Divide:
+            case EditKey::Multiply:
+            case EditKey::Add:
+            case EditKey::Subtract:
+            case EditKey::F12: CalculatorKey(key); return true;
             default: break;
         }
     }
@@ -694,14 +729,10 @@ bool TEditFilter::KeyDown(EditKey key, KeyModifiers mods) {
         case EditKey::Delete:
             if (m_editable) Delete(false, mods.shift);
             return true;
-        case EditKey::Tab:
-            return underscore && !mods.ctrl && MoveField(!mods.shift);
-        case EditKey::Left:
-            return underscore && !mods.shift && !mods.ctrl && MoveField(false);
-        case EditKey::Right:
-            return underscore && !mods.shift && !mods.ctrl && MoveField(true);
-        default:
-            return false;
+        case EditKey::Tab: return underscore && !mods.ctrl && MoveField(!mods.shift);
+        case EditKey::Left: return underscore && !mods.shift && !mods.ctrl && MoveField(false);
+        case EditKey::Right: return underscore && !mods.shift && !mods.ctrl && MoveField(true);
+        default: return false;
     }
 }
 
@@ -716,7 +747,8 @@ std::vector<std::string> splitPacked(const std::string& packed, int count) {
     size_t start = 0;
     for (;;) {
         size_t sep = packed.find('\\', start);
-        items.push_back(packed.substr(start, sep == std::string::npos ? std::string::npos : sep - start));
+        items.push_back(
+            packed.substr(start, sep == std::string::npos ? std::string::npos : sep - start));
         if (sep == std::string::npos) break;
         start = sep + 1;
     }
@@ -773,7 +805,8 @@ void TChoiceList::SetText(std::string_view text) {
         size_t start = 0;
         while (start <= text.size()) {
             size_t nl = text.find('\n', start);
-            std::string line(text.substr(start, nl == std::string_view::npos ? text.npos : nl - start));
+            std::string line(
+                text.substr(start, nl == std::string_view::npos ? text.npos : nl - start));
             if (!line.empty() && line.back() == '\r') line.pop_back();
             lines.push_back(std::move(line));
             if (nl == std::string_view::npos) break;
@@ -822,7 +855,9 @@ std::string TChoiceList::CodeOf(std::string_view item) {
     return std::string(item.substr(open + 1, close - open - 1));
 }
 
-bool TChoiceList::HasCode(std::string_view item) { return item.find('[') != std::string_view::npos; }
+bool TChoiceList::HasCode(std::string_view item) {
+    return item.find('[') != std::string_view::npos;
+}
 
 void TChoiceList::Add(std::string_view item) {
     BeginUpdate();
@@ -868,7 +903,8 @@ void TChoiceList::Clear() {
 std::string TChoiceFilter::FormatText(std::string_view code) const {
     for (const std::string& item : m_list.Items()) {
         std::string text = TChoiceList::TextOf(item);
-        if (SameTextCp1252(text, code) || SameTextCp1252(TChoiceList::CodeOf(item), code)) return text;
+        if (SameTextCp1252(text, code) || SameTextCp1252(TChoiceList::CodeOf(item), code))
+            return text;
     }
     return {};
 }

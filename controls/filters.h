@@ -187,7 +187,17 @@ public:
 // come through KeyPress. The Qt edit maps: Divide = keypad "/", main-keyboard "7" and "/";
 // Multiply = keypad or main "*"; Add = "+"; Subtract = "-".
 enum class EditKey : std::uint8_t {
-    Other, Delete, Left, Right, Tab, Enter, Divide, Multiply, Add, Subtract, F12,
+    Other,
+    Delete,
+    Left,
+    Right,
+    Tab,
+    Enter,
+    Divide,
+    Multiply,
+    Add,
+    Subtract,
+    F12,
 };
 
 struct KeyModifiers {
@@ -257,7 +267,8 @@ private:
     void WriteControl(std::string_view text);
     void Delete(bool backspace, bool shift);
     void TypeChar(unsigned char c);
-    bool InsertNumber(const std::string& candidate, int caret, std::string& out, int& outCaret) const;
+    bool InsertNumber(const std::string& candidate, int caret, std::string& out,
+                      int& outCaret) const;
     void TypeUnderscore(unsigned char c);
     void DeleteUnderscore(bool backspace, int selStart, int selLength);
     bool MoveField(bool forward);

@@ -52,7 +52,8 @@ std::string UpperCaseCp1252(std::string_view text) {
 bool SameTextCp1252(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (UpperCp1252(static_cast<unsigned char>(a[i])) != UpperCp1252(static_cast<unsigned char>(b[i])))
+        if (UpperCp1252(static_cast<unsigned char>(a[i])) !=
+            UpperCp1252(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
@@ -107,7 +108,8 @@ std::string FloatToCommaStr(double value, int decimals) {
         digits.resize(static_cast<size_t>(keep));
         if (up) {
             long i = keep - 1;
-            while (i >= 0 && digits[static_cast<size_t>(i)] == '9') digits[static_cast<size_t>(i--)] = '0';
+            while (i >= 0 && digits[static_cast<size_t>(i)] == '9')
+                digits[static_cast<size_t>(i--)] = '0';
             if (i >= 0) {
                 ++digits[static_cast<size_t>(i)];
             } else {
@@ -118,7 +120,8 @@ std::string FloatToCommaStr(double value, int decimals) {
     }
     auto digitAt = [&](long weight) -> char {
         long k = exponent - weight;
-        return (k >= 0 && k < static_cast<long>(digits.size())) ? digits[static_cast<size_t>(k)] : '0';
+        return (k >= 0 && k < static_cast<long>(digits.size())) ? digits[static_cast<size_t>(k)]
+                                                                : '0';
     };
     std::string out;
     out.reserve(static_cast<size_t>(std::max(exponent, 0) + decimals + 3));
@@ -129,7 +132,8 @@ std::string FloatToCommaStr(double value, int decimals) {
     }
     // Drop leading zeros of the integer part (a carry may have left none).
     size_t firstNonZero = 0;
-    while (firstNonZero + 1 < out.size() && out[firstNonZero] == '0' && isDigit(out[firstNonZero + 1]))
+    while (firstNonZero + 1 < out.size() && out[firstNonZero] == '0' &&
+           isDigit(out[firstNonZero + 1]))
         ++firstNonZero;
     out.erase(0, firstNonZero);
     bool allZero = out.find_first_of("123456789") == std::string::npos;
@@ -236,8 +240,16 @@ double RoundTo(double value, int decimals) {
 bool StrToBoolDef(std::string_view text, bool defaultValue) {
     if (text.empty()) return defaultValue;
     switch (UpperCp1252(static_cast<unsigned char>(text[0]))) {
-        case '1': case 'J': case 'S': case 'T': case 'X': case 'Y': return true;
-        case '0': case 'F': case 'N': case 'U': return false;
+        case '1':
+        case 'J':
+        case 'S':
+        case 'T':
+        case 'X':
+        case 'Y': return true;
+        case '0':
+        case 'F':
+        case 'N':
+        case 'U': return false;
         default: return defaultValue;
     }
 }
@@ -272,7 +284,9 @@ std::string FieldOf(std::string_view text, int n, char separator) {
     size_t start = 0;
     for (int field = 1;; ++field) {
         size_t end = text.find(separator, start);
-        if (field == n) return std::string(text.substr(start, end == std::string_view::npos ? text.npos : end - start));
+        if (field == n)
+            return std::string(
+                text.substr(start, end == std::string_view::npos ? text.npos : end - start));
         if (end == std::string_view::npos) return {};
         start = end + 1;
     }

@@ -42,7 +42,8 @@ std::int64_t durationMonths(const TInputs& inputs) {
 }
 
 std::int64_t durationDays(const TInputs& inputs) {
-    return std::int64_t{inputs.GetInt("LOPETIDY")} * 360 + std::int64_t{inputs.GetInt("LOPETIDM")} * 30;
+    return std::int64_t{inputs.GetInt("LOPETIDY")} * 360 +
+           std::int64_t{inputs.GetInt("LOPETIDM")} * 30;
 }
 
 void applyLeasingParameters(TSimulering& sim, const TInputs& in) {
@@ -68,7 +69,8 @@ void applyLeasingParameters(TSimulering& sim, const TInputs& in) {
         sim.Residual = residual;
         sim.EndProgram.Assign("B");
     }
-    sim.LastTermDate = AddMonths(start, monthsClamped(durationMonths(in) - in.GetInt("TERMLEN") / 30));
+    sim.LastTermDate =
+        AddMonths(start, monthsClamped(durationMonths(in) - in.GetInt("TERMLEN") / 30));
 }
 
 void applyLoanParameters(TSimulering& sim, const TInputs& in) {
@@ -118,7 +120,8 @@ void giveCourseValues(TSimLaan& sim, const TInputs& in) {
     sim.VatRegistered = in.GetBool("MVAPLIKTIG");
     sim.InvestmentTax = in.GetBool("INVAVGIFT");
     sim.TermFeeInput = in.GetInt("PROVISJON");
-    sim.UsePeriod = SaturateToInt32(std::int64_t{in.GetInt("BRUKSTIDY")} * 12 + in.GetInt("BRUKSTIDM"));
+    sim.UsePeriod =
+        SaturateToInt32(std::int64_t{in.GetInt("BRUKSTIDY")} * 12 + in.GetInt("BRUKSTIDM"));
     sim.SalePrice = in.GetInt("SALGSPRIS");
     // A sale date that is no calendar day counts as not given.
     const TPackedDate saleDate = in.GetDate("SALGSDATO");
@@ -145,8 +148,8 @@ void TLeasing::Calculate() {
         Status_ = check;
         return;
     }
-    const std::int32_t continuedMonths =
-        SaturateToInt32(std::int64_t{Inputs_.GetInt("FORTSLEIEY")} * 12 + Inputs_.GetInt("FORTSLEIEM"));
+    const std::int32_t continuedMonths = SaturateToInt32(
+        std::int64_t{Inputs_.GetInt("FORTSLEIEY")} * 12 + Inputs_.GetInt("FORTSLEIEM"));
     // Continued rent is one course event a year; past the core's own 99-year limit it is
     // refused with the core's "runs too long" rather than building a course for ever.
     if (continuedMonths > kMaxContinuedRentMonths) {
@@ -204,8 +207,8 @@ void TLaan::Calculate() {
     if (const std::int32_t finalBalance = Inputs_.GetInt("SLUTTSLD"); finalBalance != 0)
         sim.TargetBalance = finalBalance;
     const TPackedDate start = Inputs_.GetDate("DATO");
-    sim.LastTermDate =
-        AddMonths(start, monthsClamped(durationMonths(Inputs_) - Inputs_.GetInt("TERMLEN") / 30 + 1));
+    sim.LastTermDate = AddMonths(
+        start, monthsClamped(durationMonths(Inputs_) - Inputs_.GetInt("TERMLEN") / 30 + 1));
     giveCourseValues(sim, Inputs_);
     sim.ObjectPriceValue = LoanObjectPrice(Inputs_);
     sim.LoanAmountValue = Inputs_.GetInt("LBELOP");

@@ -17,7 +17,9 @@ std::int32_t packStatuses(std::int32_t first, std::int32_t second) {
     return static_cast<std::int32_t>((high << 16) | low);
 }
 
-std::string valueField(std::int64_t value) { return value == 0 ? std::string() : std::to_string(value); }
+std::string valueField(std::int64_t value) {
+    return value == 0 ? std::string() : std::to_string(value);
+}
 
 std::int64_t taxEffects(const TCourseSums& s) {
     return s.Value(THendelseKind::SkattKostnad) + s.Value(THendelseKind::SkattForskudd) +
@@ -25,7 +27,8 @@ std::int64_t taxEffects(const TCourseSums& s) {
 }
 
 // The six value pairs of a line; a course without the bucket leaves its fields empty.
-void appendPairs(std::string& line, const std::optional<TCourseSums>& a, const std::optional<TCourseSums>& b) {
+void appendPairs(std::string& line, const std::optional<TCourseSums>& a,
+                 const std::optional<TCourseSums>& b) {
     auto pair = [&](auto get) {
         line += a ? valueField(get(*a)) : std::string();
         line += ';';

@@ -32,7 +32,7 @@ private:
 
 // Compare with its failure rule: -1 for a missing calculation or a failure raised while the
 // text is built (what was written stays).
-std::int32_t CompareCalculations(TFinansiering* first, TFinansiering* second,
-                                 std::string_view name, const TOutBuffer& out) noexcept;
+std::int32_t CompareCalculations(TFinansiering* first, TFinansiering* second, std::string_view name,
+                                 const TOutBuffer& out) noexcept;
 
 }  // namespace korvant::engine

@@ -54,7 +54,8 @@ TDayNumber dayNumberFormula(TPackedDate date, std::int32_t daysPerFourYears) {
     // year >= -1, so adding 4 keeps the division a floor division.
     const std::int32_t cycles = (year + 4) / 4 - 1;
     const std::int32_t yearInCycle = year - cycles * 4;
-    return day - 1 + 61 + (153 * month + 2) / 5 + 365 * yearInCycle + (cycles - 475) * daysPerFourYears;
+    return day - 1 + 61 + (153 * month + 2) / 5 + 365 * yearInCycle +
+           (cycles - 475) * daysPerFourYears;
 }
 
 std::string digitsOf(int value, int runLength) {
@@ -119,8 +120,17 @@ bool IsLeapYear(int year) { return year % 4 == 0; }
 
 int DaysInMonth(int month, int year) {
     switch (month) {
-        case 1: case 3: case 5: case 7: case 8: case 10: case 12: return 31;
-        case 4: case 6: case 9: case 11: return 30;
+        case 1:
+        case 3:
+        case 5:
+        case 7:
+        case 8:
+        case 10:
+        case 12: return 31;
+        case 4:
+        case 6:
+        case 9:
+        case 11: return 30;
         case 2: return IsLeapYear(year) ? 29 : 28;
         default: return 0;
     }
@@ -163,8 +173,8 @@ TPackedDate DateFromDayNumberActual(TDayNumber number) {
 
 TPackedDate AddDays(TPackedDate date, int days) {
     const std::int64_t n = std::int64_t{DayNumberActual(date)} + days;
-    return DateFromDayNumberActual(static_cast<TDayNumber>(
-        std::clamp<std::int64_t>(n, INT32_MIN, INT32_MAX)));
+    return DateFromDayNumberActual(
+        static_cast<TDayNumber>(std::clamp<std::int64_t>(n, INT32_MIN, INT32_MAX)));
 }
 
 TPackedDate FirstOfMonth(TPackedDate date) { return date & ~TPackedDate{0xFF}; }

@@ -88,13 +88,13 @@ LEASING_API int16_t LaanInput(LeasHandle handle, const char* name, const char* v
     return input(handle, name, value);
 }
 
-LEASING_API int16_t LeasGetResult(LeasHandle handle, const char* name, uint16_t count,
-                                  char* buffer, uint16_t capacity) {
+LEASING_API int16_t LeasGetResult(LeasHandle handle, const char* name, uint16_t count, char* buffer,
+                                  uint16_t capacity) {
     return result(handle, name, count, buffer, capacity);
 }
 
-LEASING_API int16_t LaanGetResult(LeasHandle handle, const char* name, uint16_t count,
-                                  char* buffer, uint16_t capacity) {
+LEASING_API int16_t LaanGetResult(LeasHandle handle, const char* name, uint16_t count, char* buffer,
+                                  uint16_t capacity) {
     return result(handle, name, count, buffer, capacity);
 }
 
@@ -114,8 +114,8 @@ LEASING_API uint16_t LeasGetVersion(void) { return version(); }
 
 LEASING_API uint16_t LaanGetVersion(void) { return version(); }
 
-LEASING_API int32_t Compare(LeasHandle first, LeasHandle second, const char* name,
-                            char* buffer, uint16_t capacity) {
+LEASING_API int32_t Compare(LeasHandle first, LeasHandle second, const char* name, char* buffer,
+                            uint16_t capacity) {
     return korvant::engine::CompareCalculations(object(first), object(second), CText(name),
                                                 TOutBuffer{buffer, capacity});
 }

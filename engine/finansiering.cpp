@@ -47,7 +47,8 @@ std::int16_t TFinansiering::SetInput(std::string_view name, std::string_view val
 void TFinansiering::CoreResult(std::string_view key, const TOutBuffer& out) {
     if (!Simulation_) throw std::runtime_error("Ingen simulering");
     std::array<char, kCoreTextRoom + 1> text{};
-    Status_ = static_cast<std::int16_t>(Simulation_->GetCoreResult(key, text.data(), kCoreTextRoom));
+    Status_ =
+        static_cast<std::int16_t>(Simulation_->GetCoreResult(key, text.data(), kCoreTextRoom));
     out.WriteWhole(text.data());
 }
 
@@ -101,7 +102,8 @@ std::int16_t TLeasing::GetResult(std::string_view name, int count, const TOutBuf
         // The payment with VAT at the engine's own factor; the core's text is read back here,
         // so a short caller buffer cannot feed a stale text into it.
         std::array<char, kCoreTextRoom + 1> text{};
-        const std::int16_t status = TFinansiering::GetResult("TERMBELOP", count, TOutBuffer{text.data(), kCoreTextRoom});
+        const std::int16_t status =
+            TFinansiering::GetResult("TERMBELOP", count, TOutBuffer{text.data(), kCoreTextRoom});
         if (status == 0) {
             const double t = ReadInt(text.data());
             out.WriteCut(IntText(static_cast<std::int64_t>(RoundHalfEven(t * kInputVatFactor))));

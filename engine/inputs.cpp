@@ -12,9 +12,12 @@ namespace {
 
 int digitValue(char c, int base) {
     int v = -1;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        v = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        v = c - 'A' + 10;
     return v < base ? v : -1;
 }
 
@@ -36,7 +39,8 @@ std::int32_t ReadInt(std::string_view text) {
     if (pos < text.size() && (text[pos] == '$' || text[pos] == 'x' || text[pos] == 'X')) {
         base = 16;
         ++pos;
-    } else if (pos + 1 < text.size() && text[pos] == '0' && (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
+    } else if (pos + 1 < text.size() && text[pos] == '0' &&
+               (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
         base = 16;
         pos += 2;
     }
@@ -87,7 +91,11 @@ double ReadFloat(std::string_view text) {
 bool ReadBool(std::string_view text, bool fallback) {
     if (text.empty()) return fallback;
     switch (UpperCp1252(static_cast<unsigned char>(text[0]))) {
-        case '1': case 'J': case 'S': case 'T': case 'Y': return true;
+        case '1':
+        case 'J':
+        case 'S':
+        case 'T':
+        case 'Y': return true;
         default: return false;
     }
 }
@@ -103,8 +111,10 @@ bool TInputs::Update(std::string_view name, std::string_view value) {
     for (auto it = lines_.begin(); it != lines_.end(); ++it) {
         if (!SameText(it->first, name)) continue;
         if (it->second == value) return false;
-        if (value.empty()) lines_.erase(it);
-        else it->second.assign(value);
+        if (value.empty())
+            lines_.erase(it);
+        else
+            it->second.assign(value);
         return true;
     }
     if (value.empty()) return false;
@@ -119,7 +129,8 @@ std::int64_t basePrice(const TInputs& inputs) {
     std::int64_t p = inputs.GetInt("INVESTERING");
     if (p == 0) {
         p = inputs.GetInt("INVESTERINGEXMVA");
-        if (inputs.GetBool("MVABELAGT")) p = static_cast<std::int64_t>(RoundHalfEven(static_cast<double>(p) * kInputVatFactor));
+        if (inputs.GetBool("MVABELAGT"))
+            p = static_cast<std::int64_t>(RoundHalfEven(static_cast<double>(p) * kInputVatFactor));
     }
     return p;
 }
@@ -171,7 +182,9 @@ std::int16_t CheckLoanInputs(const TInputs& inputs) {
     if (inputs.GetInt("SLUTTSLD") >= loan) return kStatusResidualTooLarge;
     if (inputs.GetText("DATO").empty()) return kStatusNoDate;
     if (!isUsableDate(inputs.GetDate("DATO"))) return kStatusBadDate;
-    if (std::int64_t{inputs.GetInt("LOPETIDY")} * 360 + std::int64_t{inputs.GetInt("LOPETIDM")} * 30 == 0)
+    if (std::int64_t{inputs.GetInt("LOPETIDY")} * 360 +
+            std::int64_t{inputs.GetInt("LOPETIDM")} * 30 ==
+        0)
         return kStatusNoDuration;
     if (inputs.GetInt("TERMLEN") == 0) return kStatusNoTermLength;
     if (inputs.GetFloat("RNTSATS") == 0) return kStatusNoRate;

@@ -62,7 +62,7 @@ std::int32_t LeasingAmount(const TInputs& inputs);
 // Status codes of the input checks.
 enum TInputStatus : std::int16_t {
     kStatusOk = 0,
-    kStatusNoPrice = 1,          // leasing: no leasing amount; loan: no loan amount
+    kStatusNoPrice = 1,  // leasing: no leasing amount; loan: no loan amount
     kStatusAdvanceTooLarge = 2,
     kStatusNoRate = 3,
     kStatusNoDate = 4,

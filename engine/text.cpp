@@ -36,8 +36,8 @@ unsigned char UpperCp1252(unsigned char c) { return kUpper.upper[c]; }
 bool SameText(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i] &&
-            kUpper.upper[static_cast<unsigned char>(a[i])] != kUpper.upper[static_cast<unsigned char>(b[i])])
+        if (a[i] != b[i] && kUpper.upper[static_cast<unsigned char>(a[i])] !=
+                                kUpper.upper[static_cast<unsigned char>(b[i])])
             return false;
     }
     return true;

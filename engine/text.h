@@ -31,6 +31,8 @@ struct TOutBuffer {
 };
 
 // Makes a C text a view; NULL reads as the empty text.
-inline std::string_view CText(const char* text) { return text ? std::string_view(text) : std::string_view(); }
+inline std::string_view CText(const char* text) {
+    return text ? std::string_view(text) : std::string_view();
+}
 
 }  // namespace korvant::engine

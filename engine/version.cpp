@@ -13,7 +13,8 @@ std::vector<std::string_view> fields(std::string_view text) {
     std::size_t start = 0;
     while (true) {
         const std::size_t dot = text.find('.', start);
-        out.push_back(text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        out.push_back(text.substr(
+            start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
         if (dot == std::string_view::npos) break;
         start = dot + 1;
     }
@@ -47,9 +48,11 @@ std::string NormaliseProductVersion(std::string_view productVersion, std::string
     const auto file = fields(trim(fileVersion));
     std::string text(trim(productVersion));
     if (text.empty() || text == "1.0.0.0") {
-        text = std::string(field(file, 0)) + "." + std::string(field(file, 1)) + std::string(field(file, 2));
+        text = std::string(field(file, 0)) + "." + std::string(field(file, 1)) +
+               std::string(field(file, 2));
     }
-    while (field(fields(text), 1).size() >= 3 && !text.empty() && text.back() == '0') text.pop_back();
+    while (field(fields(text), 1).size() >= 3 && !text.empty() && text.back() == '0')
+        text.pop_back();
     if (containsXx(text)) {
         text = std::string(field(file, 0)) + "." + std::string(field(file, 1));
         if (field(file, 1).size() < 2) text += field(file, 2);

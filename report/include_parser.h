@@ -14,42 +14,42 @@
 namespace korvant::report {
 
 struct TIncludeOptions {
-  bool KeepHeaders = true;  // header and footer groups
-  bool KeepSection = true;  // page-number start/restart, header/footer distance, landscape
+    bool KeepHeaders = true;  // header and footer groups
+    bool KeepSection = true;  // page-number start/restart, header/footer distance, landscape
 };
 
 class TRtfIncludeParser : public TRtfFileParser {
 public:
-  // `host` is the including document: its font list and colour table receive the new entries.
-  TRtfIncludeParser(TRtfFileParser& host, TIncludeOptions options);
+    // `host` is the including document: its font list and colour table receive the new entries.
+    TRtfIncludeParser(TRtfFileParser& host, TIncludeOptions options);
 
-  bool OnDestination(TRtfTokenizer& t, bool starred) override;
-  bool OnControl(TRtfTokenizer& t) override;
-  void OnGroupEnd(TRtfTokenizer& t) override;
-  void OnText(TRtfTokenizer& t) override;
-  void OnToken(TRtfTokenizer& t) override;
+    bool OnDestination(TRtfTokenizer& t, bool starred) override;
+    bool OnControl(TRtfTokenizer& t) override;
+    void OnGroupEnd(TRtfTokenizer& t) override;
+    void OnText(TRtfTokenizer& t) override;
+    void OnToken(TRtfTokenizer& t) override;
 
-  // Reads a whole RTF file (ENoRtf when it is none) and returns its adapted body.
-  std::string Include(TStream& source);
+    // Reads a whole RTF file (ENoRtf when it is none) and returns its adapted body.
+    std::string Include(TStream& source);
 
 private:
-  void MapTables();
-  void Emit(std::string_view text) { body_ += text; }
-  void EmitWord(const TRtfToken& tok, int param);
+    void MapTables();
+    void Emit(std::string_view text) { body_ += text; }
+    void EmitWord(const TRtfToken& tok, int param);
 
-  TRtfFileParser& host_;
-  TIncludeOptions options_;
-  std::map<int, int> fontMap_;
-  std::map<int, int> colorMap_;
-  bool mapped_ = false;
-  std::vector<bool> groups_;  // open groups: whether their "{" was written
-  std::string body_;
+    TRtfFileParser& host_;
+    TIncludeOptions options_;
+    std::map<int, int> fontMap_;
+    std::map<int, int> colorMap_;
+    bool mapped_ = false;
+    std::vector<bool> groups_;  // open groups: whether their "{" was written
+    std::string body_;
 };
 
 // A string stream holding the adapted body of an included file.
 class TRtfIncludeStream : public TRtfStringStream {
 public:
-  TRtfIncludeStream(TStream& source, TRtfFileParser& host, TIncludeOptions options = {});
+    TRtfIncludeStream(TStream& source, TRtfFileParser& host, TIncludeOptions options = {});
 };
 
 }  // namespace korvant::report

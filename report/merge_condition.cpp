@@ -10,167 +10,174 @@ namespace korvant::report {
 namespace {
 
 std::string trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return std::string(s.substr(b, e - b));
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    return std::string(s.substr(b, e - b));
 }
 
 bool isNumeric(std::string_view s) {
-  for (char c : s)
-    if (!(c == ' ' || c == '+' || c == ',' || c == '-' || c == '.' || (c >= '0' && c <= '9')))
-      return false;
-  return true;
+    for (char c : s)
+        if (!(c == ' ' || c == '+' || c == ',' || c == '-' || c == '.' || (c >= '0' && c <= '9')))
+            return false;
+    return true;
 }
 
 // A collation for upper-cased Windows-1252 text close to the Norwegian one: letters in
 // alphabet order with Æ, Ø, Å after Z, digits before letters.
 int collationKey(unsigned char c) {
-  switch (c) {
-    case 0xC6: return 'Z' + 1;  // Æ
-    case 0xD8: return 'Z' + 2;  // Ø
-    case 0xC5: return 'Z' + 3;  // Å
-    default: return c < 0x80 ? c : c + 0x100;
-  }
+    switch (c) {
+        case 0xC6: return 'Z' + 1;  // Æ
+        case 0xD8: return 'Z' + 2;  // Ø
+        case 0xC5: return 'Z' + 3;  // Å
+        default: return c < 0x80 ? c : c + 0x100;
+    }
 }
 
 int compareTexts(std::string_view a, std::string_view b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    const int ka = collationKey(static_cast<unsigned char>(a[i]));
-    const int kb = collationKey(static_cast<unsigned char>(b[i]));
-    if (ka != kb) return ka < kb ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const int ka = collationKey(static_cast<unsigned char>(a[i]));
+        const int kb = collationKey(static_cast<unsigned char>(b[i]));
+        if (ka != kb) return ka < kb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 bool singleOperandTrue(const std::string& op) {
-  if (isNumeric(op)) return controls::CommaStrToFloat(op) != 0;
-  return !(op.empty() || op == "NEI" || op == "0" || op == "NO" || op == "FALSE" || op == "-");
+    if (isNumeric(op)) return controls::CommaStrToFloat(op) != 0;
+    return !(op.empty() || op == "NEI" || op == "0" || op == "NO" || op == "FALSE" || op == "-");
 }
 
 class TConditionReader {
 public:
-  explicit TConditionReader(std::string text) : s_(std::move(text)) {}
+    explicit TConditionReader(std::string text) : s_(std::move(text)) {}
 
-  bool Run() {
-    pos_ = 0;
-    const bool r = Group(0);
-    return r;
-  }
+    bool Run() {
+        pos_ = 0;
+        const bool r = Group(0);
+        return r;
+    }
 
 private:
-  static constexpr int kMaxDepth = 200;
+    static constexpr int kMaxDepth = 200;
 
-  [[noreturn]] static void ParenError() { throw ERtfIfCmd("Parantees error in IF-statement"); }
+    [[noreturn]] static void ParenError() { throw ERtfIfCmd("Parantees error in IF-statement"); }
 
-  void SkipSpaces() {
-    while (pos_ < s_.size() && s_[pos_] == ' ') ++pos_;
-  }
+    void SkipSpaces() {
+        while (pos_ < s_.size() && s_[pos_] == ' ') ++pos_;
+    }
 
-  // A group: "(" term { operator term } ")".
-  bool Group(int depth) {
-    if (depth > kMaxDepth) ParenError();
-    SkipSpaces();
-    if (pos_ >= s_.size() || s_[pos_] != '(') ParenError();
-    ++pos_;
-    bool result = Term(depth);
-    for (;;) {
-      SkipSpaces();
-      if (pos_ >= s_.size()) ParenError();
-      if (s_[pos_] == ')') {
+    // A group: "(" term { operator term } ")".
+    bool Group(int depth) {
+        if (depth > kMaxDepth) ParenError();
+        SkipSpaces();
+        if (pos_ >= s_.size() || s_[pos_] != '(') ParenError();
         ++pos_;
-        return result;
-      }
-      const std::string op = Operator();
-      SkipSpaces();
-      if (pos_ >= s_.size() || s_[pos_] != '(') ParenError();
-      const bool next = Term(depth);
-      if (op == "AND" || op == "&") result = result && next;
-      else if (op == "OR" || op == "|") result = result || next;
-      else result = result != next;  // XOR
+        bool result = Term(depth);
+        for (;;) {
+            SkipSpaces();
+            if (pos_ >= s_.size()) ParenError();
+            if (s_[pos_] == ')') {
+                ++pos_;
+                return result;
+            }
+            const std::string op = Operator();
+            SkipSpaces();
+            if (pos_ >= s_.size() || s_[pos_] != '(') ParenError();
+            const bool next = Term(depth);
+            if (op == "AND" || op == "&")
+                result = result && next;
+            else if (op == "OR" || op == "|")
+                result = result || next;
+            else
+                result = result != next;  // XOR
+        }
     }
-  }
 
-  std::string Operator() {
-    std::string word;
-    while (pos_ < s_.size()) {
-      const auto c = static_cast<unsigned char>(s_[pos_]);
-      const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0xC0 ||
-                          c == '&' || c == '|';
-      if (!letter) break;
-      word += static_cast<char>(c);
-      ++pos_;
+    std::string Operator() {
+        std::string word;
+        while (pos_ < s_.size()) {
+            const auto c = static_cast<unsigned char>(s_[pos_]);
+            const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0xC0 ||
+                                c == '&' || c == '|';
+            if (!letter) break;
+            word += static_cast<char>(c);
+            ++pos_;
+        }
+        const std::string up = controls::UpperCaseCp1252(word);
+        if (up == "AND" || up == "&" || up == "OR" || up == "|" || up == "XOR") return up;
+        throw ERtfIfCmd("Unknown operator used in IF-statement");
     }
-    const std::string up = controls::UpperCaseCp1252(word);
-    if (up == "AND" || up == "&" || up == "OR" || up == "|" || up == "XOR") return up;
-    throw ERtfIfCmd("Unknown operator used in IF-statement");
-  }
 
-  bool Term(int depth) {
-    SkipSpaces();
-    if (pos_ < s_.size() && s_[pos_] == '(') return Group(depth + 1);
-    return Comparison();
-  }
-
-  std::string Operand(bool stopAtComparison) {
-    const size_t start = pos_;
-    while (pos_ < s_.size()) {
-      const char c = s_[pos_];
-      if (c == ')' || (stopAtComparison && (c == '<' || c == '=' || c == '>'))) break;
-      ++pos_;
+    bool Term(int depth) {
+        SkipSpaces();
+        if (pos_ < s_.size() && s_[pos_] == '(') return Group(depth + 1);
+        return Comparison();
     }
-    if (pos_ >= s_.size()) ParenError();
-    return controls::UpperCaseCp1252(UnescapeCommandChars(trim(std::string_view(s_).substr(start, pos_ - start))));
-  }
 
-  bool Comparison() {
-    const std::string left = Operand(true);
-    if (s_[pos_] == ')') return singleOperandTrue(left);
-    std::string op;
-    while (pos_ < s_.size() && (s_[pos_] == '<' || s_[pos_] == '=' || s_[pos_] == '>') && op.size() < 2)
-      op += s_[pos_++];
-    const std::string right = Operand(false);
-    int cmp;
-    if (isNumeric(left) && isNumeric(right)) {
-      const double a = controls::CommaStrToFloat(left), b = controls::CommaStrToFloat(right);
-      cmp = a < b ? -1 : (a > b ? 1 : 0);
-    } else {
-      cmp = compareTexts(left, right);
+    std::string Operand(bool stopAtComparison) {
+        const size_t start = pos_;
+        while (pos_ < s_.size()) {
+            const char c = s_[pos_];
+            if (c == ')' || (stopAtComparison && (c == '<' || c == '=' || c == '>'))) break;
+            ++pos_;
+        }
+        if (pos_ >= s_.size()) ParenError();
+        return controls::UpperCaseCp1252(
+            UnescapeCommandChars(trim(std::string_view(s_).substr(start, pos_ - start))));
     }
-    if (op == "=") return cmp == 0;
-    if (op == "<>") return cmp != 0;
-    if (op == "<") return cmp < 0;
-    if (op == ">") return cmp > 0;
-    if (op == "<=") return cmp <= 0;
-    if (op == ">=") return cmp >= 0;
-    return false;
-  }
 
-  std::string s_;
-  size_t pos_ = 0;
+    bool Comparison() {
+        const std::string left = Operand(true);
+        if (s_[pos_] == ')') return singleOperandTrue(left);
+        std::string op;
+        while (pos_ < s_.size() && (s_[pos_] == '<' || s_[pos_] == '=' || s_[pos_] == '>') &&
+               op.size() < 2)
+            op += s_[pos_++];
+        const std::string right = Operand(false);
+        int cmp;
+        if (isNumeric(left) && isNumeric(right)) {
+            const double a = controls::CommaStrToFloat(left), b = controls::CommaStrToFloat(right);
+            cmp = a < b ? -1 : (a > b ? 1 : 0);
+        } else {
+            cmp = compareTexts(left, right);
+        }
+        if (op == "=") return cmp == 0;
+        if (op == "<>") return cmp != 0;
+        if (op == "<") return cmp < 0;
+        if (op == ">") return cmp > 0;
+        if (op == "<=") return cmp <= 0;
+        if (op == ">=") return cmp >= 0;
+        return false;
+    }
+
+    std::string s_;
+    size_t pos_ = 0;
 };
 
 }  // namespace
 
 std::string ReplaceSearchCalls(std::string_view condition) {
-  std::string text(condition);
-  for (;;) {
-    const std::string up = controls::UpperCaseCp1252(text);
-    const size_t at = up.find("SEARCH(");
-    if (at == std::string::npos) return text;
-    const size_t semi = text.find(';', at + 7);
-    const size_t close = text.find(')', semi == std::string::npos ? at + 7 : semi);
-    if (semi == std::string::npos || close == std::string::npos) return text;
-    const std::string needle = controls::UpperCaseCp1252(trim(std::string_view(text).substr(at + 7, semi - at - 7)));
-    const std::string haystack = controls::UpperCaseCp1252(trim(std::string_view(text).substr(semi + 1, close - semi - 1)));
-    const bool found = haystack.find(needle) != std::string::npos;
-    text.replace(at, close - at + 1, found ? "(1=1)" : "(1=0)");
-  }
+    std::string text(condition);
+    for (;;) {
+        const std::string up = controls::UpperCaseCp1252(text);
+        const size_t at = up.find("SEARCH(");
+        if (at == std::string::npos) return text;
+        const size_t semi = text.find(';', at + 7);
+        const size_t close = text.find(')', semi == std::string::npos ? at + 7 : semi);
+        if (semi == std::string::npos || close == std::string::npos) return text;
+        const std::string needle =
+            controls::UpperCaseCp1252(trim(std::string_view(text).substr(at + 7, semi - at - 7)));
+        const std::string haystack = controls::UpperCaseCp1252(
+            trim(std::string_view(text).substr(semi + 1, close - semi - 1)));
+        const bool found = haystack.find(needle) != std::string::npos;
+        text.replace(at, close - at + 1, found ? "(1=1)" : "(1=0)");
+    }
 }
 
 bool EvaluateIfCondition(std::string_view condition) {
-  return TConditionReader("(" + ReplaceSearchCalls(condition) + ")").Run();
+    return TConditionReader("(" + ReplaceSearchCalls(condition) + ")").Run();
 }
 
 }  // namespace korvant::report

@@ -34,107 +34,107 @@ using TMergeRtfStreamEvent = std::function<void(std::string_view name, TStream& 
 
 // The print options the merge reads: paper bins (0 = none given) and duplex printing.
 struct TPrintOptions {
-  int FirstPageBin = 0;
-  int OtherPagesBin = 0;
-  bool Duplex = false;
+    int FirstPageBin = 0;
+    int OtherPagesBin = 0;
+    bool Duplex = false;
 };
 
 // The printer side: lays out merged documents into one print job.
 class TDocumentBuilder {
 public:
-  virtual ~TDocumentBuilder() = default;
-  virtual void SetFieldEvents(TGetFieldEvent getField, TMergeRtfStreamEvent mergeStream) = 0;
-  virtual void BeginJob(std::string_view title) = 0;
-  virtual void AddDocument(TStream& rtf, bool firstPageUsed, int firstPageBin,
-                           int otherPagesBin) = 0;
-  virtual void EndJob() = 0;
+    virtual ~TDocumentBuilder() = default;
+    virtual void SetFieldEvents(TGetFieldEvent getField, TMergeRtfStreamEvent mergeStream) = 0;
+    virtual void BeginJob(std::string_view title) = 0;
+    virtual void AddDocument(TStream& rtf, bool firstPageUsed, int firstPageBin,
+                             int otherPagesBin) = 0;
+    virtual void EndJob() = 0;
 };
 using TDocumentBuilderFactory =
     std::function<std::unique_ptr<TDocumentBuilder>(const TPrintOptions& options)>;
 
 // How the merge goes on with a computed word field.
 enum class TFieldOutcome {
-  Merge,     // the result is read through the template's fields and commands
-  Literal,   // the result is a value: its "@" and braces are text, never commands or fields
-  KeepField  // the field stays a field in the output, for the printer to compute (fill-ins)
+    Merge,     // the result is read through the template's fields and commands
+    Literal,   // the result is a value: its "@" and braces are text, never commands or fields
+    KeepField  // the field stays a field in the output, for the printer to compute (fill-ins)
 };
 
 // The word-processor fields of a template ("\field" groups), computed during the merge.
 class TMergeFieldComputer {
 public:
-  virtual ~TMergeFieldComputer() = default;
-  // Computes the field at nesting `depth` (1 for a field of the template); afterwards
-  // field.Result holds the new result RTF. A field that is not computed keeps its old result.
-  virtual TFieldOutcome ComputeField(TRtfFieldParser& field, int depth) = 0;
-  // The computer's own answer for a field name: always a text, empty when unknown.
-  virtual std::string BaseFieldValue(std::string_view name) = 0;
+    virtual ~TMergeFieldComputer() = default;
+    // Computes the field at nesting `depth` (1 for a field of the template); afterwards
+    // field.Result holds the new result RTF. A field that is not computed keeps its old result.
+    virtual TFieldOutcome ComputeField(TRtfFieldParser& field, int depth) = 0;
+    // The computer's own answer for a field name: always a text, empty when unknown.
+    virtual std::string BaseFieldValue(std::string_view name) = 0;
 };
 using TMergeFieldComputerFactory =
     std::function<std::unique_ptr<TMergeFieldComputer>(TRtfExtended& engine)>;
 
 class TRtfExtended {
 public:
-  TRtfExtended();
-  ~TRtfExtended();
-  TRtfExtended(const TRtfExtended&) = delete;
-  TRtfExtended& operator=(const TRtfExtended&) = delete;
+    TRtfExtended();
+    ~TRtfExtended();
+    TRtfExtended(const TRtfExtended&) = delete;
+    TRtfExtended& operator=(const TRtfExtended&) = delete;
 
-  // Host settings.
-  TGetFieldEvent OnGetField;
-  TMergeRtfStreamEvent OnMergeRtfStream;
-  bool StrictFields = false;
-  std::filesystem::path TemplateDir;  // the data directory until a template is opened
-  std::filesystem::path MergeIniFile; // optional INI data for "section.key" and @INISECTIONS
-  bool LogEnabled = false;            // rtflogA.txt ... rtflogD.txt in the program log's folder
-  std::vector<std::pair<std::string, std::string>> Values;  // name/value pairs
-  std::vector<std::string> ValueList;                       // "name=value" lines
-  TPrintOptions PrintOptions;
-  bool SectionMarginsOff = true;
-  // How the word fields are computed (the word field computer unless changed); without one a
-  // field keeps its stored result.
-  TMergeFieldComputerFactory FieldComputerFactory;
-  // Makes the document builder of a print job.
-  TDocumentBuilderFactory DocumentBuilderFactory;
-  // How deep LINK and INSERT may include inside each other.
-  static constexpr int MaxIncludeDepth = 32;
-  // How deep word fields may produce further fields.
-  static constexpr int MaxFieldDepth = 64;
-  // How many values one FOR may run through, and how many times one merge may read included
-  // text in all: a runaway loop must end in an error, not in hours of work and no memory.
-  static constexpr std::int64_t MaxForRuns = 10000;
-  std::int64_t MaxIncludeRuns = 100000;
+    // Host settings.
+    TGetFieldEvent OnGetField;
+    TMergeRtfStreamEvent OnMergeRtfStream;
+    bool StrictFields = false;
+    std::filesystem::path TemplateDir;   // the data directory until a template is opened
+    std::filesystem::path MergeIniFile;  // optional INI data for "section.key" and @INISECTIONS
+    bool LogEnabled = false;             // rtflogA.txt ... rtflogD.txt in the program log's folder
+    std::vector<std::pair<std::string, std::string>> Values;  // name/value pairs
+    std::vector<std::string> ValueList;                       // "name=value" lines
+    TPrintOptions PrintOptions;
+    bool SectionMarginsOff = true;
+    // How the word fields are computed (the word field computer unless changed); without one a
+    // field keeps its stored result.
+    TMergeFieldComputerFactory FieldComputerFactory;
+    // Makes the document builder of a print job.
+    TDocumentBuilderFactory DocumentBuilderFactory;
+    // How deep LINK and INSERT may include inside each other.
+    static constexpr int MaxIncludeDepth = 32;
+    // How deep word fields may produce further fields.
+    static constexpr int MaxFieldDepth = 64;
+    // How many values one FOR may run through, and how many times one merge may read included
+    // text in all: a runaway loop must end in an error, not in hours of work and no memory.
+    static constexpr std::int64_t MaxForRuns = 10000;
+    std::int64_t MaxIncludeRuns = 100000;
 
-  // Merges one template into one RTF document. On an error the target is emptied when no text
-  // had been written, and the error passed on.
-  void Convert(TStream& source, TStream& target);
-  void MergeToFile(const std::filesystem::path& templatePath,
-                   const std::filesystem::path& outputPath);
-  void PrintMerged(std::string_view jobTitle, const std::filesystem::path& templatePath,
-                   const TPrintOptions& options);
-  void PrintStream(std::string_view jobTitle, TStream& source, const TPrintOptions& options);
-  void BeginDocument(std::string_view jobTitle, const TPrintOptions& options);
-  void EndDocument();
-  bool JobOpen() const { return Builder_ != nullptr; }
+    // Merges one template into one RTF document. On an error the target is emptied when no text
+    // had been written, and the error passed on.
+    void Convert(TStream& source, TStream& target);
+    void MergeToFile(const std::filesystem::path& templatePath,
+                     const std::filesystem::path& outputPath);
+    void PrintMerged(std::string_view jobTitle, const std::filesystem::path& templatePath,
+                     const TPrintOptions& options);
+    void PrintStream(std::string_view jobTitle, TStream& source, const TPrintOptions& options);
+    void BeginDocument(std::string_view jobTitle, const TPrintOptions& options);
+    void EndDocument();
+    bool JobOpen() const { return Builder_ != nullptr; }
 
-  // Opens a template or linked file: as given, else in the template directory, the data
-  // directory and the program folder.
-  std::unique_ptr<TStream> OpenSource(std::string_view name);  // a Windows-1252 name
-  std::unique_ptr<TStream> OpenSourcePath(const std::filesystem::path& path);
-  // The value of a field name from the seven sources; empty text when none knows it.
-  std::string LookupField(std::string_view name);
-  // Whether the last Convert wrote any text, and carried out a FIRSTPAGE.
-  bool TextWritten() const { return LastTextWritten_; }
-  bool FirstPageUsed() const { return LastFirstPageUsed_; }
-  // The font and colour tables of the document being merged (none outside Convert), so that
-  // included text can be mapped into them.
-  TRtfFileParser* DocumentTables();
+    // Opens a template or linked file: as given, else in the template directory, the data
+    // directory and the program folder.
+    std::unique_ptr<TStream> OpenSource(std::string_view name);  // a Windows-1252 name
+    std::unique_ptr<TStream> OpenSourcePath(const std::filesystem::path& path);
+    // The value of a field name from the seven sources; empty text when none knows it.
+    std::string LookupField(std::string_view name);
+    // Whether the last Convert wrote any text, and carried out a FIRSTPAGE.
+    bool TextWritten() const { return LastTextWritten_; }
+    bool FirstPageUsed() const { return LastFirstPageUsed_; }
+    // The font and colour tables of the document being merged (none outside Convert), so that
+    // included text can be mapped into them.
+    TRtfFileParser* DocumentTables();
 
 private:
-  friend struct TMergeRun;
-  std::unique_ptr<TMergeRun> Run_;
-  std::unique_ptr<TDocumentBuilder> Builder_;
-  bool LastTextWritten_ = false;
-  bool LastFirstPageUsed_ = false;
+    friend struct TMergeRun;
+    std::unique_ptr<TMergeRun> Run_;
+    std::unique_ptr<TDocumentBuilder> Builder_;
+    bool LastTextWritten_ = false;
+    bool LastFirstPageUsed_ = false;
 };
 
 // The text form of a host value: numbers with a decimal comma.

@@ -9,17 +9,17 @@ namespace korvant::report {
 
 class EExtRtfException : public std::runtime_error {
 public:
-  using std::runtime_error::runtime_error;
-  // The class name, for messages such as the command line's "ERtfField: ...".
-  virtual const char* ClassName() const { return "EExtRtfException"; }
+    using std::runtime_error::runtime_error;
+    // The class name, for messages such as the command line's "ERtfField: ...".
+    virtual const char* ClassName() const { return "EExtRtfException"; }
 };
 
-#define KORVANT_MERGE_ERROR(Name)                                  \
-  class Name : public EExtRtfException {                           \
-  public:                                                          \
-    using EExtRtfException::EExtRtfException;                      \
-    const char* ClassName() const override { return #Name; }       \
-  };
+#define KORVANT_MERGE_ERROR(Name)                                \
+    class Name : public EExtRtfException {                       \
+    public:                                                      \
+        using EExtRtfException::EExtRtfException;                \
+        const char* ClassName() const override { return #Name; } \
+    };
 
 KORVANT_MERGE_ERROR(ERtfExtendedCmd)
 KORVANT_MERGE_ERROR(ERtfLink)
@@ -34,9 +34,9 @@ KORVANT_MERGE_ERROR(ERtfAbort)
 // Levels out of balance in an included file; deliberately outside the family above.
 class ERtfLevel : public std::runtime_error {
 public:
-  ERtfLevel()
-      : std::runtime_error(
-            "Unbalanced use of @BEGIN/@END or missing parantees in function parameter list") {}
+    ERtfLevel()
+        : std::runtime_error(
+              "Unbalanced use of @BEGIN/@END or missing parantees in function parameter list") {}
 };
 
 }  // namespace korvant::report

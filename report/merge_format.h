@@ -18,8 +18,8 @@ std::string EscapeCommandChars(std::string_view value);
 std::string UnescapeCommandChars(std::string_view value);
 
 struct TFormattedValue {
-  std::string Text;
-  bool NonBreaking = false;  // spaces are written as non-breaking spaces
+    std::string Text;
+    bool NonBreaking = false;  // spaces are written as non-breaking spaces
 };
 
 // Applies a field format to a value. `today` gives the century window of two-digit years.

@@ -19,176 +19,176 @@ namespace korvant::report {
 struct TMergeRun;
 
 struct TForDataItem {
-  std::string Name;
-  std::int32_t Value = 0;
-  std::int32_t Last = 0;
+    std::string Name;
+    std::int32_t Value = 0;
+    std::int32_t Last = 0;
 };
 
 // Innermost loop first.
 class TForDataList {
 public:
-  TForDataItem& Push(TForDataItem item) {
-    items_.push_front(std::move(item));
-    return items_.front();
-  }
-  void Remove(const TForDataItem* item);
-  TForDataItem* Find(std::string_view name);
-  void Clear() { items_.clear(); }
-  bool Empty() const { return items_.empty(); }
+    TForDataItem& Push(TForDataItem item) {
+        items_.push_front(std::move(item));
+        return items_.front();
+    }
+    void Remove(const TForDataItem* item);
+    TForDataItem* Find(std::string_view name);
+    void Clear() { items_.clear(); }
+    bool Empty() const { return items_.empty(); }
 
 private:
-  std::deque<TForDataItem> items_;
+    std::deque<TForDataItem> items_;
 };
 
 using TMargins = std::array<std::int32_t, 4>;  // left, top, right, bottom (twips)
 enum { kMargL = 0, kMargT = 1, kMargR = 2, kMargB = 3 };
 
 struct TPageBreakProperties {
-  std::uint64_t Position = 0;  // of the placeholder in the output
-  long Depth = 0;              // body groups open at the break
-  TMargins Margins{};
-  bool Landscape = false;
-  bool NewSectionRestart = false;  // FIRSTPAGE
-  bool OddPage = false;            // FIRSTPAGE or ODDPAGE
-  bool HasHeaderOrFooter = false;
+    std::uint64_t Position = 0;  // of the placeholder in the output
+    long Depth = 0;              // body groups open at the break
+    TMargins Margins{};
+    bool Landscape = false;
+    bool NewSectionRestart = false;  // FIRSTPAGE
+    bool OddPage = false;            // FIRSTPAGE or ODDPAGE
+    bool HasHeaderOrFooter = false;
 };
 
 struct TDocumentProperties {
-  TMargins Margins{};
-  bool Landscape = false;
-  bool HasText = false;
-  bool HasHeaderOrFooter = false;
-  long Depth = 0;
-  int PageBreak = -1;  // index of the page break the scope belongs to
-  // Document level only: where the digits of \margl, \margt, \margr, \margb were written.
-  std::array<std::optional<std::uint64_t>, 4> MarginPositions{};
+    TMargins Margins{};
+    bool Landscape = false;
+    bool HasText = false;
+    bool HasHeaderOrFooter = false;
+    long Depth = 0;
+    int PageBreak = -1;  // index of the page break the scope belongs to
+    // Document level only: where the digits of \margl, \margt, \margr, \margb were written.
+    std::array<std::optional<std::uint64_t>, 4> MarginPositions{};
 };
 
 struct TLevel {
-  bool Skip = false;
-  std::optional<std::vector<std::string>> SavedSections;
+    bool Skip = false;
+    std::optional<std::vector<std::string>> SavedSections;
 };
 
 class TFlowHandler {
 public:
-  TFlowHandler();
+    TFlowHandler();
 
-  // Output is active when no level up to the current one skips.
-  bool Active() const { return skipping_ == 0; }
-  int CurrentLevel() const { return static_cast<int>(Levels.size()) - 1; }
-  void OpenLevel(bool skip, const std::vector<std::string>* sections);
-  // Removes the current level and gives back the INI section list saved with it.
-  std::optional<std::vector<std::string>> CloseLevel();
-  void ToggleSkip();
+    // Output is active when no level up to the current one skips.
+    bool Active() const { return skipping_ == 0; }
+    int CurrentLevel() const { return static_cast<int>(Levels.size()) - 1; }
+    void OpenLevel(bool skip, const std::vector<std::string>* sections);
+    // Removes the current level and gives back the INI section list saved with it.
+    std::optional<std::vector<std::string>> CloseLevel();
+    void ToggleSkip();
 
-  std::vector<TLevel> Levels;
-  bool TextWritten = false;
-  bool LineHasText = false;
-  bool DropNextBreak = false;
-  bool DropSpaces = false;
-  bool RawMode = false;
-  bool FirstPageUsed = false;
-  bool HoistNextGroup = false;
-  long HoistDepth = -1;   // depth the hoisted picture group was opened at
-  long HoistClosed = 0;   // groups closed in front of it
-  bool SectdSeen = false;
-  long Depth = 0;         // body groups open in the output
-  std::vector<TDocumentProperties> Documents;  // document level first, innermost last
-  std::vector<TPageBreakProperties> PageBreaks;
+    std::vector<TLevel> Levels;
+    bool TextWritten = false;
+    bool LineHasText = false;
+    bool DropNextBreak = false;
+    bool DropSpaces = false;
+    bool RawMode = false;
+    bool FirstPageUsed = false;
+    bool HoistNextGroup = false;
+    long HoistDepth = -1;  // depth the hoisted picture group was opened at
+    long HoistClosed = 0;  // groups closed in front of it
+    bool SectdSeen = false;
+    long Depth = 0;                              // body groups open in the output
+    std::vector<TDocumentProperties> Documents;  // document level first, innermost last
+    std::vector<TPageBreakProperties> PageBreaks;
 
-  TDocumentProperties& Current() { return Documents.back(); }
-  bool AtDocumentLevel() const { return Documents.size() == 1; }
+    TDocumentProperties& Current() { return Documents.back(); }
+    bool AtDocumentLevel() const { return Documents.size() == 1; }
 
 private:
-  int skipping_ = 0;  // levels with the skip flag
+    int skipping_ = 0;  // levels with the skip flag
 };
 
 // The merge INI file and the sections that plain names are searched in.
 struct TIniFileData {
-  explicit TIniFileData(const std::filesystem::path& fileName);
-  std::vector<std::string> AllSections() const;
-  std::optional<std::string> Value(std::string_view section, std::string_view key);
-  std::unique_ptr<support::TBrixIni> Ini;
-  std::vector<std::string> Sections;
+    explicit TIniFileData(const std::filesystem::path& fileName);
+    std::vector<std::string> AllSections() const;
+    std::optional<std::string> Value(std::string_view section, std::string_view key);
+    std::unique_ptr<support::TBrixIni> Ini;
+    std::vector<std::string> Sections;
 };
 
 // ---- character handlers ----------------------------------------------------------------------
 
 class TCharHandler {
 public:
-  explicit TCharHandler(TMergeRun& run) : Run(run) {}
-  // Frees the chain of children one by one: fields nested a million deep must not recurse.
-  virtual ~TCharHandler() {
-    std::unique_ptr<TCharHandler> child = std::move(Child);
-    while (child) {
-      std::unique_ptr<TCharHandler> next = std::move(child->Child);
-      child.reset();
-      child = std::move(next);
+    explicit TCharHandler(TMergeRun& run) : Run(run) {}
+    // Frees the chain of children one by one: fields nested a million deep must not recurse.
+    virtual ~TCharHandler() {
+        std::unique_ptr<TCharHandler> child = std::move(Child);
+        while (child) {
+            std::unique_ptr<TCharHandler> next = std::move(child->Child);
+            child.reset();
+            child = std::move(next);
+        }
     }
-  }
-  TCharHandler(const TCharHandler&) = delete;
-  TCharHandler& operator=(const TCharHandler&) = delete;
+    TCharHandler(const TCharHandler&) = delete;
+    TCharHandler& operator=(const TCharHandler&) = delete;
 
-  virtual void AttachChild(std::unique_ptr<TCharHandler> child);
-  // True when the character was consumed. The base starts a field at "{" and a command at
-  // "@" (not in raw mode).
-  virtual bool HandleChar(char c);
-  virtual void AppendChar(char c);
-  virtual void Started() {}
-  // Takes the finished child's text and non-breaking-space flag, and frees the child.
-  virtual void ChildDone();
-  virtual void Finish() { Finished = true; }
+    virtual void AttachChild(std::unique_ptr<TCharHandler> child);
+    // True when the character was consumed. The base starts a field at "{" and a command at
+    // "@" (not in raw mode).
+    virtual bool HandleChar(char c);
+    virtual void AppendChar(char c);
+    virtual void Started() {}
+    // Takes the finished child's text and non-breaking-space flag, and frees the child.
+    virtual void ChildDone();
+    virtual void Finish() { Finished = true; }
 
-  // HandleChar, then AppendChar.
-  void Feed(char c);
+    // HandleChar, then AppendChar.
+    void Feed(char c);
 
-  TMergeRun& Run;
-  bool Finished = false;
-  std::string Buffer;
-  bool Consumed = false;
-  std::unique_ptr<TCharHandler> Child;
-  TCharHandler* Parent = nullptr;
-  bool NonBreaking = false;
+    TMergeRun& Run;
+    bool Finished = false;
+    std::string Buffer;
+    bool Consumed = false;
+    std::unique_ptr<TCharHandler> Child;
+    TCharHandler* Parent = nullptr;
+    bool NonBreaking = false;
 };
 
 class TTextCharHandler : public TCharHandler {
 public:
-  using TCharHandler::TCharHandler;
-  bool HandleChar(char c) override;
-  void AppendChar(char c) override;
-  void ChildDone() override;
+    using TCharHandler::TCharHandler;
+    bool HandleChar(char c) override;
+    void AppendChar(char c) override;
+    void ChildDone() override;
 };
 
 class TMergeCharHandler : public TCharHandler {
 public:
-  using TCharHandler::TCharHandler;
-  bool HandleChar(char c) override;
+    using TCharHandler::TCharHandler;
+    bool HandleChar(char c) override;
 };
 
 class TParamCharHandler : public TCharHandler {
 public:
-  using TCharHandler::TCharHandler;
-  bool HandleChar(char c) override;
-  int Depth = 0;
+    using TCharHandler::TCharHandler;
+    bool HandleChar(char c) override;
+    int Depth = 0;
 };
 
 class TCmdCharHandler : public TCharHandler {
 public:
-  using TCharHandler::TCharHandler;
-  bool HandleChar(char c) override;
-  void AppendChar(char) override {}
-  void ChildDone() override;
+    using TCharHandler::TCharHandler;
+    bool HandleChar(char c) override;
+    void AppendChar(char) override {}
+    void ChildDone() override;
 
-  int Kind = 0;  // 0 while the name is read
-  std::string Name;
-  std::string Param;
-  bool ParamDone = false;
-  bool WaitingForNext = false;  // FOR, IF, SKIP after executing
-  TForDataItem* Loop = nullptr; // the loop item of a FOR
+    int Kind = 0;  // 0 while the name is read
+    std::string Name;
+    std::string Param;
+    bool ParamDone = false;
+    bool WaitingForNext = false;   // FOR, IF, SKIP after executing
+    TForDataItem* Loop = nullptr;  // the loop item of a FOR
 
 private:
-  void Execute();
-  void Combine(TCmdCharHandler& next);
+    void Execute();
+    void Combine(TCmdCharHandler& next);
 };
 
 }  // namespace korvant::report

@@ -8,154 +8,153 @@ namespace {
 
 // A name written into a table: the bytes that would end or break the entry are escaped.
 std::string TableText(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char ch : s) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c == '\\' || c == '{' || c == '}') {
-      out.push_back('\\');
-      out.push_back(ch);
-    } else if (c == ';' || c < 0x20) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\'%02x", c);
-      out += hex;
-    } else {
-      out.push_back(ch);
+    std::string out;
+    out.reserve(s.size());
+    for (char ch : s) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '\\' || c == '{' || c == '}') {
+            out.push_back('\\');
+            out.push_back(ch);
+        } else if (c == ';' || c < 0x20) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\'%02x", c);
+            out += hex;
+        } else {
+            out.push_back(ch);
+        }
     }
-  }
-  return out;
+    return out;
 }
 
 // A header word of letters only; anything else would break the header.
 std::string WordOr(const std::string& word, const char* fallback) {
-  if (word.empty()) return fallback;
-  for (char c : word)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return fallback;
-  return word;
+    if (word.empty()) return fallback;
+    for (char c : word)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return fallback;
+    return word;
 }
 
 }  // namespace
 
 bool TRtfFileParser::HandleHeaderWord(TRtfTokenizer& t) {
-  const TRtfToken& k = t.Token();
-  if (k.Kind != TRtfTokenKind::Control) return false;
-  if (k.IsControl("rtf")) return true;
-  if (k.IsControl("ansi") || k.IsControl("mac") || k.IsControl("pc") || k.IsControl("pca")) {
-    CharSet = std::string(k.Name());
-  } else if (k.IsControl("ansicpg")) {
-    CodePage = static_cast<std::uint32_t>(k.ParamOr(0));
-  } else if (k.IsControl("deff")) {
-    DefFont = k.ParamOr(0);
-  } else if (k.IsControl("deflang")) {
-    DefLang = k.ParamOr(0);
-  } else if (k.IsControl("deflangfe")) {
-    DefLangFE = k.ParamOr(0);
-  } else {
-    return false;
-  }
-  return true;
+    const TRtfToken& k = t.Token();
+    if (k.Kind != TRtfTokenKind::Control) return false;
+    if (k.IsControl("rtf")) return true;
+    if (k.IsControl("ansi") || k.IsControl("mac") || k.IsControl("pc") || k.IsControl("pca")) {
+        CharSet = std::string(k.Name());
+    } else if (k.IsControl("ansicpg")) {
+        CodePage = static_cast<std::uint32_t>(k.ParamOr(0));
+    } else if (k.IsControl("deff")) {
+        DefFont = k.ParamOr(0);
+    } else if (k.IsControl("deflang")) {
+        DefLang = k.ParamOr(0);
+    } else if (k.IsControl("deflangfe")) {
+        DefLangFE = k.ParamOr(0);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 bool TRtfFileParser::HandleHeaderDestination(TRtfTokenizer& t, bool) {
-  const TRtfToken& k = t.Token();
-  if (k.Kind != TRtfTokenKind::Control) return false;
-  if (k.IsControl("colortbl")) {
-    ColorTable.Clear();
-    ColorTable.Parse(t);
-  } else if (k.IsControl("fonttbl")) {
-    TRtfFontTableReader reader;
-    reader.Parse(t);
-    Fonts = std::move(reader.Fonts);
-    FontTableRead = true;
-  } else if (k.IsControl("info")) {
-    Info.Parse(t);
-  } else if (k.IsControl("userprops")) {
-    TUserPropsParser props;
-    props.Parse(t);
-    OnUserProps(props);
-  } else if (k.IsControl("stylesheet") || k.IsControl("filetbl") || k.IsControl("listtable") ||
-             k.IsControl("listoverridetable") || k.IsControl("revtbl")) {
-    SkipGroup(t);
-  } else {
-    return false;
-  }
-  return true;
+    const TRtfToken& k = t.Token();
+    if (k.Kind != TRtfTokenKind::Control) return false;
+    if (k.IsControl("colortbl")) {
+        ColorTable.Clear();
+        ColorTable.Parse(t);
+    } else if (k.IsControl("fonttbl")) {
+        TRtfFontTableReader reader;
+        reader.Parse(t);
+        Fonts = std::move(reader.Fonts);
+        FontTableRead = true;
+    } else if (k.IsControl("info")) {
+        Info.Parse(t);
+    } else if (k.IsControl("userprops")) {
+        TUserPropsParser props;
+        props.Parse(t);
+        OnUserProps(props);
+    } else if (k.IsControl("stylesheet") || k.IsControl("filetbl") || k.IsControl("listtable") ||
+               k.IsControl("listoverridetable") || k.IsControl("revtbl")) {
+        SkipGroup(t);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 bool TRtfFileParser::OnControl(TRtfTokenizer& t) {
-  return HandleHeaderWord(t) || TRtfGroupParser::OnControl(t);
+    return HandleHeaderWord(t) || TRtfGroupParser::OnControl(t);
 }
 
 bool TRtfFileParser::OnDestination(TRtfTokenizer& t, bool starred) {
-  return HandleHeaderDestination(t, starred);
+    return HandleHeaderDestination(t, starred);
 }
 
 void TRtfFileParser::OnUserProps(TUserPropsParser&) {}
 
 void TRtfFileParser::ParseFile(TStream& s) {
-  s.Rewind();
-  TRtfTokenizer t(s);
-  try {
-    t.Next();
-    if (t.Kind() != TRtfTokenKind::GroupStart) throw ENoRtf();
-    t.Next();
-    if (!t.IsControl("rtf")) throw ENoRtf();
-  } catch (const ERtfSourceEnded&) {
-    throw ENoRtf();
-  }
-  try {
-    Parse(t);
-  } catch (const ERTFBreak&) {
-  }
+    s.Rewind();
+    TRtfTokenizer t(s);
+    try {
+        t.Next();
+        if (t.Kind() != TRtfTokenKind::GroupStart) throw ENoRtf();
+        t.Next();
+        if (!t.IsControl("rtf")) throw ENoRtf();
+    } catch (const ERtfSourceEnded&) {
+        throw ENoRtf();
+    }
+    try {
+        Parse(t);
+    } catch (const ERTFBreak&) {}
 }
 
 std::string TRtfFileParser::HeaderText() const {
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "{\\rtf1\\%s\\ansicpg%u\\deff%u\\deflang%u\\deflangfe%u\r\n",
-                WordOr(CharSet, "ansi").c_str(), CodePage, static_cast<unsigned>(DefFont),
-                static_cast<unsigned>(DefLang), static_cast<unsigned>(DefLangFE));
-  return buf;
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "{\\rtf1\\%s\\ansicpg%u\\deff%u\\deflang%u\\deflangfe%u\r\n",
+                  WordOr(CharSet, "ansi").c_str(), CodePage, static_cast<unsigned>(DefFont),
+                  static_cast<unsigned>(DefLang), static_cast<unsigned>(DefLangFE));
+    return buf;
 }
 
 std::string TRtfFileParser::FontTableText() const {
-  std::string out = "{\\fonttbl\r\n";
-  char buf[96];
-  for (const auto& [number, font] : Fonts.Fonts()) {
-    std::snprintf(buf, sizeof buf, "{\\f%u\\%s\\fcharset%u\\fprq%u", static_cast<unsigned>(number),
-                  WordOr(font.Family, "fnil").c_str(), static_cast<unsigned>(font.CharSet),
-                  static_cast<unsigned>(font.Pitch));
-    out += buf;
-    if (font.Panose.empty())
-      out += ' ';
-    else
-      out += "{\\*\\panose " + TableText(font.Panose) + "}";
-    out += TableText(font.Name);
-    out += ";}\r\n";
-  }
-  out += "}";
-  return out;
+    std::string out = "{\\fonttbl\r\n";
+    char buf[96];
+    for (const auto& [number, font] : Fonts.Fonts()) {
+        std::snprintf(buf, sizeof buf, "{\\f%u\\%s\\fcharset%u\\fprq%u",
+                      static_cast<unsigned>(number), WordOr(font.Family, "fnil").c_str(),
+                      static_cast<unsigned>(font.CharSet), static_cast<unsigned>(font.Pitch));
+        out += buf;
+        if (font.Panose.empty())
+            out += ' ';
+        else
+            out += "{\\*\\panose " + TableText(font.Panose) + "}";
+        out += TableText(font.Name);
+        out += ";}\r\n";
+    }
+    out += "}";
+    return out;
 }
 
 std::string TRtfFileParser::ColorTableText() const {
-  std::string out = "{\\colortbl;\r\n";
-  char buf[64];
-  for (std::size_t i = 1; i < ColorTable.Colors.size(); ++i) {
-    std::uint32_t c = ColorTable.Colors[i];
-    std::snprintf(buf, sizeof buf, "\\red%u\\green%u\\blue%u;\r\n", c & 0xFF, (c >> 8) & 0xFF,
-                  (c >> 16) & 0xFF);
-    out += buf;
-  }
-  out += "}";
-  return out;
+    std::string out = "{\\colortbl;\r\n";
+    char buf[64];
+    for (std::size_t i = 1; i < ColorTable.Colors.size(); ++i) {
+        std::uint32_t c = ColorTable.Colors[i];
+        std::snprintf(buf, sizeof buf, "\\red%u\\green%u\\blue%u;\r\n", c & 0xFF, (c >> 8) & 0xFF,
+                      (c >> 16) & 0xFF);
+        out += buf;
+    }
+    out += "}";
+    return out;
 }
 
 void TRtfFileParser::WriteFile(TStream& body, TStream& target) const {
-  target.WriteText(HeaderText());
-  target.WriteText(FontTableText());
-  target.WriteText(ColorTableText());
-  body.Rewind();
-  target.CopyFrom(body);
-  target.WriteText("}");
+    target.WriteText(HeaderText());
+    target.WriteText(FontTableText());
+    target.WriteText(ColorTableText());
+    body.Rewind();
+    target.CopyFrom(body);
+    target.WriteText("}");
 }
 
 }  // namespace korvant::report

@@ -14,50 +14,50 @@ namespace korvant::report {
 // Raised by a hook to stop reading a file early; ParseFile ends without error.
 class ERTFBreak : public std::runtime_error {
 public:
-  using std::runtime_error::runtime_error;
+    using std::runtime_error::runtime_error;
 };
 
 // The source is not an RTF file: "No RTF.".
 class ENoRtf : public std::runtime_error {
 public:
-  ENoRtf() : std::runtime_error("No RTF.") {}
+    ENoRtf() : std::runtime_error("No RTF.") {}
 };
 
 class TRtfFileParser : public TRtfGroupParser {
 public:
-  // Header words: consumed by HandleHeaderWord, the rest goes to TRtfGroupParser (OnToken).
-  bool OnControl(TRtfTokenizer& t) override;
-  // Header tables and skipped destinations: HandleHeaderDestination.
-  bool OnDestination(TRtfTokenizer& t, bool starred) override;
-  // Called with the user properties of the file (default: nothing).
-  virtual void OnUserProps(TUserPropsParser& props);
+    // Header words: consumed by HandleHeaderWord, the rest goes to TRtfGroupParser (OnToken).
+    bool OnControl(TRtfTokenizer& t) override;
+    // Header tables and skipped destinations: HandleHeaderDestination.
+    bool OnDestination(TRtfTokenizer& t, bool starred) override;
+    // Called with the user properties of the file (default: nothing).
+    virtual void OnUserProps(TUserPropsParser& props);
 
-  // Reads a whole file from its start: "{" and "\rtf" (else ENoRtf), then the rest of the
-  // file. ERTFBreak from a hook stops the reading quietly.
-  void ParseFile(TStream& s);
-  // Writes "{\rtf1" with the header values, the font table, the colour table, all bytes of
-  // `body` and "}" to `target` at its position.
-  void WriteFile(TStream& body, TStream& target) const;
+    // Reads a whole file from its start: "{" and "\rtf" (else ENoRtf), then the rest of the
+    // file. ERTFBreak from a hook stops the reading quietly.
+    void ParseFile(TStream& s);
+    // Writes "{\rtf1" with the header values, the font table, the colour table, all bytes of
+    // `body` and "}" to `target` at its position.
+    void WriteFile(TStream& body, TStream& target) const;
 
-  // For derived classes that override the hooks: they return true when the word or group was
-  // one of the header's and has been dealt with.
-  bool HandleHeaderWord(TRtfTokenizer& t);
-  bool HandleHeaderDestination(TRtfTokenizer& t, bool starred);
+    // For derived classes that override the hooks: they return true when the word or group was
+    // one of the header's and has been dealt with.
+    bool HandleHeaderWord(TRtfTokenizer& t);
+    bool HandleHeaderDestination(TRtfTokenizer& t, bool starred);
 
-  // The texts WriteFile writes for the tables.
-  std::string FontTableText() const;
-  std::string ColorTableText() const;
-  std::string HeaderText() const;
+    // The texts WriteFile writes for the tables.
+    std::string FontTableText() const;
+    std::string ColorTableText() const;
+    std::string HeaderText() const;
 
-  std::string CharSet = "ansi";
-  std::uint32_t CodePage = 1252;
-  std::int32_t DefFont = 0;
-  std::int32_t DefLang = 1044;
-  std::int32_t DefLangFE = 1033;
-  TFontList Fonts;
-  TColorTableParser ColorTable;
-  TInfoGroupParser Info;
-  bool FontTableRead = false;
+    std::string CharSet = "ansi";
+    std::uint32_t CodePage = 1252;
+    std::int32_t DefFont = 0;
+    std::int32_t DefLang = 1044;
+    std::int32_t DefLangFE = 1033;
+    TFontList Fonts;
+    TColorTableParser ColorTable;
+    TInfoGroupParser Info;
+    bool FontTableRead = false;
 };
 
 }  // namespace korvant::report

@@ -5,13 +5,13 @@
 #include "support/message.h"
 #include "support/system.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
 
 namespace korvant::support {
 
@@ -249,7 +249,7 @@ int CleanUpWrongInstallation() {
     int deleted = 0;
     for (fs::directory_iterator it(local, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        struct stat st{};
+        struct stat st {};
         if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
             continue;
         std::error_code ec2;

@@ -21,9 +21,9 @@ std::filesystem::path LocalDataDir();
 // `Datadir` of section "Config" of the program settings file when it names a folder that
 // exists, else the local data directory. Read on every call, so it follows changes.
 std::filesystem::path DataDir();
-std::filesystem::path DocumentsFolder();  // XDG documents folder, or ~/Documents
-std::filesystem::path TempFolder();       // $TMPDIR, or /tmp
-std::filesystem::path UserConfigFolder(); // $XDG_CONFIG_HOME, or ~/.config
+std::filesystem::path DocumentsFolder();   // XDG documents folder, or ~/Documents
+std::filesystem::path TempFolder();        // $TMPDIR, or /tmp
+std::filesystem::path UserConfigFolder();  // $XDG_CONFIG_HOME, or ~/.config
 
 // configuration folder + "Tavlo/" + base name + "/" + base name + ".ini"; the folders are
 // created when missing (a failure leaves the path as it is).

@@ -4,17 +4,17 @@
 
 #include "support/message.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace korvant::support {
 
@@ -94,7 +94,8 @@ int OpenLocked(const std::filesystem::path& path, int flags, int lockOp, TFd& ou
             Pause();
             continue;
         }
-        struct stat a{}, b{};
+        struct stat a {
+        }, b{};
         if (::fstat(fd.get(), &a) != 0) return errno;
         if (::stat(path.c_str(), &b) != 0 || a.st_ino != b.st_ino || a.st_dev != b.st_dev) {
             if (attempts++ >= gRetry.Retries) return EWOULDBLOCK;
@@ -106,7 +107,7 @@ int OpenLocked(const std::filesystem::path& path, int flags, int lockOp, TFd& ou
 }
 
 int ReadAll(int fd, std::string& out) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
     for (;;) {
@@ -273,7 +274,8 @@ void SetIniRetryPolicy(const TIniRetryPolicy& policy) { gRetry = policy; }
 
 // ---- TIniSection ---------------------------------------------------------------------------
 
-TIniSection::TIniSection(std::string name) : Name(std::move(name)), FoldedName(NormalizeName(Name)) {}
+TIniSection::TIniSection(std::string name)
+    : Name(std::move(name)), FoldedName(NormalizeName(Name)) {}
 
 void TIniSection::Reserve(std::size_t extra) {
     const std::size_t freeBytes = Text.capacity() - Text.size();
@@ -296,7 +298,8 @@ bool TIniSection::FindValue(std::string_view foldedKey, std::string_view& value)
     return true;
 }
 
-void TIniSection::SetValue(std::string_view key, std::string_view foldedKey, std::string_view value) {
+void TIniSection::SetValue(std::string_view key, std::string_view foldedKey,
+                           std::string_view value) {
     std::size_t line = 0, v = 0;
     if (MatchKey(Text, foldedKey, line, v)) {
         const std::size_t end = LineEnd(Text, v);
@@ -412,7 +415,8 @@ void TIniFile::LoadFromBytes(std::string_view bytes) {
         // CR-only files apart instead of joining them.
         const std::size_t rest = bytes.size() - pos;
         const void* lf = std::memchr(data + pos, '\n', rest);
-        const std::size_t lfAt = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : bytes.size();
+        const std::size_t lfAt =
+            lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : bytes.size();
         const void* cr = std::memchr(data + pos, '\r', lfAt - pos);
         std::size_t end = lfAt;
         if (cr) end = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
@@ -432,13 +436,17 @@ void TIniFile::LoadFromBytes(std::string_view bytes) {
         if (line.empty()) continue;
         if (Scrambled) {
             scratch.assign(line);
-            if (Scrambled == 1) ScrambleForm1(scratch);
-            else ScrambleForm2(scratch);
+            if (Scrambled == 1)
+                ScrambleForm1(scratch);
+            else
+                ScrambleForm2(scratch);
             line = scratch;
         }
         if (line[0] == '[') {
             const std::size_t close = line.find(']');
-            std::string name = close == std::string_view::npos ? std::string() : std::string(line.substr(1, close - 1));
+            std::string name = close == std::string_view::npos
+                                   ? std::string()
+                                   : std::string(line.substr(1, close - 1));
             Sections.emplace_back(std::move(name));
             current = &Sections.back();
         } else {
@@ -530,7 +538,7 @@ void TIniFile::Save() {
 
     // The exclusive lock on the old file keeps readers out until the new one is in place.
     TFd lock;
-    struct stat old{};
+    struct stat old {};
     bool haveOld = false;
     if (int rc = OpenLocked(target, O_RDONLY, LOCK_EX, lock); rc == 0) {
         haveOld = ::fstat(lock.get(), &old) == 0;
@@ -594,7 +602,8 @@ TIniFileList::~TIniFileList() {
     }
 }
 
-TIniFile& TIniFileList::Open(const std::filesystem::path& fileName, bool writable, TBrixIni* handle) {
+TIniFile& TIniFileList::Open(const std::filesystem::path& fileName, bool writable,
+                             TBrixIni* handle) {
     const std::string key = fileName.string();
     auto it = files_.find(key);
     if (it == files_.end()) {
@@ -716,7 +725,8 @@ double TBrixIni::ReadFloat(std::string_view key) const {
 }
 
 void TBrixIni::WriteFloat(std::string_view key, double value) {
-    current_->SetValue(key, NormalizeName(key), controls::FloatToTrimmedStr(std::isfinite(value) ? value : 0.0, 0, 6));
+    current_->SetValue(key, NormalizeName(key),
+                       controls::FloatToTrimmedStr(std::isfinite(value) ? value : 0.0, 0, 6));
 }
 
 bool TBrixIni::ReadBool(std::string_view key) const {

@@ -117,7 +117,7 @@ public:
     std::filesystem::path FileName;
     std::uint8_t Scrambled = 0;  // 0 plain, 1 first scrambled form, 2 second form
     bool Writable = false;
-    int IoResult = 0;            // errno of the last failed file operation, 0 when fine
+    int IoResult = 0;                 // errno of the last failed file operation, 0 when fine
     std::list<TIniSection> Sections;  // file order; the nameless section is always first
     bool Modified = false;            // set when a section is erased
 
@@ -203,7 +203,7 @@ public:
     void WriteString(std::string_view key, std::string_view value);
     std::int32_t ReadInteger(std::string_view key) const;  // 0 when missing or not a number
     void WriteInteger(std::string_view key, std::int32_t value);
-    double ReadFloat(std::string_view key) const;  // decimal comma
+    double ReadFloat(std::string_view key) const;         // decimal comma
     void WriteFloat(std::string_view key, double value);  // up to 6 decimals, decimal comma
     bool ReadBool(std::string_view key) const;
     void WriteBool(std::string_view key, bool value);  // "Ja" / "Nei"
@@ -236,6 +236,5 @@ bool IniReadKey(const std::filesystem::path& fileName, std::string_view section,
 // Opens for writing (creating the file), sets the key and closes; false on any failure.
 bool IniWriteKey(const std::filesystem::path& fileName, std::string_view section,
                  std::string_view key, std::string_view value);
-
 
 }  // namespace korvant::support

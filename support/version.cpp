@@ -3,10 +3,10 @@
 #include "korvant_version.h"
 #include "support/system.h"
 
+#include <sys/stat.h>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <sys/stat.h>
 #include <vector>
 
 namespace korvant::support {
@@ -78,14 +78,15 @@ TVersionInfo::TVersionInfo() {
     SpecialBuild = v::SpecialBuild;
 
     const std::filesystem::path program = SystemInputs().ProgramFile();
-    struct stat st{};
+    struct stat st {};
     if (!program.empty() && ::stat(program.c_str(), &st) == 0) {
         std::tm tm{};
         const std::time_t t = st.st_mtime;
         localtime_r(&t, &tm);
-        FileDate = std::chrono::year_month_day(std::chrono::year(tm.tm_year + 1900),
-                                               std::chrono::month(static_cast<unsigned>(tm.tm_mon + 1)),
-                                               std::chrono::day(static_cast<unsigned>(tm.tm_mday)));
+        FileDate =
+            std::chrono::year_month_day(std::chrono::year(tm.tm_year + 1900),
+                                        std::chrono::month(static_cast<unsigned>(tm.tm_mon + 1)),
+                                        std::chrono::day(static_cast<unsigned>(tm.tm_mday)));
     }
     Finish(v::ProductVersion);
 }

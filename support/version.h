@@ -17,9 +17,8 @@ public:
 
     std::uint16_t Language = 0;
     std::uint16_t CodePage = 0;
-    std::string Comments, CompanyName, FileDescription, FileVersion, InternalName,
-        LegalCopyright, LegalTrademarks, OriginalFilename, PrivateBuild, ProductName,
-        ProductVersion, SpecialBuild;
+    std::string Comments, CompanyName, FileDescription, FileVersion, InternalName, LegalCopyright,
+        LegalTrademarks, OriginalFilename, PrivateBuild, ProductName, ProductVersion, SpecialBuild;
     // The program file's date (local, day precision); empty when the file cannot be found.
     std::optional<std::chrono::year_month_day> FileDate;
     // "DD.MM.YYYY  -  " + FileVersion (the file version alone without a date).

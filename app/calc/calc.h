@@ -35,22 +35,70 @@ public:
     TCalc& operator=(const TCalc&) = delete;
 
     // Setters: every call is a change, even with the value the field already has.
-    void SetMvaBelagt(bool v) { MvaBelagt = v; Changed(); }
-    void SetMvaPliktig(bool v) { MvaPliktig = v; Changed(); }
-    void SetSalgsdato(TPackedDate v) { Salgsdato = v; Changed(); }
-    void SetStartAvtale(TPackedDate v) { StartAvtale = v; Changed(); }
-    void SetAvskrSats(double v) { AvskrSats = v; Changed(); }
-    void SetImportAvgift(int32_t v) { ImportAvgift = v; Changed(); }
-    void SetRente(double v) { Rente = v; Changed(); }
-    void SetInflasjon(double v) { Inflasjon = v; Changed(); }
-    void SetSalgspris(int32_t v) { Salgspris = v; Changed(); }
-    void SetTermGb(int32_t v) { TermGb = v; Changed(); }
-    void SetVarighetY(int32_t v) { VarighetY = v; Changed(); }
-    void SetPrisExMva(int32_t v) { PrisExMva = v; Changed(); }
-    void SetVarighetM(int32_t v) { VarighetM = v; Changed(); }
-    void SetEtablGb(int32_t v) { EtablGb = v; Changed(); }
-    void SetPrisInklMva(int32_t v) { PrisInklMva = v; Changed(); }
-    void SetTermin(int32_t v) { Termin = v; Changed(); }
+    void SetMvaBelagt(bool v) {
+        MvaBelagt = v;
+        Changed();
+    }
+    void SetMvaPliktig(bool v) {
+        MvaPliktig = v;
+        Changed();
+    }
+    void SetSalgsdato(TPackedDate v) {
+        Salgsdato = v;
+        Changed();
+    }
+    void SetStartAvtale(TPackedDate v) {
+        StartAvtale = v;
+        Changed();
+    }
+    void SetAvskrSats(double v) {
+        AvskrSats = v;
+        Changed();
+    }
+    void SetImportAvgift(int32_t v) {
+        ImportAvgift = v;
+        Changed();
+    }
+    void SetRente(double v) {
+        Rente = v;
+        Changed();
+    }
+    void SetInflasjon(double v) {
+        Inflasjon = v;
+        Changed();
+    }
+    void SetSalgspris(int32_t v) {
+        Salgspris = v;
+        Changed();
+    }
+    void SetTermGb(int32_t v) {
+        TermGb = v;
+        Changed();
+    }
+    void SetVarighetY(int32_t v) {
+        VarighetY = v;
+        Changed();
+    }
+    void SetPrisExMva(int32_t v) {
+        PrisExMva = v;
+        Changed();
+    }
+    void SetVarighetM(int32_t v) {
+        VarighetM = v;
+        Changed();
+    }
+    void SetEtablGb(int32_t v) {
+        EtablGb = v;
+        Changed();
+    }
+    void SetPrisInklMva(int32_t v) {
+        PrisInklMva = v;
+        Changed();
+    }
+    void SetTermin(int32_t v) {
+        Termin = v;
+        Changed();
+    }
 
     // Result readers; each reads with count 0, and an empty or unreadable text gives 0.
     double EffRente();
@@ -136,11 +184,26 @@ public:
     explicit TLeasingCalc(const TimerFactory& timers, const TEngineApi& engine = LeasingEngine());
     ~TLeasingCalc() override;
 
-    void SetVidereleieY(int32_t v) { VidereleieY = v; Changed(); }
-    void SetVidereleieM(int32_t v) { VidereleieM = v; Changed(); }
-    void SetForskudd(int32_t v) { Forskudd = v; Changed(); }
-    void SetSluttsaldo(int32_t v) { Sluttsaldo = v; Changed(); }
-    void SetKjopsPris(int32_t v) { KjopsPris = v; Changed(); }
+    void SetVidereleieY(int32_t v) {
+        VidereleieY = v;
+        Changed();
+    }
+    void SetVidereleieM(int32_t v) {
+        VidereleieM = v;
+        Changed();
+    }
+    void SetForskudd(int32_t v) {
+        Forskudd = v;
+        Changed();
+    }
+    void SetSluttsaldo(int32_t v) {
+        Sluttsaldo = v;
+        Changed();
+    }
+    void SetKjopsPris(int32_t v) {
+        KjopsPris = v;
+        Changed();
+    }
 
     int32_t TerminbelopExMva();
     int32_t Leasingbelop();
@@ -164,10 +227,22 @@ public:
     explicit TLaanCalc(const TimerFactory& timers, const TEngineApi& engine = LaanEngine());
     ~TLaanCalc() override;
 
-    void SetSluttsaldo(int32_t v) { Sluttsaldo = v; Changed(); }
-    void SetEgenKap(int32_t v) { EgenKap = v; Changed(); }
-    void SetLaaneType(std::string v) { LaaneType = std::move(v); Changed(); }
-    void SetBelop(int32_t v) { Belop = v; Changed(); }
+    void SetSluttsaldo(int32_t v) {
+        Sluttsaldo = v;
+        Changed();
+    }
+    void SetEgenKap(int32_t v) {
+        EgenKap = v;
+        Changed();
+    }
+    void SetLaaneType(std::string v) {
+        LaaneType = std::move(v);
+        Changed();
+    }
+    void SetBelop(int32_t v) {
+        Belop = v;
+        Changed();
+    }
 
     void BuildCourseTable(report::TRtfReport& table) override;
 
@@ -185,8 +260,8 @@ protected:
 
 // Text forms of the engine's inputs.
 std::string EngineInt(int64_t v);
-std::string EngineFloat(double v);   // four decimals, decimal comma: 7,5000
-std::string EngineBool(bool v);      // TRUE / FALSE
+std::string EngineFloat(double v);      // four decimals, decimal comma: 7,5000
+std::string EngineBool(bool v);         // TRUE / FALSE
 std::string EngineDate(TPackedDate d);  // DD.MM.YYYY, empty for no date
 
 }  // namespace korvant::calc

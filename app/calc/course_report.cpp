@@ -15,7 +15,8 @@ namespace {
 using report::THorzAlign;
 using report::TRowStyle;
 
-constexpr unsigned kHeaderBorders = report::bdTop | report::bdLeft | report::bdBottom | report::bdRight;
+constexpr unsigned kHeaderBorders =
+    report::bdTop | report::bdLeft | report::bdBottom | report::bdRight;
 constexpr unsigned kRowBorders = report::bdLeft | report::bdBottom | report::bdRight;
 
 std::string T0(int64_t amount) { return controls::FormatByMask(std::to_string(amount), "T0"); }
@@ -45,8 +46,7 @@ const std::string& fieldOf(const TCourseRow& row, size_t number) {
     return number >= 1 && number <= row.size() ? row[number - 1] : empty;
 }
 
-void addHeader(report::TRtfReport& table, const std::vector<std::string>& titles,
-               size_t centred) {
+void addHeader(report::TRtfReport& table, const std::vector<std::string>& titles, size_t centred) {
     report::TReportRow& header = table.AddRow(TRowStyle::Header);
     for (size_t i = 0; i < titles.size(); ++i)
         header.AddCell(platform::utf8ToCp1252(titles[i]),
@@ -93,8 +93,8 @@ void TCalc::WriteCourseReport(std::string& stream) {
 void TLeasingCalc::BuildCourseTable(report::TRtfReport& table) {
     buildCourse(*this, table,
                 {"Beskrivelse", "Dato", "Betalt inkl.mva", "Betalt eks.mva",
-                 "Skatteeffekt\rrenter/gebyr", "Skatteeffekt\rforskudd",
-                 "Skatteeffekt\ravskr/salg", "Mva-oppgjør", "Netto", "Netto nåverdi"},
+                 "Skatteeffekt\rrenter/gebyr", "Skatteeffekt\rforskudd", "Skatteeffekt\ravskr/salg",
+                 "Mva-oppgjør", "Netto", "Netto nåverdi"},
                 [this](int c) {
                     return (c == 5 && Forskudd == 0) || (c == 6 && KjopsPris == 0) ||
                            (c == 7 && !MvaPliktig);
@@ -104,11 +104,11 @@ void TLeasingCalc::BuildCourseTable(report::TRtfReport& table) {
 void TLaanCalc::BuildCourseTable(report::TRtfReport& table) {
     table.PageWidth = 29.7;  // A4 landscape
     table.PageHeight = 21.0;
-    buildCourse(*this, table,
-                {"Beskrivelse", "Dato", "Betalt inkl.mva", "Renter/gebyr",
-                 "Skatteeffekt\rrenter/gebyr", "Skatteeffekt\ravskr/salg", "Mva-oppgjør",
-                 "Netto", "Netto nåverdi"},
-                [this](int c) { return c == 6 && !MvaPliktig; });
+    buildCourse(
+        *this, table,
+        {"Beskrivelse", "Dato", "Betalt inkl.mva", "Renter/gebyr", "Skatteeffekt\rrenter/gebyr",
+         "Skatteeffekt\ravskr/salg", "Mva-oppgjør", "Netto", "Netto nåverdi"},
+        [this](int c) { return c == 6 && !MvaPliktig; });
 }
 
 bool TCalcManager::BuildCompareTable(report::TRtfReport& table) {

@@ -36,10 +36,18 @@ std::vector<TCourseRow> SplitCourseRows(std::string_view text) {
 
 std::string CourseLabel(std::string_view code) {
     static const std::array<std::pair<const char*, const char*>, 13> labels{{
-        {"T", "Termin"},      {"F", "Forskudd"},    {"G", "Gebyr"},
-        {"A", "Årssum"},      {"S", "Totalsum"},    {"KJ", "Kjøp"},
-        {"SA", "Salg"},       {"VL", "Videreleie"}, {"U", "Utbet. lån"},
-        {"EK", "Egenkap."},   {"IM", "Importpris"}, {"IA", "Engangsavg."},
+        {"T", "Termin"},
+        {"F", "Forskudd"},
+        {"G", "Gebyr"},
+        {"A", "Årssum"},
+        {"S", "Totalsum"},
+        {"KJ", "Kjøp"},
+        {"SA", "Salg"},
+        {"VL", "Videreleie"},
+        {"U", "Utbet. lån"},
+        {"EK", "Egenkap."},
+        {"IM", "Importpris"},
+        {"IA", "Engangsavg."},
         {"IN", "Innfrielse"},
     }};
     for (const auto& [c, label] : labels)

@@ -34,8 +34,7 @@ public:
 };
 
 void BM_Crc32(benchmark::State& state) {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(TCRC32hash::Of(data().data(), data().size()));
+    for (auto _ : state) benchmark::DoNotOptimize(TCRC32hash::Of(data().data(), data().size()));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data().size()));
 }
 BENCHMARK(BM_Crc32);
@@ -62,8 +61,7 @@ void BM_Inflate(benchmark::State& state) {
     for (auto _ : state) {
         packed.Seek(0, TSeekOrigin::Beginning);
         TInflationStream inf(Borrow(packed));
-        while (inf.Read(out.data(), out.size()) > 0) {
-        }
+        while (inf.Read(out.data(), out.size()) > 0) {}
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data().size()));
 }
@@ -73,8 +71,7 @@ void BM_AesCtr(benchmark::State& state) {
     std::string buf = data();
     const std::uint8_t key[16] = {1, 2, 3};
     TRijnDaelCTR ctr(key, 1);
-    for (auto _ : state)
-        ctr.Process(reinterpret_cast<std::uint8_t*>(buf.data()), buf.size());
+    for (auto _ : state) ctr.Process(reinterpret_cast<std::uint8_t*>(buf.data()), buf.size());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * buf.size()));
 }
 BENCHMARK(BM_AesCtr)->Unit(benchmark::kMillisecond);

@@ -15,8 +15,9 @@ namespace {
 
 // Text like the program's own files: words, numbers, line breaks.
 std::string text(std::mt19937& rng, std::size_t size) {
-    static const char* words[] = {"leasing", "termin", "rente", "mva", "kunde", "objekt", "avgift", "restverdi",
-                                  "Nordmann", "Bergen", "effektiv", "kontrakt", "=", "[Leasing]", "kr"};
+    static const char* words[] = {"leasing",  "termin",   "rente",     "mva",       "kunde",
+                                  "objekt",   "avgift",   "restverdi", "Nordmann",  "Bergen",
+                                  "effektiv", "kontrakt", "=",         "[Leasing]", "kr"};
     std::string s;
     s.reserve(size + 32);
     while (s.size() < size) {
@@ -53,13 +54,20 @@ int generate(const fs::path& dir, std::size_t megabytes) {
     const std::size_t total = megabytes << 20;
     std::size_t made = 0;
     for (int i = 0; made < total; ++i) {
-        const std::size_t size = std::min<std::size_t>(total - made, 16 * 1024 + rng() % (1536 * 1024));
+        const std::size_t size =
+            std::min<std::size_t>(total - made, 16 * 1024 + rng() % (1536 * 1024));
         const int kind = i % 4;  // half text, a quarter records, a quarter noise
-        const fs::path p = dir / (kind <= 1 ? "tekst" : kind == 2 ? "data" : "bilder") /
+        const fs::path p = dir /
+                           (kind <= 1   ? "tekst"
+                            : kind == 2 ? "data"
+                                        : "bilder") /
                            ("fil" + std::to_string(i) + (kind <= 1 ? ".txt" : ".bin"));
         fs::create_directories(p.parent_path());
-        const std::string data = kind <= 1 ? text(rng, size) : kind == 2 ? records(rng, size) : noise(rng, size);
-        std::ofstream(p, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+        const std::string data = kind <= 1   ? text(rng, size)
+                                 : kind == 2 ? records(rng, size)
+                                             : noise(rng, size);
+        std::ofstream(p, std::ios::binary)
+            .write(data.data(), static_cast<std::streamsize>(data.size()));
         made += size;
     }
     return 0;
@@ -69,7 +77,9 @@ int generate(const fs::path& dir, std::size_t megabytes) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s pack <zip> <folder> | extract <zip> <folder> | gen <folder> <MB>\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s pack <zip> <folder> | extract <zip> <folder> | gen <folder> <MB>\n",
+                     argv[0]);
         return 2;
     }
     const std::string cmd = argv[1];
@@ -84,12 +94,10 @@ int main(int argc, char** argv) {
         if (cmd == "extract") {
             std::string error;
             const int rc = korvant::archive::ExtractFromZip(argv[2], argv[3], {}, {}, &error);
-            if (rc != 0)
-                std::fprintf(stderr, "%s\n", error.c_str());
+            if (rc != 0) std::fprintf(stderr, "%s\n", error.c_str());
             return rc == 0 ? 0 : 1;
         }
-        if (cmd == "gen")
-            return generate(argv[2], std::stoul(argv[3]));
+        if (cmd == "gen") return generate(argv[2], std::stoul(argv[3]));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

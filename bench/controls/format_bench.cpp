@@ -41,7 +41,8 @@ void BM_FormatByMaskT0_FromIntegers_Million(benchmark::State& state) {
     for (int& v : values) v = dist(rng);
     size_t total = 0;
     for (auto _ : state) {
-        for (int v : values) total += korvant::controls::FormatByMask(std::to_string(v), "T0").size();
+        for (int v : values)
+            total += korvant::controls::FormatByMask(std::to_string(v), "T0").size();
         benchmark::DoNotOptimize(total);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1'000'000);

@@ -15,23 +15,29 @@ struct Input {
 
 // Everything a front end sends, with a rate of 0 so the last check refuses it.
 constexpr Input kLeasingInputs[20] = {
-    {"INVESTERING", "312500"},   {"INVESTERINGEXMVA", "250000"}, {"IMPORTAVGIFT", "0"},
-    {"MVABELAGT", "TRUE"},       {"MVAPLIKTIG", "TRUE"},         {"INVAVGIFT", "FALSE"},
-    {"RNTSATS", "0,0000"},       {"TERMLEN", "30"},              {"DATO", "15.01.2024"},
-    {"LOPETIDY", "3"},           {"LOPETIDM", "0"},              {"PROVISJON", "50"},
-    {"ETBLGBYR", "2500"},        {"SLUTTSLD", "50000"},          {"INFLASJON", "2,5000"},
-    {"AVSKRSATS", "20,0000"},    {"FORSKUDD", "25000"},          {"FORTSLEIEY", "1"},
-    {"FORTSLEIEM", "0"},         {"KJOPSPRIS", "40000"},
+    {"INVESTERING", "312500"}, {"INVESTERINGEXMVA", "250000"},
+    {"IMPORTAVGIFT", "0"},     {"MVABELAGT", "TRUE"},
+    {"MVAPLIKTIG", "TRUE"},    {"INVAVGIFT", "FALSE"},
+    {"RNTSATS", "0,0000"},     {"TERMLEN", "30"},
+    {"DATO", "15.01.2024"},    {"LOPETIDY", "3"},
+    {"LOPETIDM", "0"},         {"PROVISJON", "50"},
+    {"ETBLGBYR", "2500"},      {"SLUTTSLD", "50000"},
+    {"INFLASJON", "2,5000"},   {"AVSKRSATS", "20,0000"},
+    {"FORSKUDD", "25000"},     {"FORTSLEIEY", "1"},
+    {"FORTSLEIEM", "0"},       {"KJOPSPRIS", "40000"},
 };
 
 constexpr Input kLoanInputs[20] = {
-    {"INVESTERING", "312500"},   {"INVESTERINGEXMVA", "250000"}, {"IMPORTAVGIFT", "0"},
-    {"MVABELAGT", "TRUE"},       {"MVAPLIKTIG", "TRUE"},         {"INVAVGIFT", "FALSE"},
-    {"RNTSATS", "0,0000"},       {"TERMLEN", "30"},              {"DATO", "15.01.2024"},
-    {"LOPETIDY", "5"},           {"LOPETIDM", "0"},              {"PROVISJON", "50"},
-    {"ETBLGBYR", "2500"},        {"SLUTTSLD", "0"},              {"INFLASJON", "2,5000"},
-    {"AVSKRSATS", "20,0000"},    {"LNTYPE", "Annuitet"},         {"LBELOP", "250000"},
-    {"EGENKAP", "62500"},        {"SALGSPRIS", "0"},
+    {"INVESTERING", "312500"}, {"INVESTERINGEXMVA", "250000"},
+    {"IMPORTAVGIFT", "0"},     {"MVABELAGT", "TRUE"},
+    {"MVAPLIKTIG", "TRUE"},    {"INVAVGIFT", "FALSE"},
+    {"RNTSATS", "0,0000"},     {"TERMLEN", "30"},
+    {"DATO", "15.01.2024"},    {"LOPETIDY", "5"},
+    {"LOPETIDM", "0"},         {"PROVISJON", "50"},
+    {"ETBLGBYR", "2500"},      {"SLUTTSLD", "0"},
+    {"INFLASJON", "2,5000"},   {"AVSKRSATS", "20,0000"},
+    {"LNTYPE", "Annuitet"},    {"LBELOP", "250000"},
+    {"EGENKAP", "62500"},      {"SALGSPRIS", "0"},
 };
 
 void BM_LeasingRefusedByCheck(benchmark::State& state) {
@@ -61,18 +67,21 @@ void BM_LoanRefusedByCheck(benchmark::State& state) {
 BENCHMARK(BM_LoanRefusedByCheck);
 
 constexpr Input kFiveYearLeasing[] = {
-    {"INVESTERING", "312500"}, {"INVESTERINGEXMVA", "250000"}, {"MVABELAGT", "TRUE"},
-    {"MVAPLIKTIG", "TRUE"},    {"RNTSATS", "6,5000"},          {"TERMLEN", "30"},
-    {"DATO", "15.01.2024"},    {"LOPETIDY", "5"},              {"LOPETIDM", "0"},
-    {"PROVISJON", "50"},       {"ETBLGBYR", "2500"},           {"SLUTTSLD", "25000"},
-    {"FORSKUDD", "25000"},     {"AVSKRSATS", "20"},            {"INFLASJON", "2,5000"},
+    {"INVESTERING", "312500"}, {"INVESTERINGEXMVA", "250000"},
+    {"MVABELAGT", "TRUE"},     {"MVAPLIKTIG", "TRUE"},
+    {"RNTSATS", "6,5000"},     {"TERMLEN", "30"},
+    {"DATO", "15.01.2024"},    {"LOPETIDY", "5"},
+    {"LOPETIDM", "0"},         {"PROVISJON", "50"},
+    {"ETBLGBYR", "2500"},      {"SLUTTSLD", "25000"},
+    {"FORSKUDD", "25000"},     {"AVSKRSATS", "20"},
+    {"INFLASJON", "2,5000"},
 };
 
 constexpr Input kFiveYearLoan[] = {
-    {"INVESTERING", "312500"}, {"MVABELAGT", "TRUE"}, {"MVAPLIKTIG", "TRUE"},
-    {"RNTSATS", "6,5000"},     {"TERMLEN", "30"},     {"DATO", "15.01.2024"},
-    {"LOPETIDY", "5"},         {"LOPETIDM", "0"},     {"PROVISJON", "50"},
-    {"ETBLGBYR", "2500"},      {"LNTYPE", "Annuitet"}, {"LBELOP", "250000"},
+    {"INVESTERING", "312500"}, {"MVABELAGT", "TRUE"},   {"MVAPLIKTIG", "TRUE"},
+    {"RNTSATS", "6,5000"},     {"TERMLEN", "30"},       {"DATO", "15.01.2024"},
+    {"LOPETIDY", "5"},         {"LOPETIDM", "0"},       {"PROVISJON", "50"},
+    {"ETBLGBYR", "2500"},      {"LNTYPE", "Annuitet"},  {"LBELOP", "250000"},
     {"AVSKRSATS", "20"},       {"INFLASJON", "2,5000"},
 };
 

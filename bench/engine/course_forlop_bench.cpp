@@ -17,10 +17,10 @@ constexpr std::uint16_t kLoanBuffer = 32768;
 void BM_ForlopLoan30YearsExports(benchmark::State& state) {
     static std::array<char, kLoanBuffer + 1> buffer;
     const char* inputs[][2] = {
-        {"INVESTERING", "2500000"}, {"MVABELAGT", "TRUE"}, {"MVAPLIKTIG", "TRUE"},
-        {"LBELOP", "2000000"},      {"RNTSATS", "5,2500"}, {"TERMLEN", "30"},
-        {"DATO", "15.01.2024"},     {"LOPETIDY", "30"},    {"LOPETIDM", "0"},
-        {"LNTYPE", "Annuitet"},     {"PROVISJON", "50"},   {"ETBLGBYR", "2500"},
+        {"INVESTERING", "2500000"}, {"MVABELAGT", "TRUE"},   {"MVAPLIKTIG", "TRUE"},
+        {"LBELOP", "2000000"},      {"RNTSATS", "5,2500"},   {"TERMLEN", "30"},
+        {"DATO", "15.01.2024"},     {"LOPETIDY", "30"},      {"LOPETIDM", "0"},
+        {"LNTYPE", "Annuitet"},     {"PROVISJON", "50"},     {"ETBLGBYR", "2500"},
         {"AVSKRSATS", "20,0000"},   {"INFLASJON", "2,5000"}, {"SALGSPRIS", "400000"},
         {"BRUKSTIDY", "30"},
     };

@@ -35,9 +35,9 @@ using namespace korvant::engine;
 
 void Leasing(TSimulering& s, const char* days) {
     const std::pair<int, const char*> list[] = {
-        {17, "366"}, {47, "AREBOFK"}, {49, "X"},  {22, "LEASING"}, {18, "0"},        {50, "BROF"},
-        {2, "7.5"},  {18, "1"},       {12, "30"}, {1, "225000"},   {9, "15.01.24"},  {10, "15.01.24"},
-        {15, days},  {7, "50"},       {24, "2500"}};
+        {17, "366"},     {47, "AREBOFK"},  {49, "X"},  {22, "LEASING"}, {18, "0"},
+        {50, "BROF"},    {2, "7.5"},       {18, "1"},  {12, "30"},      {1, "225000"},
+        {9, "15.01.24"}, {10, "15.01.24"}, {15, days}, {7, "50"},       {24, "2500"}};
     for (const auto& [n, t] : list) s.SetParameter(n, t);
     s.TargetBalance = s.Residual = 50000;
     s.EndProgram.Assign("B");
@@ -46,9 +46,9 @@ void Leasing(TSimulering& s, const char* days) {
 
 void Annuity(TSimulering& s, const char* days) {
     const std::pair<int, const char*> list[] = {
-        {17, "366"},    {18, "0"},       {50, "BROF"},      {47, "AROBF"},     {49, "UR"},
-        {48, "CAROBF"}, {2, "4.95"},     {18, "0"},         {12, "30"},        {1, "2500000"},
-        {9, "15.01.24"}, {10, "15.02.24"}, {15, days},      {7, "50"},         {24, "2500"}};
+        {17, "366"},     {18, "0"},        {50, "BROF"}, {47, "AROBF"}, {49, "UR"},
+        {48, "CAROBF"},  {2, "4.95"},      {18, "0"},    {12, "30"},    {1, "2500000"},
+        {9, "15.01.24"}, {10, "15.02.24"}, {15, days},   {7, "50"},     {24, "2500"}};
     for (const auto& [n, t] : list) s.SetParameter(n, t);
 }
 
@@ -106,12 +106,14 @@ struct Input {
 };
 
 void BM_ExportsLeasing5Years(benchmark::State& state) {
-    constexpr Input inputs[] = {
-        {"INVESTERING", "312500"}, {"INVESTERINGEXMVA", "250000"}, {"MVABELAGT", "TRUE"},
-        {"MVAPLIKTIG", "TRUE"},    {"RNTSATS", "7,5000"},          {"TERMLEN", "30"},
-        {"DATO", "15.01.2024"},    {"LOPETIDY", "5"},              {"LOPETIDM", "0"},
-        {"PROVISJON", "50"},       {"ETBLGBYR", "2500"},           {"SLUTTSLD", "50000"},
-        {"FORSKUDD", "25000"},     {"INFLASJON", "2,5000"},        {"AVSKRSATS", "20"}};
+    constexpr Input inputs[] = {{"INVESTERING", "312500"}, {"INVESTERINGEXMVA", "250000"},
+                                {"MVABELAGT", "TRUE"},     {"MVAPLIKTIG", "TRUE"},
+                                {"RNTSATS", "7,5000"},     {"TERMLEN", "30"},
+                                {"DATO", "15.01.2024"},    {"LOPETIDY", "5"},
+                                {"LOPETIDM", "0"},         {"PROVISJON", "50"},
+                                {"ETBLGBYR", "2500"},      {"SLUTTSLD", "50000"},
+                                {"FORSKUDD", "25000"},     {"INFLASJON", "2,5000"},
+                                {"AVSKRSATS", "20"}};
     char rate[64], amount[64];
     for (auto _ : state) {
         const LeasHandle h = LeasInitialize();

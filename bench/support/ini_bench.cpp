@@ -3,11 +3,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 using namespace korvant::support;
 namespace fs = std::filesystem;
@@ -29,7 +29,8 @@ std::string TwoMegabytes() {
     for (int sec = 0; sec < 400; ++sec) {
         s += "[Kalkyle" + std::to_string(sec) + "]\r\n";
         for (int k = 0; k < 50; ++k)
-            s += "Felt_" + std::to_string(k) + "=" + std::string(90, static_cast<char>('a' + k % 26)) + "\r\n";
+            s += "Felt_" + std::to_string(k) + "=" +
+                 std::string(90, static_cast<char>('a' + k % 26)) + "\r\n";
         s += "\r\n";
     }
     return s;
@@ -46,7 +47,8 @@ void BM_Load2MBChangeOneKeySave(benchmark::State& state) {
         ini.WriteString("Felt_25", "verdi " + std::to_string(n++));
         ini.Close();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(bytes.size()));
 }
 BENCHMARK(BM_Load2MBChangeOneKeySave)->Unit(benchmark::kMillisecond)->Repetitions(9);
 
@@ -67,7 +69,9 @@ BENCHMARK(BM_KeyLookupIn500Keys)->Arg(0)->Arg(250)->Arg(499);
 // Keys that differ early, as the program's keys do (PrisInklMva, StartAvtale ...).
 void BM_KeyLookupIn500VariedKeys(benchmark::State& state) {
     TIniSection section("Stor");
-    auto name = [](int k) { return std::string(1, static_cast<char>('A' + k % 26)) + "felt" + std::to_string(k); };
+    auto name = [](int k) {
+        return std::string(1, static_cast<char>('A' + k % 26)) + "felt" + std::to_string(k);
+    };
     for (int k = 0; k < 500; ++k) section.AppendLoadedLine(name(k) + "=" + std::to_string(k * 7));
     const std::string key = NormalizeName(name(static_cast<int>(state.range(0))));
     for (auto _ : state) {

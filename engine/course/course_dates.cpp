@@ -19,7 +19,8 @@ THendelse Payment(THendelseKind kind, TPackedDate date, std::int32_t amount, TVa
 }
 
 std::int32_t Negated(std::int32_t v) {
-    return v == std::numeric_limits<std::int32_t>::min() ? std::numeric_limits<std::int32_t>::max() : -v;
+    return v == std::numeric_limits<std::int32_t>::min() ? std::numeric_limits<std::int32_t>::max()
+                                                         : -v;
 }
 
 }  // namespace
@@ -65,11 +66,13 @@ TLoanStartValues AddLoanStartEvents(TForlop& course, const TLoanStartTerms& t) {
     }
     if (deductsVat) {
         v.VatInPrice = RoundKr64(t.ObjectPrice / kCourseVatFactor * 0.25);
-        if (t.InvestmentTax) v.InvestmentTaxInPrice = RoundKr64(t.ObjectPrice / kCourseVatFactor * 0.07);
+        if (t.InvestmentTax)
+            v.InvestmentTaxInPrice = RoundKr64(t.ObjectPrice / kCourseVatFactor * 0.07);
     }
     const TVatMode priceVat = t.VatCharged ? TVatMode::InclVat : TVatMode::None;
     if (t.LoanAmount != 0)
-        course.Add(Payment(THendelseKind::Utbetaling, t.Date, Negated(t.LoanAmount), TVatMode::None));
+        course.Add(
+            Payment(THendelseKind::Utbetaling, t.Date, Negated(t.LoanAmount), TVatMode::None));
     if (t.ImportDuty != 0) {
         course.Add(Payment(THendelseKind::ImportKjop, t.Date, t.ObjectPrice, priceVat));
         course.Add(Payment(THendelseKind::ImportAvgift, t.Date, t.ImportDuty, TVatMode::None));
@@ -100,10 +103,9 @@ void AddContinuedRent(TForlop& course, TPackedDate agreementEnd, TPackedDate con
         if (date >= continuedRentEnd || (k > 0 && date <= previous)) break;
         THendelse rent = Payment(THendelseKind::VidereLeie, date, amount, TVatMode::ExclVat);
         rent.Fees = termFee;
-        rent.Principal = static_cast<std::int32_t>(
-            std::clamp<std::int64_t>(static_cast<std::int64_t>(amount) - termFee,
-                                     std::numeric_limits<std::int32_t>::min(),
-                                     std::numeric_limits<std::int32_t>::max()));
+        rent.Principal = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+            static_cast<std::int64_t>(amount) - termFee, std::numeric_limits<std::int32_t>::min(),
+            std::numeric_limits<std::int32_t>::max()));
         course.Add(rent);
         previous = date;
     }

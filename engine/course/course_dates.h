@@ -16,11 +16,11 @@ struct TCourseDateTerms {
     TPackedDate PayoutDate = 0;
     TPackedDate LastTermDate = 0;
     std::int32_t TermDays = 0;
-    std::int32_t UsePeriod = 0;             // months
+    std::int32_t UsePeriod = 0;  // months
     std::int32_t SalePrice = 0;
-    TPackedDate SaleDate = 0;               // 0 = not given
-    std::int32_t ContinuedRentMonths = 0;   // leasing
-    std::int32_t PurchasePrice = 0;         // leasing
+    TPackedDate SaleDate = 0;              // 0 = not given
+    std::int32_t ContinuedRentMonths = 0;  // leasing
+    std::int32_t PurchasePrice = 0;        // leasing
 };
 
 struct TCourseDates {
@@ -31,7 +31,7 @@ struct TCourseDates {
     TPackedDate PurchaseDate = 0;
     TPackedDate DepreciationStart = 0;
     TPackedDate DepreciationEnd = 0;
-    TPackedDate SaleDate = 0;               // the sale date in effect
+    TPackedDate SaleDate = 0;  // the sale date in effect
 };
 
 TCourseDates ComputeCourseDates(const TCourseDateTerms& terms);
@@ -46,7 +46,7 @@ struct TLoanStartTerms {
     bool VatRegistered = false;
     bool InvestmentTax = false;
     double DepreciationRate = 0.0;
-    std::int32_t FeesPaid = 0;              // establishment fees paid at the start
+    std::int32_t FeesPaid = 0;  // establishment fees paid at the start
 };
 
 struct TLoanStartValues {

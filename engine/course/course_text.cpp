@@ -24,7 +24,10 @@ public:
     }
     // A zero amount is an empty field.
     void Amount(std::int64_t value) {
-        if (value == 0) { Text({}); return; }
+        if (value == 0) {
+            Text({});
+            return;
+        }
         Number(value);
     }
     void Number(std::int64_t value) {
@@ -119,8 +122,8 @@ std::string_view FigureLine(TLineBuilder& line, std::string_view tag, std::int64
 
 }  // namespace
 
-std::size_t WriteCourseText(const TForlop& course, TCourseLayout layout, int count,
-                            char* buffer, std::size_t capacity) {
+std::size_t WriteCourseText(const TForlop& course, TCourseLayout layout, int count, char* buffer,
+                            std::size_t capacity) {
     if (buffer == nullptr || capacity == 0) return 0;
     const int fields = FieldCount(layout);
     TCourseWriter out(buffer, capacity);

@@ -20,8 +20,8 @@ inline constexpr std::size_t kCourseLineMargin = 250;  // no line starts this cl
 // the sum line, each ending with a carriage return, then a NUL. A line that would start within
 // the margin, or not fit with the NUL, ends the text; lines are never cut. Nothing at all is
 // written when capacity is 0. Returns the length of the text before the NUL.
-std::size_t WriteCourseText(const TForlop& course, TCourseLayout layout, int count,
-                            char* buffer, std::size_t capacity);
+std::size_t WriteCourseText(const TForlop& course, TCourseLayout layout, int count, char* buffer,
+                            std::size_t capacity);
 
 }  // namespace korvant::engine
 

@@ -87,7 +87,8 @@ std::int64_t TForlop::PresentValue(std::int32_t year, std::int64_t net) const {
     // Bounded far beyond any real amount, so that summing the years cannot overflow.
     constexpr double kLimit = 1e15;
     const double value = static_cast<double>(net) / std::pow(base, t);
-    if (!std::isfinite(value)) return value < 0 ? static_cast<std::int64_t>(-kLimit) : static_cast<std::int64_t>(kLimit);
+    if (!std::isfinite(value))
+        return value < 0 ? static_cast<std::int64_t>(-kLimit) : static_cast<std::int64_t>(kLimit);
     return RoundKr64(std::clamp(value, -kLimit, kLimit));
 }
 
@@ -98,11 +99,14 @@ TCourseSums TForlop::Totals() const {
 }
 
 std::optional<TCourseSum> CourseSumFromKey(std::string_view key) {
-    struct Entry { std::string_view name; TCourseSum sum; };
+    struct Entry {
+        std::string_view name;
+        TCourseSum sum;
+    };
     static constexpr Entry kKeys[] = {
-        {"SUMTOT", TCourseSum::Tot},         {"SUMTOTEXMVA", TCourseSum::TotExMva},
+        {"SUMTOT", TCourseSum::Tot},           {"SUMTOTEXMVA", TCourseSum::TotExMva},
         {"SUMSKATTEFF", TCourseSum::SkattEff}, {"SUMMVA", TCourseSum::Mva},
-        {"SUMNETTO", TCourseSum::Netto},     {"SUMNETTONV", TCourseSum::NettoNv},
+        {"SUMNETTO", TCourseSum::Netto},       {"SUMNETTONV", TCourseSum::NettoNv},
     };
     for (const Entry& entry : kKeys) {
         if (entry.name.size() != key.size()) continue;

@@ -16,15 +16,15 @@ namespace korvant::engine {
 
 // Sums of one year or of the whole course. 64 bits, so no input can make them overflow.
 struct TCourseSums {
-    std::int64_t SumIncl = 0;    // paid including VAT
-    std::int64_t SumExcl = 0;    // paid excluding VAT
+    std::int64_t SumIncl = 0;  // paid including VAT
+    std::int64_t SumExcl = 0;  // paid excluding VAT
     std::int64_t Principal = 0;
     std::int64_t Fees = 0;
     std::int64_t Interest = 0;
     std::array<std::int64_t, 5> Values{};  // value sums of kinds 10..14
-    std::int64_t Net = 0;        // SumIncl - value sum of all kinds
-    std::int64_t NPV = 0;        // Net discounted to the start of the course
-    int TermCount = 0;           // number of "T" events
+    std::int64_t Net = 0;                  // SumIncl - value sum of all kinds
+    std::int64_t NPV = 0;                  // Net discounted to the start of the course
+    int TermCount = 0;                     // number of "T" events
 
     // Value sum of one of the kinds 10-14; 0 for any other kind.
     std::int64_t Value(THendelseKind kind) const;
@@ -60,12 +60,12 @@ private:
 
 // The six sums that the calculation objects give as results.
 enum class TCourseSum {
-    Tot,        // "SUMTOT": total paid incl. VAT
-    TotExMva,   // "SUMTOTEXMVA": total paid excl. VAT
-    SkattEff,   // "SUMSKATTEFF": tax effects of kinds 12, 11 and 13
-    Mva,        // "SUMMVA": VAT settlement, kind 10
-    Netto,      // "SUMNETTO": total net
-    NettoNv,    // "SUMNETTONV": total present value
+    Tot,       // "SUMTOT": total paid incl. VAT
+    TotExMva,  // "SUMTOTEXMVA": total paid excl. VAT
+    SkattEff,  // "SUMSKATTEFF": tax effects of kinds 12, 11 and 13
+    Mva,       // "SUMMVA": VAT settlement, kind 10
+    Netto,     // "SUMNETTO": total net
+    NettoNv,   // "SUMNETTONV": total present value
 };
 
 // The result key ("SUMTOT" ... "SUMNETTONV", any case, whole name) of a sum.

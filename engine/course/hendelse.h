@@ -10,20 +10,20 @@
 namespace korvant::engine {
 
 enum class THendelseKind : std::uint8_t {
-    Utbetaling = 1,       // "U": loan payout, amount = -loan amount
-    Forskudd = 2,         // "F": advance payment of a lease
-    Etablering = 3,       // "G": establishment fee paid at the start
-    Termin = 4,           // "T": term payment
-    VidereLeie = 5,       // "VL": continued rent after the agreement
-    Kjop = 6,             // "KJ": purchase of the object
-    ImportKjop = 7,       // "IM": purchase of an imported object
-    ImportAvgift = 8,     // "IA": one-off import duty
-    Salg = 9,             // "SA": sale of the object, amount = -sale price
-    MvaOppgjor = 10,      // VAT settlement
-    SkattForskudd = 11,   // tax effect of the advance
-    SkattKostnad = 12,    // tax effect of interest and fees, or of the lease costs
+    Utbetaling = 1,         // "U": loan payout, amount = -loan amount
+    Forskudd = 2,           // "F": advance payment of a lease
+    Etablering = 3,         // "G": establishment fee paid at the start
+    Termin = 4,             // "T": term payment
+    VidereLeie = 5,         // "VL": continued rent after the agreement
+    Kjop = 6,               // "KJ": purchase of the object
+    ImportKjop = 7,         // "IM": purchase of an imported object
+    ImportAvgift = 8,       // "IA": one-off import duty
+    Salg = 9,               // "SA": sale of the object, amount = -sale price
+    MvaOppgjor = 10,        // VAT settlement
+    SkattForskudd = 11,     // tax effect of the advance
+    SkattKostnad = 12,      // tax effect of interest and fees, or of the lease costs
     SkattAvskrivning = 13,  // tax effect of depreciation
-    SkattSalg = 14,       // tax effect of a gain or loss on sale
+    SkattSalg = 14,         // tax effect of a gain or loss on sale
 };
 
 inline constexpr int kFirstEntryKind = 10;  // kinds 10-14 carry a value, not a payment
@@ -31,9 +31,9 @@ inline constexpr int kLastKind = 14;
 
 // How the amount of an event relates to VAT.
 enum class TVatMode : std::int32_t {
-    None = 0,      // no VAT
-    ExclVat = 1,   // the amount is excluding VAT
-    InclVat = 2,   // the amount is including VAT
+    None = 0,     // no VAT
+    ExclVat = 1,  // the amount is excluding VAT
+    InclVat = 2,  // the amount is including VAT
 };
 
 inline constexpr double kCourseVatFactor = 1.25;
@@ -46,7 +46,7 @@ struct THendelse {
     std::int32_t Principal = 0;  // principal part (terms, continued rent)
     std::int32_t Fees = 0;
     std::int32_t Interest = 0;
-    std::int32_t Value = 0;      // kinds 10-14: VAT or tax amount, positive = in the customer's favour
+    std::int32_t Value = 0;  // kinds 10-14: VAT or tax amount, positive = in the customer's favour
 
     std::int64_t AmountInclVat() const;
     std::int64_t AmountExclVat() const;

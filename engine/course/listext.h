@@ -58,9 +58,13 @@ public:
         explicit Iter(Inner it) : it_(it) {}
         Value& operator*() const { return **it_; }
         Value* operator->() const { return it_->get(); }
-        Iter& operator++() { ++it_; return *this; }
+        Iter& operator++() {
+            ++it_;
+            return *this;
+        }
         bool operator==(const Iter& other) const { return it_ == other.it_; }
         bool operator!=(const Iter& other) const { return it_ != other.it_; }
+
     private:
         Inner it_;
     };

@@ -8,8 +8,10 @@ namespace korvant::engine {
 namespace {
 
 std::int32_t Clamp32(std::int64_t v) {
-    if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-    if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+    if (v > std::numeric_limits<std::int32_t>::max())
+        return std::numeric_limits<std::int32_t>::max();
+    if (v < std::numeric_limits<std::int32_t>::min())
+        return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(v);
 }
 
@@ -45,13 +47,13 @@ void AddLoanYearEntries(TForlop& course, const TLoanYearTerms& terms) {
         const TPackedDate date = YearEndDate(year.Year());
         const bool first = i == years.Base();
         if (first && terms.VatRegistered && terms.VatCharged)
-            pending.push_back({THendelseKind::MvaOppgjor, date,
-                               terms.VatInPrice - terms.InvestmentTaxInPrice});
+            pending.push_back(
+                {THendelseKind::MvaOppgjor, date, terms.VatInPrice - terms.InvestmentTaxInPrice});
         const TCourseSums s = year.Sums();
         std::int64_t cost = s.Interest + s.Fees;
         if (first) cost -= terms.RegistrationFee;
-        pending.push_back({THendelseKind::SkattKostnad, date,
-                           Tax(terms.TaxRate, static_cast<double>(cost))});
+        pending.push_back(
+            {THendelseKind::SkattKostnad, date, Tax(terms.TaxRate, static_cast<double>(cost))});
     }
     AddAll(course, pending);
 }
@@ -75,8 +77,8 @@ void AddLeasingYearEntries(TForlop& course, const TLeasingYearTerms& terms) {
             pending.push_back({THendelseKind::MvaOppgjor, date, s.SumIncl - s.SumExcl});
         std::int64_t cost = s.Principal + s.Interest + s.Fees;
         if (!terms.VatRegistered) cost = RoundKr64(static_cast<double>(cost) * kCourseVatFactor);
-        pending.push_back({THendelseKind::SkattKostnad, date,
-                           Tax(terms.TaxRate, static_cast<double>(cost))});
+        pending.push_back(
+            {THendelseKind::SkattKostnad, date, Tax(terms.TaxRate, static_cast<double>(cost))});
         if (courseTerms > 0) {
             const std::int64_t share = RoundKr64(static_cast<double>(advance) * s.TermCount /
                                                  static_cast<double>(courseTerms));

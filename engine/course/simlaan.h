@@ -67,7 +67,8 @@ public:
 
 protected:
     TForlop& MutableCourse() { return course_; }
-    void ApplyCourseDates(bool leasing, std::int32_t continuedRentMonths, std::int32_t purchasePrice);
+    void ApplyCourseDates(bool leasing, std::int32_t continuedRentMonths,
+                          std::int32_t purchasePrice);
     // Fees paid between SaveState and now (the establishment at the start).
     std::int32_t FeesPaidSinceSave() const;
     virtual void AddStartEvents();

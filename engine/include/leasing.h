@@ -26,8 +26,8 @@ typedef uintptr_t LeasHandle;
 
 LEASING_API LeasHandle LeasInitialize(void);
 LEASING_API int16_t LeasInput(LeasHandle handle, const char* name, const char* value);
-LEASING_API int16_t LeasGetResult(LeasHandle handle, const char* name, uint16_t count,
-                                  char* buffer, uint16_t capacity);
+LEASING_API int16_t LeasGetResult(LeasHandle handle, const char* name, uint16_t count, char* buffer,
+                                  uint16_t capacity);
 LEASING_API void LeasTerminate(LeasHandle handle);
 /* A negative capacity writes nothing; capacities above 65535 count as 65535. */
 LEASING_API void LeasGetError(int16_t code, char* buffer, int32_t capacity);
@@ -35,16 +35,16 @@ LEASING_API uint16_t LeasGetVersion(void);
 
 LEASING_API LeasHandle LaanInitialize(void);
 LEASING_API int16_t LaanInput(LeasHandle handle, const char* name, const char* value);
-LEASING_API int16_t LaanGetResult(LeasHandle handle, const char* name, uint16_t count,
-                                  char* buffer, uint16_t capacity);
+LEASING_API int16_t LaanGetResult(LeasHandle handle, const char* name, uint16_t count, char* buffer,
+                                  uint16_t capacity);
 LEASING_API void LaanTerminate(LeasHandle handle);
 LEASING_API void LaanGetError(int16_t code, char* buffer, int32_t capacity);
 LEASING_API uint16_t LaanGetVersion(void);
 
 /* Lays two calculations side by side year by year; the two status codes come back in the two
  * 16-bit halves of the result, -1 on a failure. */
-LEASING_API int32_t Compare(LeasHandle first, LeasHandle second, const char* name,
-                            char* buffer, uint16_t capacity);
+LEASING_API int32_t Compare(LeasHandle first, LeasHandle second, const char* name, char* buffer,
+                            uint16_t capacity);
 
 #ifdef __cplusplus
 }

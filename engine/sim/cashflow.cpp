@@ -27,7 +27,8 @@ void TCashFlowTable::Add(TPackedDate date, double x) {
         return;
     }
     const auto i = static_cast<std::size_t>(count_);
-    time_[i] = static_cast<float>(static_cast<double>(DayNumber360(date) - DayNumber360(previous_)) / 360.0);
+    time_[i] = static_cast<float>(
+        static_cast<double>(DayNumber360(date) - DayNumber360(previous_)) / 360.0);
     amount_[i] = static_cast<float>(-x);
     previous_ = date;
     ++count_;

@@ -25,7 +25,8 @@ constexpr int kMaxDepth = 64;
 // understand and leave `pos` there; callers decide whether leftover text is an error.
 class TExprParser {
 public:
-    TExprParser(std::string_view text, std::size_t pos, const NameLookup* lookup, bool durationUnits)
+    TExprParser(std::string_view text, std::size_t pos, const NameLookup* lookup,
+                bool durationUnits)
         : s_(text), pos_(pos), lookup_(lookup), durationUnits_(durationUnits) {}
 
     // nullopt on failure; `Hard()` tells a failure that brackets do not absorb.
@@ -34,12 +35,25 @@ public:
         if (!left) return std::nullopt;
         SkipSpaces();
         int op = 0;  // 1 =, 2 <=, 3 >=, 4 <>, 5 >, 6 <
-        if (Peek('=')) { op = 1; ++pos_; }
-        else if (Peek('<') && PeekAt(1, '=')) { op = 2; pos_ += 2; }
-        else if (Peek('>') && PeekAt(1, '=')) { op = 3; pos_ += 2; }
-        else if (Peek('<') && PeekAt(1, '>')) { op = 4; pos_ += 2; }
-        else if (Peek('>')) { op = 5; ++pos_; }
-        else if (Peek('<')) { op = 6; ++pos_; }
+        if (Peek('=')) {
+            op = 1;
+            ++pos_;
+        } else if (Peek('<') && PeekAt(1, '=')) {
+            op = 2;
+            pos_ += 2;
+        } else if (Peek('>') && PeekAt(1, '=')) {
+            op = 3;
+            pos_ += 2;
+        } else if (Peek('<') && PeekAt(1, '>')) {
+            op = 4;
+            pos_ += 2;
+        } else if (Peek('>')) {
+            op = 5;
+            ++pos_;
+        } else if (Peek('<')) {
+            op = 6;
+            ++pos_;
+        }
         if (op == 0) return left;
         auto right = Sum();
         if (!right) return Lenient() ? left : std::nullopt;
@@ -194,7 +208,8 @@ private:
     std::optional<double> Number() {
         char buffer[300];
         std::size_t n = 0;
-        while (pos_ < s_.size() && IsDigit(s_[pos_]) && n < sizeof buffer - 2) buffer[n++] = s_[pos_++];
+        while (pos_ < s_.size() && IsDigit(s_[pos_]) && n < sizeof buffer - 2)
+            buffer[n++] = s_[pos_++];
         while (pos_ < s_.size() && IsDigit(s_[pos_])) ++pos_;  // beyond any sensible length
         if (pos_ + 1 < s_.size() && (s_[pos_] == ',' || s_[pos_] == '.') && IsDigit(s_[pos_ + 1])) {
             buffer[n++] = '.';
@@ -226,8 +241,8 @@ bool OnlySpacesFrom(std::string_view text, std::size_t pos) {
 }
 
 // A duration starting at `pos`; `end` receives where it stopped.
-std::optional<TDuration> DurationAt(std::string_view text, std::size_t pos, const NameLookup& lookup,
-                                    std::size_t& end) {
+std::optional<TDuration> DurationAt(std::string_view text, std::size_t pos,
+                                    const NameLookup& lookup, std::size_t& end) {
     double years = 0.0, months = 0.0, days = 0.0;
     bool any = false;
     for (int part = 0; part < 3; ++part) {
@@ -278,8 +293,8 @@ std::optional<TDuration> DurationAt(std::string_view text, std::size_t pos, cons
 std::optional<TPackedDate> DateAt(std::string_view text, std::size_t& pos, const DateLookup& lookup,
                                   const NameLookup& names, int depth);
 
-std::optional<TPackedDate> DateCall(std::string_view text, std::size_t& pos, const DateLookup& lookup,
-                                    const NameLookup& names, int depth) {
+std::optional<TPackedDate> DateCall(std::string_view text, std::size_t& pos,
+                                    const DateLookup& lookup, const NameLookup& names, int depth) {
     while (pos < text.size() && text[pos] == ' ') ++pos;
     if (pos >= text.size() || text[pos] != '(') return std::nullopt;
     ++pos;
@@ -340,9 +355,7 @@ std::optional<TPackedDate> DateAt(std::string_view text, std::size_t& pos, const
 
 }  // namespace
 
-int TDuration::TotalDays() const {
-    return SaturateToInt32(std::int64_t{Months} * 30 + Days);
-}
+int TDuration::TotalDays() const { return SaturateToInt32(std::int64_t{Months} * 30 + Days); }
 
 std::optional<double> Evaluate(std::string_view text, const NameLookup& lookup) {
     TExprParser parser(text, 0, &lookup, false);

@@ -41,8 +41,7 @@ std::optional<TDuration> ParseDuration(std::string_view text, const NameLookup& 
 // [$]date literal | NYTTÅR(date) | DAG1(date) | SYSTEMDATO | IDAG | payout-date names,
 // optionally followed by "+" and a duration (months by AddMonths, days by AddDays).
 // nullopt when the text does not read; an invalid literal does not read either.
-std::optional<TPackedDate> ParseDateExpression(std::string_view text,
-                                               const DateLookup& lookup = {},
+std::optional<TPackedDate> ParseDateExpression(std::string_view text, const DateLookup& lookup = {},
                                                const NameLookup& names = {});
 
 }  // namespace korvant::engine

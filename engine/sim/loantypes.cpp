@@ -14,7 +14,8 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool SameFolded(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldNameChar(static_cast<unsigned char>(a[i])) != FoldNameChar(static_cast<unsigned char>(b[i])))
+        if (FoldNameChar(static_cast<unsigned char>(a[i])) !=
+            FoldNameChar(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
@@ -35,7 +36,8 @@ struct TLoanTypeLoader {
     TLoanTypeLoader() {
         try {
             const auto folder = ProgramFolder();
-            if (!folder.empty()) Table() = TLoanTypes::Load(folder / std::string(kLoanTypeFileName));
+            if (!folder.empty())
+                Table() = TLoanTypes::Load(folder / std::string(kLoanTypeFileName));
         } catch (...) {
             Table() = TLoanTypes();
         }

@@ -17,7 +17,7 @@ struct TLoanTypeSection {
 
 class TLoanTypes {
 public:
-    static constexpr std::size_t kFileLimit = 255;     // characters of the file that count
+    static constexpr std::size_t kFileLimit = 255;  // characters of the file that count
     static constexpr std::size_t kNameLimit = 30;
 
     TLoanTypes() = default;

@@ -3,16 +3,25 @@
 namespace korvant::engine {
 
 namespace {
-constexpr unsigned char kAring = 0xC5;  // Å
-constexpr unsigned char kAelig = 0xC6;  // Æ
-constexpr unsigned char kOslash = 0xD8; // Ø
+constexpr unsigned char kAring = 0xC5;   // Å
+constexpr unsigned char kAelig = 0xC6;   // Æ
+constexpr unsigned char kOslash = 0xD8;  // Ø
 }  // namespace
 
 unsigned char FoldNameChar(unsigned char c) {
     switch (c) {
-        case 0xE5: case 0xC5: case 0x86: case 0x8F: return kAring;
-        case 0xE6: case 0xC6: case 0x91: case 0x92: return kAelig;
-        case 0xF8: case 0xD8: case 0x9B: case 0x9D: return kOslash;
+        case 0xE5:
+        case 0xC5:
+        case 0x86:
+        case 0x8F: return kAring;
+        case 0xE6:
+        case 0xC6:
+        case 0x91:
+        case 0x92: return kAelig;
+        case 0xF8:
+        case 0xD8:
+        case 0x9B:
+        case 0x9D: return kOslash;
         default: break;
     }
     if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
@@ -34,7 +43,8 @@ bool NameAt(std::string_view text, std::size_t pos, std::string_view name, std::
             return false;
     }
     const std::size_t after = pos + name.size();
-    if (after < text.size() && IsNameWordChar(static_cast<unsigned char>(text[after]))) return false;
+    if (after < text.size() && IsNameWordChar(static_cast<unsigned char>(text[after])))
+        return false;
     end = after;
     return true;
 }

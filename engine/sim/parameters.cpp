@@ -81,7 +81,15 @@ std::string CutParameterText(std::string_view text) {
 
 bool TakesWholeText(ParamNo number) {
     switch (number) {
-        case 1: case 8: case 9: case 11: case 15: case 16: case 22: case 24: case 33: return true;
+        case 1:
+        case 8:
+        case 9:
+        case 11:
+        case 15:
+        case 16:
+        case 22:
+        case 24:
+        case 33: return true;
         default: return false;
     }
 }

@@ -67,8 +67,8 @@ void TShortText::Assign(std::string_view text) {
 // hooks) and the trial runs of the term-amount search (owner null).
 struct TSimCore {
     static TAccumulators Accumulators(const TSimState& s) {
-        return {s.Balance, s.AccruedInterest, s.AccruedFees, s.SecondLine, s.TotalPaidOut,
-                s.TotalPaid, s.TotalFees, s.TotalInterest, s.TotalSecondLine};
+        return {s.Balance,   s.AccruedInterest, s.AccruedFees,   s.SecondLine,     s.TotalPaidOut,
+                s.TotalPaid, s.TotalFees,       s.TotalInterest, s.TotalSecondLine};
     }
 
     static bool Sane(const TSimState& s) {
@@ -186,10 +186,17 @@ struct TSimCore {
         for (char raw : program) {
             const char c = (raw >= 'a' && raw <= 'z') ? static_cast<char>(raw - 'a' + 'A') : raw;
             switch (c) {
-                case 'A': case 'B': case 'K': case 'U': r.Mode = c; break;
+                case 'A':
+                case 'B':
+                case 'K':
+                case 'U': r.Mode = c; break;
                 case 'R': Take(s, s.AccruedInterest); break;
-                case 'S': Compound(s); Take(s, s.AccruedInterest); break;
-                case 'I': case 'T': Take(s, s.Balance); break;
+                case 'S':
+                    Compound(s);
+                    Take(s, s.AccruedInterest);
+                    break;
+                case 'I':
+                case 'T': Take(s, s.Balance); break;
                 case 'O': Take(s, s.AccruedFees); break;
                 case 'F': Take(s, s.SecondLine); break;
                 case 'E': advanceMode = r.Mode; break;
@@ -279,14 +286,17 @@ struct TSimCore {
     static double StandardInstalment(const TSimState& s) {
         std::int64_t n = 1;
         if (s.TermDays > 0 && s.EndDate != 0 && s.FirstDue != 0)
-            n = (static_cast<std::int64_t>(DayNumber360(s.EndDate)) - DayNumber360(s.FirstDue)) / s.TermDays + 1;
+            n = (static_cast<std::int64_t>(DayNumber360(s.EndDate)) - DayNumber360(s.FirstDue)) /
+                    s.TermDays +
+                1;
         if (n < 1) n = 1;
         return R(0.5 - R(s.Balance) / static_cast<double>(n));
     }
 
     static NameLookup ValueLookup(const TSimState& s) {
         return [&s](std::string_view name) -> std::optional<double> {
-            if (SameName(name, "RENTESATS") || SameName(name, "RNTSATS")) return s.Bands[0].Rate / 1000.0;
+            if (SameName(name, "RENTESATS") || SameName(name, "RNTSATS"))
+                return s.Bands[0].Rate / 1000.0;
             if (SameName(name, "PROVISJON")) return s.TermFee;
             if (SameName(name, "TERMINLENGDE") || SameName(name, "TERMLEN"))
                 return static_cast<double>(s.TermDays);
@@ -305,7 +315,8 @@ struct TSimCore {
                 for (auto it = list.rbegin(); it != list.rend(); ++it) {
                     if (it->Number != param::PayoutDate) continue;
                     // The payout date itself may not refer to the payout date.
-                    if (auto d = ParseDateExpression(ParameterValue(it->Number, it->Text), {}, ValueLookup(s)))
+                    if (auto d = ParseDateExpression(ParameterValue(it->Number, it->Text), {},
+                                                     ValueLookup(s)))
                         return d;
                     break;
                 }
@@ -348,12 +359,13 @@ struct TSimCore {
         return true;
     }
 
-    static void ApplyLoanType(TSimState& s, const TSimulering* owner, std::string_view name, int depth);
+    static void ApplyLoanType(TSimState& s, const TSimulering* owner, std::string_view name,
+                              int depth);
 
     // Sets one parameter directly in the state; returns its numeric value (0 when it has
     // none or did not read).
-    static double Apply(TSimState& s, const TSimulering* owner, ParamNo number, std::string_view text,
-                        int depth) {
+    static double Apply(TSimState& s, const TSimulering* owner, ParamNo number,
+                        std::string_view text, int depth) {
         const std::string_view v = ParameterValue(number, text);
         double x = 0.0;
         std::int32_t i = 0;
@@ -383,9 +395,7 @@ struct TSimCore {
             case param::TermFee:
                 if (ReadAmount(v, s, x)) s.TermFee = x;
                 return x;
-            case param::LoanType:
-                ApplyLoanType(s, owner, v, depth + 1);
-                return 0.0;
+            case param::LoanType: ApplyLoanType(s, owner, v, depth + 1); return 0.0;
             case param::PayoutDate:
                 if (ReadDate(v, s, owner, d)) s.PayoutDate = d;
                 return d;
@@ -402,11 +412,10 @@ struct TSimCore {
             case param::CapPeriod:
                 if (ReadDays(v, s, i)) s.CapPeriodDays = i;
                 return i;
-            case param::MonthSet:
-                s.MonthSet = ParseMonthSet(v);
-                return s.MonthSet;
+            case param::MonthSet: s.MonthSet = ParseMonthSet(v); return s.MonthSet;
             case param::Duration:
-                if (ReadDays(v, s, i)) s.DurationDays = std::clamp(i, -kMaxDurationDays * 10, kMaxDurationDays * 10);
+                if (ReadDays(v, s, i))
+                    s.DurationDays = std::clamp(i, -kMaxDurationDays * 10, kMaxDurationDays * 10);
                 return i;
             case param::EndDate:
                 if (ReadDate(v, s, owner, d)) s.EndDate = d;
@@ -419,9 +428,7 @@ struct TSimCore {
             case param::YearEndAddition:
                 if (ReadAmount(v, s, x)) s.YearEndAddition = static_cast<std::int32_t>(x);
                 return x;
-            case param::TermAmount:
-                s.TermAmountProgram.Assign(v);
-                return 0.0;
+            case param::TermAmount: s.TermAmountProgram.Assign(v); return 0.0;
             case param::EstablishmentFee:
                 if (ReadAmount(v, s, x)) s.EstablishmentFee = x;
                 return x;
@@ -479,7 +486,8 @@ int gLoanTypeBudget = 0;
 constexpr int kLoanTypeBudget = 256;
 }  // namespace
 
-void TSimCore::ApplyLoanType(TSimState& s, const TSimulering* owner, std::string_view name, int depth) {
+void TSimCore::ApplyLoanType(TSimState& s, const TSimulering* owner, std::string_view name,
+                             int depth) {
     (void)depth;
     const TLoanTypeSection* section = LoanTypes().Find(name);
     if (!section) return;
@@ -495,7 +503,9 @@ void TSimCore::ApplyLoanType(TSimState& s, const TSimulering* owner, std::string
         ~TLeave() { --gLoanTypeNesting; }
     } leave;
     const std::string_view text = section->Body;
-    auto separator = [](char c) { return c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    auto separator = [](char c) {
+        return c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    };
     std::size_t pos = 0;
     while (pos < text.size()) {
         while (pos < text.size() && separator(text[pos])) ++pos;
@@ -581,7 +591,8 @@ void TSimulering::OnChangeDate(TPackedDate date) {
         Status = simstatus::BadTermLength;
         return;
     }
-    if (EndDate != 0 && static_cast<std::int64_t>(DayNumber(EndDate)) - DayNumber(PayoutDate) > 35640) {
+    if (EndDate != 0 &&
+        static_cast<std::int64_t>(DayNumber(EndDate)) - DayNumber(PayoutDate) > 35640) {
         Status = simstatus::TooLong;
         return;
     }
@@ -663,7 +674,8 @@ void TSimulering::ApplyList() {
     for (const auto& entry : parameters_) {
         if (entry.Number == param::ChangeDate) {
             TPackedDate d = 0;
-            if (TSimCore::ReadDate(ParameterValue(entry.Number, entry.Text), *this, this, d)) changeDate = d;
+            if (TSimCore::ReadDate(ParameterValue(entry.Number, entry.Text), *this, this, d))
+                changeDate = d;
             continue;
         }
         if (entry.Number == param::ResetChangeDate) {
@@ -675,8 +687,9 @@ void TSimulering::ApplyList() {
         else
             dated_.push_back({changeDate, entry.Number, entry.Text});
     }
-    std::stable_sort(dated_.begin(), dated_.end(),
-                     [](const TDatedParameter& a, const TDatedParameter& b) { return a.Date < b.Date; });
+    std::stable_sort(
+        dated_.begin(), dated_.end(),
+        [](const TDatedParameter& a, const TDatedParameter& b) { return a.Date < b.Date; });
 }
 
 void TSimulering::Run() {
@@ -696,7 +709,8 @@ void TSimulering::Run() {
         return;
     }
     TSimCore::SetEndFromDuration(*this);
-    if (FirstDue == 0) FirstDue = AddMonths(PayoutDate, std::clamp(TermDays / 30, 0, kRunLimitMonths));
+    if (FirstDue == 0)
+        FirstDue = AddMonths(PayoutDate, std::clamp(TermDays / 30, 0, kRunLimitMonths));
     if (EndDate != 0) {
         if (static_cast<std::int64_t>(DayNumber(EndDate)) - DayNumber(PayoutDate) > 35640) {
             Status = simstatus::TooLong;
@@ -756,7 +770,8 @@ void TSimulering::Start() {
 
     // Fees of the terms skipped before the first due date.
     const std::int64_t skipped =
-        (static_cast<std::int64_t>(DayNumber(FirstDue)) - DayNumber(PayoutDate) - TermDays / 3) / TermDays;
+        (static_cast<std::int64_t>(DayNumber(FirstDue)) - DayNumber(PayoutDate) - TermDays / 3) /
+        TermDays;
     if (skipped > 0) TSimCore::ChargeFee(*this, static_cast<double>(skipped) * TermFee);
 
     NextTerm = FirstDue;
@@ -777,7 +792,8 @@ void TSimulering::Start() {
     NextCap = kNeverDate;
     if (capMonths > 0) {
         NextCap = FirstOfYear(PayoutDate);
-        for (int guard = 0; NextCap <= PayoutDate && guard <= 12; ++guard) NextCap = AddMonths(NextCap, capMonths);
+        for (int guard = 0; NextCap <= PayoutDate && guard <= 12; ++guard)
+            NextCap = AddMonths(NextCap, capMonths);
     }
     if (!TSimCore::Sane(*this)) Status = simstatus::RateTooLarge;
 }
@@ -856,7 +872,8 @@ double TSimulering::TrialEndValue(double amount, std::int32_t step, double targe
         if (changed) {
             // A change the real run will refuse ends the trial here; the run then stops
             // with its status at that date.
-            if (s.TermDays < 30 || s.TermDays > kMaxTermDays || s.EndDate == 0 || s.EndDate < s.Current)
+            if (s.TermDays < 30 || s.TermDays > kMaxTermDays || s.EndDate == 0 ||
+                s.EndDate < s.Current)
                 break;
             limit = AddDays(s.EndDate, 1);
             if (limit > runLimit) break;
@@ -867,7 +884,8 @@ double TSimulering::TrialEndValue(double amount, std::int32_t step, double targe
         }
         TPackedDate next = std::min({s.NextTerm, s.NextCap, s.NextYearEnd});
         if (limit > s.Current) next = std::min(next, limit);
-        if (s.ChangeIndex < dated_.size()) next = std::min(next, std::max(dated_[s.ChangeIndex].Date, s.Current));
+        if (s.ChangeIndex < dated_.size())
+            next = std::min(next, std::max(dated_[s.ChangeIndex].Date, s.Current));
         if (next > runLimit || next < s.Current) return kTrialFailed;
         TSimCore::AccrueTo(s, next);
         s.Current = next;
@@ -1018,7 +1036,9 @@ void TSimulering::EnsureRun() {
     if (!hasRun_) Run();
 }
 
-void TSimulering::RunProgram(std::string_view program) { TSimCore::RunProgram(*this, program, this); }
+void TSimulering::RunProgram(std::string_view program) {
+    TSimCore::RunProgram(*this, program, this);
+}
 
 void TSimulering::AccrueTo(TPackedDate date) { TSimCore::AccrueTo(*this, date); }
 
@@ -1032,7 +1052,8 @@ double TSimulering::EffectiveRate() {
     return cashFlows_.EffectiveRate();
 }
 
-std::uint16_t TSimulering::GetCoreResult(std::string_view name, char* buffer, std::uint16_t capacity) {
+std::uint16_t TSimulering::GetCoreResult(std::string_view name, char* buffer,
+                                         std::uint16_t capacity) {
     EnsureRun();
     char text[64];
     if (SameText(name, "EFFRNT")) {
@@ -1048,7 +1069,8 @@ std::uint16_t TSimulering::GetCoreResult(std::string_view name, char* buffer, st
     for (char* p = text; *p; ++p)
         if (*p == '.') *p = ',';
     const std::size_t length = std::strlen(text);
-    if (length <= 30 && buffer && std::size_t{capacity} >= length + 2) std::memcpy(buffer, text, length + 1);
+    if (length <= 30 && buffer && std::size_t{capacity} >= length + 2)
+        std::memcpy(buffer, text, length + 1);
     return Status;
 }
 

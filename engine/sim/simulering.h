@@ -98,8 +98,8 @@ struct TSimState {
     double TotalSecondLine = 0.0;
 
     TPackedDate LastAccrual = 0;
-    int Calendar = 0;          // 0 "360", 1 "365", 2 "366"/"365(6)"
-    std::int32_t Carry = 0;    // carry of the letter programs
+    int Calendar = 0;        // 0 "360", 1 "365", 2 "366"/"365(6)"
+    std::int32_t Carry = 0;  // carry of the letter programs
 
     std::array<TRateBand, 3> Bands{};  // band 1 has limit 0
     std::int32_t SecondRate = 0;       // x 1000
@@ -143,12 +143,12 @@ struct TSimState {
     bool FlagOdms = false;               // 54
     bool FlagRntGf = false;              // 55
     bool FirstTermDone = false;
-    bool RateOutOfRange = false;         // a rate did not fit its field
-    double ExtraordinaryPending = 0.0;   // parameter 44 waiting for its date
-    bool Fault = false;                  // a formula left its range (reported as 102)
-    double MarkFees = 0.0;               // AccruedFees and SecondLine after the previous term
+    bool RateOutOfRange = false;        // a rate did not fit its field
+    double ExtraordinaryPending = 0.0;  // parameter 44 waiting for its date
+    bool Fault = false;                 // a formula left its range (reported as 102)
+    double MarkFees = 0.0;              // AccruedFees and SecondLine after the previous term
     double MarkSecond = 0.0;
-    double LastProgramB = 0.0;           // B sum of the last letter program
+    double LastProgramB = 0.0;  // B sum of the last letter program
 
     // Set directly by the calculation; kept by the reset at the start of a run.
     double TargetBalance = 0.0;  // balance the term amount must leave at the end

@@ -34,10 +34,35 @@ private:
 };
 
 const char* const kMasks[] = {
-    "T0", "T2", "N3", "N0", "N", "T0-", "T2-H0", "N0--", "N2;100;%", "T1;1000;MNOK", "N2;%",
-    "T0;kr", "DD.MM.YYYY", "DD.MM.YY", "hh:nn", "## ## ## ##", "##.##.## #####", "####.##.#####",
-    "{0123456789}", "{0123456789-}", "{NOno0123456789MVAmva }", "{*}", "{abc}##-##", "__.__.____",
-    "(___) ___-____", "A", "", "N2H0", "T3--;0,01;x y",
+    "T0",
+    "T2",
+    "N3",
+    "N0",
+    "N",
+    "T0-",
+    "T2-H0",
+    "N0--",
+    "N2;100;%",
+    "T1;1000;MNOK",
+    "N2;%",
+    "T0;kr",
+    "DD.MM.YYYY",
+    "DD.MM.YY",
+    "hh:nn",
+    "## ## ## ##",
+    "##.##.## #####",
+    "####.##.#####",
+    "{0123456789}",
+    "{0123456789-}",
+    "{NOno0123456789MVAmva }",
+    "{*}",
+    "{abc}##-##",
+    "__.__.____",
+    "(___) ___-____",
+    "A",
+    "",
+    "N2H0",
+    "T3--;0,01;x y",
 };
 
 std::string mask(Input& in) {
@@ -68,15 +93,13 @@ bool hasDigitLiteral(std::string_view tmpl) {
 // Kinds whose shown text is a fixed point of Reformat.
 bool promisesStableReformat(const TFilter& f) {
     switch (f.Kind()) {
-        case FilterKind::fkDecimal: case FilterKind::fkInteger: case FilterKind::fkThousands:
-        case FilterKind::fkPlain:
-            return true;
-        case FilterKind::fkScaled:
-            return isPowerOfTen(f.Factor());
-        case FilterKind::fkTemplate:
-            return !f.HasCharSet() && !hasDigitLiteral(f.Template());
-        case FilterKind::fkUnderscore:
-            return !hasDigitLiteral(f.Template());
+        case FilterKind::fkDecimal:
+        case FilterKind::fkInteger:
+        case FilterKind::fkThousands:
+        case FilterKind::fkPlain: return true;
+        case FilterKind::fkScaled: return isPowerOfTen(f.Factor());
+        case FilterKind::fkTemplate: return !f.HasCharSet() && !hasDigitLiteral(f.Template());
+        case FilterKind::fkUnderscore: return !hasDigitLiteral(f.Template());
     }
     return false;
 }
@@ -96,7 +119,10 @@ public:
     void SetText(std::string_view t) override { text = t; }
     int SelStart() const override { return start; }
     int SelLength() const override { return length; }
-    void SetSelection(int s, int l) override { start = s; length = l; }
+    void SetSelection(int s, int l) override {
+        start = s;
+        length = l;
+    }
     void NotifyChange() override {
         if (filter) filter->Change();
     }
@@ -107,8 +133,10 @@ public:
 
 void checkEdit(const Edit& edit, const TEditFilter& f) {
     if (f.MaxLen() > 0) {
-        check(edit.text.size() <= static_cast<size_t>(f.MaxLen()), "control text longer than MaxLen");
-        check(f.ShownText().size() <= static_cast<size_t>(f.MaxLen()), "shown text longer than MaxLen");
+        check(edit.text.size() <= static_cast<size_t>(f.MaxLen()),
+              "control text longer than MaxLen");
+        check(f.ShownText().size() <= static_cast<size_t>(f.MaxLen()),
+              "shown text longer than MaxLen");
     }
     check(f.ShownText() == edit.text, "shown text differs from the control");
 }
@@ -138,18 +166,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     f.SetMask(m);
     f.SetStr(raw);
     checkEdit(edit, f);
-    const EditKey keys[] = {EditKey::Other, EditKey::Delete, EditKey::Left, EditKey::Right,
-                            EditKey::Tab, EditKey::Enter, EditKey::Divide, EditKey::Multiply,
-                            EditKey::Add, EditKey::Subtract, EditKey::F12};
+    const EditKey keys[] = {EditKey::Other, EditKey::Delete,   EditKey::Left,   EditKey::Right,
+                            EditKey::Tab,   EditKey::Enter,    EditKey::Divide, EditKey::Multiply,
+                            EditKey::Add,   EditKey::Subtract, EditKey::F12};
     for (int steps = 0; steps < 200 && !in.empty(); ++steps) {
         const uint8_t op = in.byte() % 16;
         switch (op) {
-            case 0: case 1: case 2:
-                f.KeyPress(static_cast<char>(in.byte()));
-                break;
+            case 0:
+            case 1:
+            case 2: f.KeyPress(static_cast<char>(in.byte())); break;
             case 3: {
                 uint8_t k = in.byte(), mods = in.byte();
-                f.KeyDown(keys[k % 11], {.shift = (mods & 1) != 0, .ctrl = (mods & 2) != 0, .alt = (mods & 4) != 0});
+                f.KeyDown(
+                    keys[k % 11],
+                    {.shift = (mods & 1) != 0, .ctrl = (mods & 2) != 0, .alt = (mods & 4) != 0});
                 break;
             }
             case 4:

@@ -2,14 +2,14 @@
 // is there and that every other section kept its lines.
 #include "support/ini.h"
 
+#include <unistd.h>
 #include <cstdint>
-#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace korvant::support;
@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         before = Shape(ini.File());
         ini.UseSection(section);
         auto& sections = ini.File().Sections;
-        target = static_cast<std::size_t>(std::distance(sections.begin(), ini.File().FindSection(section)));
+        target = static_cast<std::size_t>(
+            std::distance(sections.begin(), ini.File().FindSection(section)));
         ini.WriteString(key, value);
         Check(ini.ReadString(key) == value, "value not read back before saving");
     }
@@ -68,10 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(again.SelectSection(section), "section lost");
     Check(again.ReadString(key) == value, "value not read back after saving");
     const TShape after = Shape(again.File());
-    Check(after.size() == before.size() + (target == before.size() ? 1 : 0), "section count changed");
+    Check(after.size() == before.size() + (target == before.size() ? 1 : 0),
+          "section count changed");
     for (std::size_t i = 0; i < before.size(); ++i) {
         Check(after[i].first == before[i].first, "section name changed");
-        if (i != target) Check(after[i].second == before[i].second, "lines of another section changed");
+        if (i != target)
+            Check(after[i].second == before[i].second, "lines of another section changed");
     }
     return 0;
 }

@@ -119,10 +119,11 @@ TEST(Filters, SubStreamWindow) {
 }
 
 TEST(Zlib, RoundTripsEveryLevelRawAndWithHeader) {
-    const std::vector<std::string> inputs = {"", "abc", std::string(300000, 'x'), mixedData(700000, 7)};
+    const std::vector<std::string> inputs = {"", "abc", std::string(300000, 'x'),
+                                             mixedData(700000, 7)};
     for (bool header : {false, true})
-        for (auto level : {TCompressionLevel::None, TCompressionLevel::Fastest, TCompressionLevel::Default,
-                           TCompressionLevel::Max})
+        for (auto level : {TCompressionLevel::None, TCompressionLevel::Fastest,
+                           TCompressionLevel::Default, TCompressionLevel::Max})
             for (const std::string& in : inputs) {
                 TMemoryStream packed;
                 {
@@ -156,7 +157,8 @@ TEST(Zlib, BadAndTruncatedInputRaiseDecompressionError) {
         d.Write(in.data(), in.size());
         d.Finish();
     }
-    std::vector<std::uint8_t> cut(packed.Data().begin(), packed.Data().begin() + packed.Data().size() / 2);
+    std::vector<std::uint8_t> cut(packed.Data().begin(),
+                                  packed.Data().begin() + packed.Data().size() / 2);
     TMemoryStream truncated(cut);
     TInflationStream a(Borrow(truncated));
     expectError<EDecompressionError>([&] { readAll(a); }, "error");
@@ -205,7 +207,8 @@ TEST(Ciphers, TraditionalRoundTripAndWrongPassword) {
     enc.Seek(0, TSeekOrigin::Beginning);
     EXPECT_NO_THROW(TZip20DecryptFilter(Borrow(enc), "hemmelig", 0x00, 0xA7));
     enc.Seek(0, TSeekOrigin::Beginning);
-    expectError<EZip>([&] { TZip20DecryptFilter(Borrow(enc), "Hemmelig", 0xA7); }, "Feil passord for zip-fil");
+    expectError<EZip>([&] { TZip20DecryptFilter(Borrow(enc), "Hemmelig", 0xA7); },
+                      "Feil passord for zip-fil");
 }
 
 TEST(Ciphers, WinZipAesRoundTripWrongPasswordAndTampering) {

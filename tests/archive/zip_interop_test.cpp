@@ -20,16 +20,14 @@ struct Result {
 
 std::string quote(const fs::path& p) {
     std::string s = "'";
-    for (char c : p.string())
-        s += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : p.string()) s += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return s + "'";
 }
 
 Result run(const std::string& command) {
     const std::string full = "LC_ALL=C.UTF-8 " + command + " 2>&1";
     FILE* pipe = ::popen(full.c_str(), "r");
-    if (!pipe)
-        return {-1, "popen failed"};
+    if (!pipe) return {-1, "popen failed"};
     std::string out;
     std::array<char, 4096> buf{};
     for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0;)
@@ -55,8 +53,7 @@ const std::map<std::string, std::string>& sampleFiles() {
 }
 
 void writeSamples(const fs::path& root) {
-    for (const auto& [name, data] : sampleFiles())
-        writeFile(root / name, data);
+    for (const auto& [name, data] : sampleFiles()) writeFile(root / name, data);
 }
 
 void expectSamples(const fs::path& root) {
@@ -66,7 +63,8 @@ void expectSamples(const fs::path& root) {
     }
 }
 
-fs::path ourArchive(const TempDir& dir, const std::string& password, TZipEncryption kind = TZipEncryption::WinZipAES) {
+fs::path ourArchive(const TempDir& dir, const std::string& password,
+                    TZipEncryption kind = TZipEncryption::WinZipAES) {
     writeSamples(dir / "src");
     TZip zip;
     zip.FileName = dir / "ours.zip";
@@ -101,7 +99,8 @@ TEST(Interop, AesArchivePasses7zWithThePassword) {
     const Result t = run("7z t -p" + quote("Hemmelig æ!") + " " + quote(zip));
     EXPECT_EQ(t.rc, 0) << t.output;
     EXPECT_NE(t.output.find("Everything is Ok"), std::string::npos) << t.output;
-    const Result x = run("7z x -y -p" + quote("Hemmelig æ!") + " -o" + quote(dir / "x") + " " + quote(zip));
+    const Result x =
+        run("7z x -y -p" + quote("Hemmelig æ!") + " -o" + quote(dir / "x") + " " + quote(zip));
     EXPECT_EQ(x.rc, 0) << x.output;
     expectSamples(dir / "x");
     EXPECT_NE(run("7z t -pfeil " + quote(zip)).rc, 0);
@@ -133,11 +132,13 @@ TEST(Interop, InfoZipArchivesExtractByteForByte) {
     for (const std::string options : {"", "-P 'gammelt passord'"}) {
         const fs::path zip = dir / "infozip.zip";
         fs::remove(zip);
-        const Result z = run("cd " + quote(dir / "src") + " && zip -q -r " + options + " " + quote(zip) + " .");
+        const Result z =
+            run("cd " + quote(dir / "src") + " && zip -q -r " + options + " " + quote(zip) + " .");
         ASSERT_EQ(z.rc, 0) << z.output;
         const fs::path out = dir / ("out" + std::to_string(options.size()));
         std::string error;
-        ASSERT_EQ(ExtractFromZip(zip, out, {}, "gammelt passord", &error), 0) << options << ": " << error;
+        ASSERT_EQ(ExtractFromZip(zip, out, {}, "gammelt passord", &error), 0)
+            << options << ": " << error;
         expectSamples(out);
         if (!options.empty()) {
             EXPECT_EQ(ExtractFromZip(zip, dir / "wrong", {}, "galt", &error), -1);
@@ -151,8 +152,8 @@ TEST(Interop, SevenZipAes128ArchivesExtractByteForByte) {
     TempDir dir;
     writeSamples(dir / "src");
     const fs::path zip = dir / "7z.zip";
-    const Result z =
-        run("cd " + quote(dir / "src") + " && 7z a -tzip -mem=AES128 -p'sju zipp' " + quote(zip) + " .");
+    const Result z = run("cd " + quote(dir / "src") + " && 7z a -tzip -mem=AES128 -p'sju zipp' " +
+                         quote(zip) + " .");
     ASSERT_EQ(z.rc, 0) << z.output;
     std::string error;
     ASSERT_EQ(ExtractFromZip(zip, dir / "out", {}, "sju zipp", &error), 0) << error;

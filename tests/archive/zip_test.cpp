@@ -40,7 +40,8 @@ void put32(std::string& s, std::uint32_t v) {
 
 // One stored entry laid out by hand, for header forms our own writer never makes.
 std::vector<std::uint8_t> rawStoredArchive(const std::string& rawName, const std::string& extra,
-                                           std::uint16_t madeBy, std::uint16_t flags, const std::string& data) {
+                                           std::uint16_t madeBy, std::uint16_t flags,
+                                           const std::string& data) {
     const std::uint32_t crc = TCRC32hash::Of(data.data(), data.size());
     auto common = [&](std::string& s) {
         put16(s, 10);
@@ -90,8 +91,7 @@ std::vector<std::uint8_t> buildArchive(const std::vector<Entry>& entries) {
         TZipFile zip(mem, TZipFile::TOpenMode::Create);
         for (const Entry& e : entries) {
             TZipHdr& h = zip.AddEntry(e.name, 1700000000, e.password);
-            if (!e.password.empty())
-                h.Encryption = e.encryption;
+            if (!e.password.empty()) h.Encryption = e.encryption;
             TMemoryStream src(e.data.data(), e.data.size());
             zip.WriteEntry(src);
         }
@@ -109,7 +109,8 @@ std::size_t centralRecord(const std::vector<std::uint8_t>& d, int index) {
 }
 
 // Opens the archive and extracts every entry; returns the first error text, "" when none.
-std::string openAndExtractAll(const std::vector<std::uint8_t>& d, const std::string& password = {}) {
+std::string openAndExtractAll(const std::vector<std::uint8_t>& d,
+                              const std::string& password = {}) {
     try {
         TZipFile zip(std::make_shared<TMemoryStream>(d), TZipFile::TOpenMode::Read);
         for (std::size_t i = 0; i < zip.Count(); ++i) {
@@ -122,7 +123,8 @@ std::string openAndExtractAll(const std::vector<std::uint8_t>& d, const std::str
     }
 }
 
-std::string extractText(const std::vector<std::uint8_t>& d, std::size_t index, const std::string& password = {}) {
+std::string extractText(const std::vector<std::uint8_t>& d, std::size_t index,
+                        const std::string& password = {}) {
     TZipFile zip(std::make_shared<TMemoryStream>(d), TZipFile::TOpenMode::Read);
     TMemoryStream out;
     zip.ExtractEntry(index, out, password);
@@ -132,24 +134,21 @@ std::string extractText(const std::vector<std::uint8_t>& d, std::size_t index, c
 std::set<std::string> entryNames(const fs::path& archive) {
     TZipFile zip(archive, TZipFile::TOpenMode::Read);
     std::set<std::string> names;
-    for (std::size_t i = 0; i < zip.Count(); ++i)
-        names.insert(zip.Entry(i).Name);
+    for (std::size_t i = 0; i < zip.Count(); ++i) names.insert(zip.Entry(i).Name);
     return names;
 }
 
 std::set<std::string> filesUnder(const fs::path& root) {
     std::set<std::string> names;
     for (const auto& e : fs::recursive_directory_iterator(root))
-        if (!e.is_directory())
-            names.insert(e.path().lexically_relative(root).generic_string());
+        if (!e.is_directory()) names.insert(e.path().lexically_relative(root).generic_string());
     return names;
 }
 
 class FailingStream : public TStream {
 public:
     std::size_t Read(void* buffer, std::size_t count) override {
-        if (calls_++ > 0)
-            throw EStreamError("Read error");
+        if (calls_++ > 0) throw EStreamError("Read error");
         std::memset(buffer, 'q', count);
         return count;
     }
@@ -167,11 +166,10 @@ TEST(ZipFiles, FolderAndPatternsStoreRelativeNamesAndRoundTrip) {
     const fs::path src = dir / "src";
     const std::map<std::string, std::string> files = {
         {"a.txt", mixedData(40000, 1)},        {"empty.txt", ""},
-        {"blåbærsyltetøy.txt", "norsk"},        {"sub/b.bin", mixedData(300000, 2)},
+        {"blåbærsyltetøy.txt", "norsk"},       {"sub/b.bin", mixedData(300000, 2)},
         {"sub/deeper/c.txt", "dypt nede\r\n"},
     };
-    for (const auto& [name, data] : files)
-        writeFile(src / name, data);
+    for (const auto& [name, data] : files) writeFile(src / name, data);
 
     TZip zip;
     zip.FileName = dir / "out.zip";
@@ -186,15 +184,15 @@ TEST(ZipFiles, FolderAndPatternsStoreRelativeNamesAndRoundTrip) {
 
     std::string error;
     ASSERT_EQ(ExtractFromZip(zip.FileName, dir / "x", {}, {}, &error), 0) << error;
-    for (const auto& [name, data] : files)
-        EXPECT_EQ(readFile(dir / "x" / name), data) << name;
+    for (const auto& [name, data] : files) EXPECT_EQ(readFile(dir / "x" / name), data) << name;
 
     // A pattern matches in sub-folders too; a plain file goes under its bare name.
     zip.Files = {src / "*.txt", src / "sub" / "b.bin"};
     zip.OnProgress = nullptr;
     zip.ZipFiles();
     EXPECT_EQ(entryNames(zip.FileName),
-              (std::set<std::string>{"a.txt", "empty.txt", "blåbærsyltetøy.txt", "sub/deeper/c.txt", "b.bin"}));
+              (std::set<std::string>{"a.txt", "empty.txt", "blåbærsyltetøy.txt", "sub/deeper/c.txt",
+                                     "b.bin"}));
 
     // Only the listed entries
     ASSERT_EQ(ExtractFromZip(zip.FileName, dir / "y", {"b.bin", "sub/deeper/c.txt"}), 0);
@@ -259,7 +257,8 @@ TEST(ZipFiles, WrongPasswordsOfBothKindsLeaveNoFile) {
 }
 
 TEST(ZipFile, WrittenHeadersFollowTheFormat) {
-    const auto d = buildArchive({{"plain.txt", "hello hello hello", ""}, {"sikret.txt", "abc", "pw"},
+    const auto d = buildArchive({{"plain.txt", "hello hello hello", ""},
+                                 {"sikret.txt", "abc", "pw"},
                                  {"ærlig.txt", "x", ""}});
     // local header of the plain entry: version 20, no flags, deflate, sizes patched in
     EXPECT_EQ(get32(d, 0), 0x04034b50u);
@@ -270,7 +269,7 @@ TEST(ZipFile, WrittenHeadersFollowTheFormat) {
     EXPECT_EQ(get32(d, 22), 17u);
     const std::size_t c0 = centralRecord(d, 0);
     EXPECT_EQ(get32(d, c0 + 20), get32(d, 18));  // compressed size equal in both headers
-    EXPECT_EQ(get16(d, c0 + 4), 0x0314);          // made on Unix by version 2.0
+    EXPECT_EQ(get16(d, c0 + 4), 0x0314);         // made on Unix by version 2.0
     EXPECT_EQ(get16(d, c0 + 6), 20);
     EXPECT_EQ(get32(d, c0 + 38) >> 16, 0100644u);
 
@@ -314,9 +313,11 @@ TEST(ZipFile, NamesFlaggedAreUtf8OthersCodePage850) {
     // Bytes that are also UTF-8: a DOS tool meant code page 850, a Unix tool meant UTF-8.
     d[c0 + 46] = 0xC3;
     d[c0 + 47] = 0xA5;
-    EXPECT_EQ(TZipFile(std::make_shared<TMemoryStream>(d), TZipFile::TOpenMode::Read).Entry(0).Name, "å.txt");
+    EXPECT_EQ(TZipFile(std::make_shared<TMemoryStream>(d), TZipFile::TOpenMode::Read).Entry(0).Name,
+              "å.txt");
     set16(d, c0 + 4, 20);
-    EXPECT_EQ(TZipFile(std::make_shared<TMemoryStream>(d), TZipFile::TOpenMode::Read).Entry(0).Name, "├Ñ.txt");
+    EXPECT_EQ(TZipFile(std::make_shared<TMemoryStream>(d), TZipFile::TOpenMode::Read).Entry(0).Name,
+              "├Ñ.txt");
     EXPECT_EQ(Cp850ToUtf8("\x91\x92\x9d\xb5\xe1"), "æÆØÁß");
 }
 
@@ -363,29 +364,38 @@ TEST(ZipFile, OpeningWhatIsNotAnArchive) {
 }
 
 TEST(ZipFile, BadInputGivesItsErrorText) {
-    const std::vector<Entry> entries = {{"one.txt", mixedData(5000, 9), ""}, {"two.txt", "second", ""}};
+    const std::vector<Entry> entries = {{"one.txt", mixedData(5000, 9), ""},
+                                        {"two.txt", "second", ""}};
     const auto good = buildArchive(entries);
     ASSERT_EQ(openAndExtractAll(good), "");
     const std::size_t c0 = centralRecord(good, 0), c1 = centralRecord(good, 1), e = endRecord(good);
 
-    const std::vector<std::pair<std::function<void(std::vector<std::uint8_t>&)>, std::string>> cases = {
-        {[&](auto& d) { d[c1] = 'X'; }, "Feil SIG."},
-        {[&](auto& d) { d[0] = 'X'; }, "Feil SIG."},
-        {[&](auto& d) { set32(d, c1 + 42, 0x7FFFFFF0); }, "Feil SIG."},
-        {[&](auto& d) { set32(d, e + 16, static_cast<std::uint32_t>(d.size())); }, "Not a zip file!"},
-        {[&](auto& d) { set32(d, e + 12, 0x10000); }, "Not a zip file!"},
-        {[&](auto& d) { set16(d, e + 10, 3); }, "Feil SIG."},
-        {[&](auto& d) { set32(d, c0 + 16, 0x12345678); }, "Feil CRC!"},
-        {[&](auto& d) { set32(d, c0 + 24, 4999); }, "Entry size does not match the archive"},
-        {[&](auto& d) { set32(d, c0 + 24, 5001); }, "Entry size does not match the archive"},
-        {[&](auto& d) { set32(d, c1 + 20, get32(d, c1 + 20) + 200); }, "Entry data outside the archive"},
-        {[&](auto& d) { set32(d, c0 + 20, get32(d, c0 + 20) + 1); }, "Entry overlaps another entry"},
-        {[&](auto& d) { set32(d, c1 + 42, 0); }, "Entry overlaps another entry"},
-        {[&](auto& d) { set16(d, c0 + 10, 12); }, "Unsupported compression method"},
-        {[&](auto& d) { set16(d, c0 + 10, 99); set16(d, c0 + 8, 1); }, "EFData missing."},
-        {[&](auto& d) { set16(d, c0 + 8, 0x41); }, "N.Sup."},
-        {[&](auto& d) { set16(d, c0 + 8, 1); }, "Feil passord for zip-fil"},
-    };
+    const std::vector<std::pair<std::function<void(std::vector<std::uint8_t>&)>, std::string>>
+        cases = {
+            {[&](auto& d) { d[c1] = 'X'; }, "Feil SIG."},
+            {[&](auto& d) { d[0] = 'X'; }, "Feil SIG."},
+            {[&](auto& d) { set32(d, c1 + 42, 0x7FFFFFF0); }, "Feil SIG."},
+            {[&](auto& d) { set32(d, e + 16, static_cast<std::uint32_t>(d.size())); },
+             "Not a zip file!"},
+            {[&](auto& d) { set32(d, e + 12, 0x10000); }, "Not a zip file!"},
+            {[&](auto& d) { set16(d, e + 10, 3); }, "Feil SIG."},
+            {[&](auto& d) { set32(d, c0 + 16, 0x12345678); }, "Feil CRC!"},
+            {[&](auto& d) { set32(d, c0 + 24, 4999); }, "Entry size does not match the archive"},
+            {[&](auto& d) { set32(d, c0 + 24, 5001); }, "Entry size does not match the archive"},
+            {[&](auto& d) { set32(d, c1 + 20, get32(d, c1 + 20) + 200); },
+             "Entry data outside the archive"},
+            {[&](auto& d) { set32(d, c0 + 20, get32(d, c0 + 20) + 1); },
+             "Entry overlaps another entry"},
+            {[&](auto& d) { set32(d, c1 + 42, 0); }, "Entry overlaps another entry"},
+            {[&](auto& d) { set16(d, c0 + 10, 12); }, "Unsupported compression method"},
+            {[&](auto& d) {
+                 set16(d, c0 + 10, 99);
+                 set16(d, c0 + 8, 1);
+             },
+             "EFData missing."},
+            {[&](auto& d) { set16(d, c0 + 8, 0x41); }, "N.Sup."},
+            {[&](auto& d) { set16(d, c0 + 8, 1); }, "Feil passord for zip-fil"},
+        };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         auto d = good;
         cases[i].first(d);
@@ -398,7 +408,8 @@ TEST(ZipFile, BadInputGivesItsErrorText) {
     EXPECT_EQ(openAndExtractAll(aes, "pw"), "Autentisering feila!!");
 
     // Every truncation and every single flipped byte: an error or a clean result, nothing else.
-    const auto mixed = buildArchive({{"a.txt", mixedData(600, 1), ""}, {"b.txt", "bbb", "pw"},
+    const auto mixed = buildArchive({{"a.txt", mixedData(600, 1), ""},
+                                     {"b.txt", "bbb", "pw"},
                                      {"c.txt", "ccc", "pw", TZipEncryption::Traditional}});
     for (std::size_t len = 1; len < mixed.size(); ++len) {
         const std::vector<std::uint8_t> cut(mixed.begin(), mixed.begin() + len);
@@ -440,21 +451,24 @@ TEST(ZipFile, DosTimeRoundTrip) {
     std::uint16_t t = 0, d = 0;
     ToDosTime(1700000000, t, d);
     EXPECT_EQ(FromDosTime(t, d), 1700000000);  // an even second
-    ToDosTime(0, t, d);  // before 1980
+    ToDosTime(0, t, d);                        // before 1980
     EXPECT_EQ(d, (1 << 5) | 1);
 }
 
 TEST(ExtractFromZip, NeverWritesOutsideTheTargetFolder) {
     TempDir dir;
     fs::create_directories(dir / "outside");
-    for (const std::string name : {"../evil.txt", "/tmp/korvant-abs.txt", "C:/evil.txt", "a/../../evil.txt",
-                                   "a\\..\\..\\evil.txt", "..", "ok/../../../evil.txt"}) {
+    for (const std::string name :
+         {"../evil.txt", "/tmp/korvant-abs.txt", "C:/evil.txt", "a/../../evil.txt",
+          "a\\..\\..\\evil.txt", "..", "ok/../../../evil.txt"}) {
         const auto d = buildArchive({{"fine.txt", "1", ""}, {name, "bad", ""}});
         writeFile(dir / "t.zip", std::string(d.begin(), d.end()));
         const fs::path target = dir / "target" / "inner";
         std::string error;
         EXPECT_EQ(ExtractFromZip(dir / "t.zip", target, {}, {}, &error), -1) << name;
-        EXPECT_EQ(error, "Unsafe entry name (" + std::string(name == "a\\..\\..\\evil.txt" ? "a/../../evil.txt" : name) + ")");
+        EXPECT_EQ(error,
+                  "Unsafe entry name (" +
+                      std::string(name == "a\\..\\..\\evil.txt" ? "a/../../evil.txt" : name) + ")");
         EXPECT_FALSE(fs::exists(dir / "target" / "evil.txt"));
         EXPECT_FALSE(fs::exists(dir / "evil.txt"));
         EXPECT_FALSE(fs::exists("/tmp/korvant-abs.txt"));

@@ -20,9 +20,9 @@ struct Memo : TTextSink {
     void SetText(const std::string& t) override { text = t; }
 };
 
-const char* const kResultKeys[] = {"EFFRNT",   "EFFRNTEXGB", "TERMBELOP", "SUMTOT",
-                                   "SUMTOTEXMVA", "SUMSKATTEFF", "SUMMVA", "SUMNETTO",
-                                   "SUMNETTONV", "TERMBELOPEXMVA", "LEASINGBELOP", "FORLOP"};
+const char* const kResultKeys[] = {"EFFRNT",      "EFFRNTEXGB",     "TERMBELOP",    "SUMTOT",
+                                   "SUMTOTEXMVA", "SUMSKATTEFF",    "SUMMVA",       "SUMNETTO",
+                                   "SUMNETTONV",  "TERMBELOPEXMVA", "LEASINGBELOP", "FORLOP"};
 
 class BadInputTest : public ::testing::Test {
 protected:
@@ -101,8 +101,8 @@ TEST_F(BadInputTest, EngineFaultsGiveNoFiguresAndLeaveTheReportsAlone) {
             }
             EXPECT_EQ(manager.Leasing.TerminbelopExMva(), 0);
             EXPECT_EQ(manager.Leasing.Leasingbelop(), 0);
-            for (const char* name : {"ls.Belop", "ls.Grunnlag", "ls.Leie", "ls.LeieExMva",
-                                     "ln.Innbet", "ln.Avdrag"})
+            for (const char* name :
+                 {"ls.Belop", "ls.Grunnlag", "ls.Leie", "ls.LeieExMva", "ln.Innbet", "ln.Avdrag"})
                 EXPECT_EQ(std::get<int32_t>(*manager.ReportValue(name)), 0) << name;
             for (const char* name : {"ls.EffRnt", "ls.EffRntExGb", "ln.EffRnt", "ln.EffRntExGb"})
                 EXPECT_EQ(std::get<double>(*manager.ReportValue(name)), 0) << name;
@@ -116,8 +116,8 @@ TEST_F(BadInputTest, EngineFaultsGiveNoFiguresAndLeaveTheReportsAlone) {
             EXPECT_EQ(stream, "kept");
             EXPECT_EQ(engine.resultCalls, calls);  // nothing more asked of the engine
             status.Refresh();
-            EXPECT_EQ(memo.text, "Leasing: " + manager.Leasing.ErrorText() + "\r\nL\xE5n: " +
-                                     manager.Laan.ErrorText());
+            EXPECT_EQ(memo.text, "Leasing: " + manager.Leasing.ErrorText() +
+                                     "\r\nL\xE5n: " + manager.Laan.ErrorText());
         });
     }
     // No calculation to compare: no text, whatever the engine would answer.
@@ -174,8 +174,8 @@ TEST_F(BadInputTest, MalformedCourseTexts) {
         const char* what;
         std::string course;
         bool written;
-        int rows;             // with the header
-        std::string row1;     // the cells of the first data row, joined by ";"
+        int rows;          // with the header
+        std::string row1;  // the cells of the first data row, joined by ";"
     } cases[] = {
         {"empty", "", true, 1, ""},
         {"too few fields", "T;01.02.2024;5\r", true, 2, "Termin;01.02.2024;5;" + dashes7},

@@ -61,10 +61,10 @@ TEST_F(CalcTest, LeasingInputsAreSentInOrderWithTheirTextForms) {
     calc.SetForskudd(50000);
     calc.Terminbelop();
     const std::vector<std::string> expected{
-        "INVESTERING", "INVESTERINGEXMVA", "IMPORTAVGIFT", "RNTSATS", "TERMLEN", "DATO",
-        "LOPETIDY", "LOPETIDM", "PROVISJON", "ETBLGBYR", "MVABELAGT", "MVAPLIKTIG",
-        "INFLASJON", "SALGSDATO", "SALGSPRIS", "AVSKRSATS",
-        "FORTSLEIEY", "FORTSLEIEM", "KJOPSPRIS", "FORSKUDD", "SLUTTSLD"};
+        "INVESTERING", "INVESTERINGEXMVA", "IMPORTAVGIFT", "RNTSATS",   "TERMLEN",    "DATO",
+        "LOPETIDY",    "LOPETIDM",         "PROVISJON",    "ETBLGBYR",  "MVABELAGT",  "MVAPLIKTIG",
+        "INFLASJON",   "SALGSDATO",        "SALGSPRIS",    "AVSKRSATS", "FORTSLEIEY", "FORTSLEIEM",
+        "KJOPSPRIS",   "FORSKUDD",         "SLUTTSLD"};
     EXPECT_EQ(keys(engine), expected);
     EXPECT_EQ(valueOf(engine, "INVESTERING"), "250000");
     EXPECT_EQ(valueOf(engine, "RNTSATS"), "7,5000");
@@ -241,7 +241,8 @@ TEST(CalcQtTimer, FiresOnceAfterTheIntervalAndStopCancels) {
     since.start();
     timer->start(40);
     EXPECT_TRUE(timer->isActive());
-    while (fired == 0 && since.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (fired == 0 && since.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(fired, 1);
     EXPECT_GE(since.elapsed(), 35);
     EXPECT_FALSE(timer->isActive());  // one shot

@@ -13,9 +13,9 @@ namespace fake {
 
 struct Engine {
     bool failInitialize = false;
-    std::map<std::string, std::string> results;   // key -> text
-    std::map<std::string, int16_t> resultCodes;   // key -> status (the text is written too)
-    std::map<std::string, int16_t> inputCodes;    // key -> code returned by Input
+    std::map<std::string, std::string> results;  // key -> text
+    std::map<std::string, int16_t> resultCodes;  // key -> status (the text is written too)
+    std::map<std::string, int16_t> inputCodes;   // key -> code returned by Input
     std::string compareText;
     // What the engine saw.
     int initialized = 0;

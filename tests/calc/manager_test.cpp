@@ -18,7 +18,10 @@ constexpr TPackedDate date(unsigned d, unsigned m, unsigned y) {
 struct Memo : TTextSink {
     std::string text;
     int writes = 0;
-    void SetText(const std::string& t) override { text = t; ++writes; }
+    void SetText(const std::string& t) override {
+        text = t;
+        ++writes;
+    }
 };
 
 class ManagerTest : public ::testing::Test {
@@ -68,9 +71,10 @@ TEST_F(ManagerTest, ComparabilityOfThePremises) {
 }
 
 TEST_F(ManagerTest, RefusalTextIsWindows1252) {
-    EXPECT_EQ(std::string(TCalcManager::kRefusal),
-              korvant::platform::utf8ToCp1252("Sammenligning kan ikke utføres.\r\nForutsetningene er "
-                                              "for ulike.\r\nTrykk på F5 for å utligne forskjellene"));
+    EXPECT_EQ(
+        std::string(TCalcManager::kRefusal),
+        korvant::platform::utf8ToCp1252("Sammenligning kan ikke utføres.\r\nForutsetningene er "
+                                        "for ulike.\r\nTrykk på F5 for å utligne forskjellene"));
 }
 
 TEST_F(ManagerTest, CalculationInFaultIsSilentlyNotComparable) {
@@ -116,7 +120,8 @@ TEST_F(ManagerTest, StatusComposition) {
     status.SetHideLeasing(false);
     EXPECT_EQ(memo.text, fake::errorTextFor(3));
     status.SetHideLaan(false);
-    EXPECT_EQ(memo.text, "Leasing: " + fake::errorTextFor(3) + "\r\nL\xE5n: " + fake::errorTextFor(3));
+    EXPECT_EQ(memo.text,
+              "Leasing: " + fake::errorTextFor(3) + "\r\nL\xE5n: " + fake::errorTextFor(3));
     // A free message wins until a visible alternative reports its status.
     status.ShowMessage("Melding");
     EXPECT_EQ(memo.text, "Melding");

@@ -12,11 +12,17 @@ public:
     class Timer final : public korvant::calc::TDebounceTimer {
     public:
         explicit Timer(ManualClock& clock) : clock_(clock) {}
-        void start(int ms) override { due_ = clock_.now_ + ms; active_ = true; }
+        void start(int ms) override {
+            due_ = clock_.now_ + ms;
+            active_ = true;
+        }
         void stop() override { active_ = false; }
         bool isActive() const override { return active_; }
         long long due() const { return due_; }
-        void tick() { active_ = false; fire(); }
+        void tick() {
+            active_ = false;
+            fire();
+        }
 
     private:
         ManualClock& clock_;

@@ -44,7 +44,8 @@ TEST(CalcWithEngine, LeasingAndLoanResultsCoursesAndComparison) {
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back()[0], "S");
     for (const auto& row : rows) EXPECT_EQ(row.size(), 9u);
-    for (const auto& row : SplitCourseRows(manager.Leasing.CourseText(0))) EXPECT_EQ(row.size(), 10u);
+    for (const auto& row : SplitCourseRows(manager.Leasing.CourseText(0)))
+        EXPECT_EQ(row.size(), 10u);
 
     ASSERT_TRUE(manager.CanCompare());
     const auto compared = SplitCourseRows(manager.CompareText());

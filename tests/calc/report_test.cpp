@@ -31,7 +31,8 @@ std::vector<bool> visibility(const korvant::report::TReportRow& row) {
 }  // namespace
 
 TEST(CourseRows, RowsAtCrFieldsAtSemicolonTextEndsAtNul) {
-    const std::string text = std::string("T;01.01.2024;1;;3\r\n\r\nA;2024;9\rS;;\r") + '\0' + "X;junk";
+    const std::string text =
+        std::string("T;01.01.2024;1;;3\r\n\r\nA;2024;9\rS;;\r") + '\0' + "X;junk";
     const auto rows = SplitCourseRows(text);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], (TCourseRow{"T", "01.01.2024", "1", "", "3"}));

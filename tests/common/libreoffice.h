@@ -2,6 +2,7 @@
 // profile of its own, pdftotext reads the PDF back). Empty when soffice or pdftotext is missing.
 #pragma once
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,19 +10,19 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace korvant::testing {
 
 inline bool HaveLibreOffice() {
-    return std::system("command -v soffice >/dev/null 2>&1 && command -v pdftotext >/dev/null 2>&1") == 0;
+    return std::system(
+               "command -v soffice >/dev/null 2>&1 && command -v pdftotext >/dev/null 2>&1") == 0;
 }
 
 // Converts `document` and returns the PDF's text (UTF-8), or nothing when the conversion failed.
 inline std::optional<std::string> RenderedText(const std::filesystem::path& document) {
     namespace fs = std::filesystem;
-    const fs::path work = fs::temp_directory_path() /
-                          ("korvant-lo-" + std::to_string(::getpid()) + "-" + document.stem().string());
+    const fs::path work = fs::temp_directory_path() / ("korvant-lo-" + std::to_string(::getpid()) +
+                                                       "-" + document.stem().string());
     fs::remove_all(work);
     fs::create_directories(work / "home");
     const std::string cmd = "cd '" + work.string() + "' && HOME='" + (work / "home").string() +

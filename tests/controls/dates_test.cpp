@@ -1,5 +1,5 @@
-#include "controls/checkdigits.h"
 #include "controls/dates.h"
+#include "controls/checkdigits.h"
 
 #include <gtest/gtest.h>
 
@@ -106,14 +106,14 @@ TEST(ParseDateText, WindowAndMasksForAFixedToday) {
 TEST(ParseDateText, GuessesMonthAndYearFromToday) {
     const TPackedDate june15 = D(15, 6, 2026);
     const ParseCase cases[] = {
-        {"20..", "DD.MM.YYYY", -1, true, D(20, 6, 2026)},   // after today's day: this month
-        {"15..", "DD.MM.YYYY", -1, true, D(15, 7, 2026)},   // today's day itself: next month
+        {"20..", "DD.MM.YYYY", -1, true, D(20, 6, 2026)},  // after today's day: this month
+        {"15..", "DD.MM.YYYY", -1, true, D(15, 7, 2026)},  // today's day itself: next month
         {"10..", "DD.MM.YYYY", -1, true, D(10, 7, 2026)},
         {"20", "DD.MM.YYYY", -1, true, D(20, 6, 2026)},
         {"20.5.", "DD.MM.YYYY", -1, true, D(20, 5, 2027)},  // passed this year: next year
         {"15.6.", "DD.MM.YYYY", -1, true, D(15, 6, 2026)},
         {"1503", "DD.MM.YYYY", -1, true, D(15, 3, 2027)},
-        {"20..", "DD.MM.YY", -1, true, 0},                   // guessing is for the full mask
+        {"20..", "DD.MM.YY", -1, true, 0},  // guessing is for the full mask
         {"20..", "DD.MM.YYYY", -1, false, 0},
     };
     for (const ParseCase& c : cases)
@@ -146,13 +146,15 @@ TEST(CheckDigits, Mod10AndMod11) {
 }
 
 TEST(CheckDigits, NorwegianNumbers) {
-    for (const char* valid : {"15076500565", "01010750160", "17054026641", "41018036736", "150765 00565"})
+    for (const char* valid :
+         {"15076500565", "01010750160", "17054026641", "41018036736", "150765 00565"})
         EXPECT_TRUE(IsValidFodselsnr(valid)) << valid;
-    for (const char* invalid : {"15076500566", "15076500575", "1507650056", "150765005650", "01129955131",
-                                "12345678901", ""})
+    for (const char* invalid : {"15076500566", "15076500575", "1507650056", "150765005650",
+                                "01129955131", "12345678901", ""})
         EXPECT_FALSE(IsValidFodselsnr(invalid)) << invalid;
 
-    for (const char* valid : {"86011117947", "12345678903"}) EXPECT_TRUE(IsValidKontonr(valid)) << valid;
+    for (const char* valid : {"86011117947", "12345678903"})
+        EXPECT_TRUE(IsValidKontonr(valid)) << valid;
     for (const char* invalid : {"86011117948", "15038623551", "8601.11.17947", "8601111794", ""})
         EXPECT_FALSE(IsValidKontonr(invalid)) << invalid;
     // A prefix whose weighted sum leaves remainder 1 has no valid account number at all.
@@ -167,15 +169,15 @@ TEST(CheckDigits, NorwegianNumbers) {
 TEST(CheckDigits, FodselsnrToDate) {
     ScopedToday fixed(D(15, 6, 2026));
     EXPECT_EQ(FodselsnrToDate("15076500565"), D(15, 7, 1965));
-    EXPECT_EQ(FodselsnrToDate("01010750160"), D(1, 1, 2007));   // individual 501, year 07
-    EXPECT_EQ(FodselsnrToDate("41018036736"), D(1, 1, 1980));   // D-number
+    EXPECT_EQ(FodselsnrToDate("01010750160"), D(1, 1, 2007));  // individual 501, year 07
+    EXPECT_EQ(FodselsnrToDate("41018036736"), D(1, 1, 1980));  // D-number
     EXPECT_EQ(FodselsnrToDate("17054026641"), D(17, 5, 1940));
-    EXPECT_EQ(FodselsnrToDate("01016050012"), D(1, 1, 1860));   // individual 500, year 60
+    EXPECT_EQ(FodselsnrToDate("01016050012"), D(1, 1, 1860));  // individual 500, year 60
     EXPECT_EQ(FodselsnrToDate("31120550260"), D(31, 12, 2005));
     EXPECT_EQ(FodselsnrToDate("31120510048"), D(31, 12, 1905));
-    EXPECT_EQ(FodselsnrToDate("01014590001"), D(1, 1, 1945));   // individual 900, year 45
-    EXPECT_EQ(FodselsnrToDate("01013090099"), D(1, 1, 2030));   // individual 900, year 30
-    EXPECT_EQ(FodselsnrToDate("29029900157"), 0u);  // right control digits, no such day
+    EXPECT_EQ(FodselsnrToDate("01014590001"), D(1, 1, 1945));  // individual 900, year 45
+    EXPECT_EQ(FodselsnrToDate("01013090099"), D(1, 1, 2030));  // individual 900, year 30
+    EXPECT_EQ(FodselsnrToDate("29029900157"), 0u);             // right control digits, no such day
     EXPECT_EQ(FodselsnrToDate("010190"), D(1, 1, 1990));
     EXPECT_EQ(FodselsnrToDate("010130"), D(1, 1, 1930));
     EXPECT_EQ(FodselsnrToDate("15076500566"), D(15, 7, 1965));  // wrong digits: read as a date

@@ -37,9 +37,12 @@ void Place(Field& f, std::string_view marked) {
     std::string text;
     int start = -1, end = -1;
     for (char c : marked) {
-        if (c == '|' || c == '[') start = static_cast<int>(text.size());
-        else if (c == ']') end = static_cast<int>(text.size());
-        else text += c;
+        if (c == '|' || c == '[')
+            start = static_cast<int>(text.size());
+        else if (c == ']')
+            end = static_cast<int>(text.size());
+        else
+            text += c;
     }
     f.edit.text = text;
     f.filter.Change();
@@ -82,16 +85,16 @@ TEST(EditFilterTyping, NumberMasks) {
         {"T0", "|1.234", "5", "5|1.234"},
         {"T0", "1|23", "9", "1.9|23"},
         {"T0", "|", "05", "5|"},
-        {"T0", "|", "-", "|"},             // no sign in the mask
+        {"T0", "|", "-", "|"},  // no sign in the mask
         {"T0", "|", "a,.", "|"},
         {"T0-", "|", "-1234", "-1.234|"},
-        {"T0-", "12|", "-", "12|"},        // a sign only first
-        {"T0-", "|-5", "3", "|-5"},        // nothing in front of the sign
+        {"T0-", "12|", "-", "12|"},  // a sign only first
+        {"T0-", "|-5", "3", "|-5"},  // nothing in front of the sign
         {"T0-", "-5|", "-", "-5|"},
-        {"N3", "3,456|", "7", "3,456|"},   // a fourth decimal
-        {"N3", "3|", ",,", "3,|"},         // a second comma
-        {"N3", "3|", ".5", "3,5|"},        // the point types a comma
-        {"N3", "[3,456]", "7", "7|"},      // typing replaces the selection
+        {"N3", "3,456|", "7", "3,456|"},  // a fourth decimal
+        {"N3", "3|", ",,", "3,|"},        // a second comma
+        {"N3", "3|", ".5", "3,5|"},       // the point types a comma
+        {"N3", "[3,456]", "7", "7|"},     // typing replaces the selection
         {"N0", "|", "007", "007|"},
         {"N0--", "|", "5", "-5|"},
         {"N0--", "|", "0", "0|"},
@@ -108,7 +111,7 @@ TEST(EditFilterTyping, TemplateMasks) {
     const TypingCase cases[] = {
         {"DD.MM.YYYY", "|", "0101", "01.01.|"},
         {"DD.MM.YYYY", "|", "1.1.25", "01.01.25|"},
-        {"DD.MM.YYYY", "|", ".", "|"},              // a literal needs a digit before it
+        {"DD.MM.YYYY", "|", ".", "|"},  // a literal needs a digit before it
         {"DD.MM.YYYY", "01.|", ".", "01.|"},
         {"DD.MM.YYYY", "|", "3.", "03.|"},
         {"DD.MM.YYYY", "|", "01012025", "01.01.2025|"},
@@ -121,8 +124,8 @@ TEST(EditFilterTyping, TemplateMasks) {
         {"## ## ## ##", "|", "a-", "|"},
         {"##.##.#####", "|", "01017", "01.01.7|"},
         {"{0123456789-}", "|", "12-3a", "12-3|"},
-        {"{abc}", "|", "ABz", "ab|"},                 // the set decides the case
-        {"{*}", "|", "x-1", "x1|"},  // "*" types anything, keeps digits and letters
+        {"{abc}", "|", "ABz", "ab|"},  // the set decides the case
+        {"{*}", "|", "x-1", "x1|"},    // "*" types anything, keeps digits and letters
         {"{NOno0123456789MVAmva }", "|", "no 974x", "no 974|"},
         {"A", "|", "Hei p\xE5 deg", "Hei p\xE5 deg|"},
     };
@@ -132,13 +135,13 @@ TEST(EditFilterTyping, TemplateMasks) {
 TEST(EditFilterTyping, Deleting) {
     const TypingCase cases[] = {
         {"T0", "12.345|", "\b", "1.234|"},
-        {"T0", "1.|234", "\b", "|234"},               // over the separator to the digit
+        {"T0", "1.|234", "\b", "|234"},  // over the separator to the digit
         {"T0", "|1.234", "\x7f", "|234"},
         {"T0", "1|.234", "\x7f", "1|34"},
         {"T0", "1.[234].567", "\x7f", "1|.567"},
         {"T0", "|", "\b\x7f", "|"},
         {"N3", "3,45|6", "\b", "3,4|6"},
-        {"N2;100;%", "5,25 %|", "\b", "5,2| %"},      // never inside the postfix
+        {"N2;100;%", "5,25 %|", "\b", "5,2| %"},  // never inside the postfix
         {"N2;100;%", "5| %", "\b", "|"},
         {"N2;100;%", "5,25 [%]", "\x7f", "5,25| %"},  // the postfix cannot be deleted
         {"DD.MM.YYYY", "01.0|1.", "\b", "01.|1."},
@@ -164,7 +167,7 @@ TEST(EditFilterTyping, UnderscoreTemplate) {
     Keys(f, "1");
     EXPECT_EQ(Marked(f), "1|_.__.____");
     Keys(f, "2");
-    EXPECT_EQ(Marked(f), "12.|__.____");     // a full field jumps to the next
+    EXPECT_EQ(Marked(f), "12.|__.____");  // a full field jumps to the next
     Keys(f, "\b");
     EXPECT_EQ(Marked(f), "1|_.__.____");
     EXPECT_TRUE(f.filter.WantsTab());
@@ -178,17 +181,17 @@ TEST(EditFilterTyping, UnderscoreTemplate) {
     EXPECT_EQ(Marked(f), "1_.3_.|2025");
     Keys(f, "\x01\x01");
     EXPECT_EQ(Marked(f), "|1_.3_.2025");
-    Keys(f, "\x02\x7f");                      // a lone digit becomes a placeholder
+    Keys(f, "\x02\x7f");  // a lone digit becomes a placeholder
     EXPECT_EQ(Marked(f), "1_.|__.2025");
-    Keys(f, "\x02\x02\x7f");                  // others close up
+    Keys(f, "\x02\x02\x7f");  // others close up
     EXPECT_EQ(Marked(f), "1_.__.|025_");
     Keys(f, "x");
-    EXPECT_EQ(Marked(f), "1_.__.|025_");     // only digits
+    EXPECT_EQ(Marked(f), "1_.__.|025_");  // only digits
     Place(f, "1_.__.[025]_");
     Keys(f, "9");
     EXPECT_EQ(Marked(f), "1_.__.9|___");
     f.filter.Exit();
-    EXPECT_EQ(f.edit.text, "1 .9");           // fields fill in order outside editing
+    EXPECT_EQ(f.edit.text, "1 .9");  // fields fill in order outside editing
 }
 
 TEST(EditFilter, ReadOnlyConsumesButKeepsTheText) {
@@ -267,7 +270,11 @@ TEST(EditFilter, SetStrWritesOnlyChanges) {
 }
 
 TEST(EditFilter, ExitRules) {
-    struct Case { const char* mask; const char* typed; const char* afterExit; };
+    struct Case {
+        const char* mask;
+        const char* typed;
+        const char* afterExit;
+    };
     const Case cases[] = {
         {"N3", "5", "5,000"},
         {"N3", "5,123", "5,123"},
@@ -348,7 +355,7 @@ TEST(EditFilter, CalculatorKeys) {
     f.filter.KeyDown(EditKey::Add, {.ctrl = true});
     EXPECT_EQ(f.edit.text, before);
 
-    EXPECT_FALSE(f.filter.KeyDown(EditKey::Add, {}));             // without Ctrl: a plain key
+    EXPECT_FALSE(f.filter.KeyDown(EditKey::Add, {}));  // without Ctrl: a plain key
     Field text("A");
     EXPECT_FALSE(text.filter.KeyDown(EditKey::Add, {.ctrl = true}));  // not a number field
 }
@@ -357,7 +364,9 @@ TEST(EditFilter, TypesWindows1252Letters) {
     Field f("A");
     const std::string word = platform::utf8ToCp1252("Blåbær");
     Keys(f, word);
-    EXPECT_EQ(f.edit.text, "Bl\xE5" "b\xE6r");
+    EXPECT_EQ(f.edit.text,
+              "Bl\xE5"
+              "b\xE6r");
     EXPECT_EQ(platform::cp1252ToUtf8(f.filter.GetStr()), "Blåbær");
 }
 

@@ -9,8 +9,14 @@ using K = FilterKind;
 
 TEST(Mask, ParsesKindAndOptions) {
     struct Case {
-        const char* mask; K kind; int decimals; int sign; bool hideZero; double factor;
-        const char* postfix; int templateLength;
+        const char* mask;
+        K kind;
+        int decimals;
+        int sign;
+        bool hideZero;
+        double factor;
+        const char* postfix;
+        int templateLength;
     };
     const Case cases[] = {
         {"T0", K::fkThousands, 0, 0, false, 1, "", 0},
@@ -60,7 +66,12 @@ TEST(Mask, ParsesKindAndOptions) {
 
 // Raw -> shown with FormatText, shown -> raw with UnformatText.
 TEST(Mask, FormatsAndUnformatsEveryKind) {
-    struct Case { const char* mask; const char* raw; const char* shown; const char* back; };
+    struct Case {
+        const char* mask;
+        const char* raw;
+        const char* shown;
+        const char* back;
+    };
     const Case cases[] = {
         {"T0", "1234567", "1.234.567", "1234567"},
         {"T0", "-1234", "-1.234", "-1234"},
@@ -89,7 +100,8 @@ TEST(Mask, FormatsAndUnformatsEveryKind) {
         {"{0123456789}(###) ###", "1", "(1", "1"},
         {"{0123456789}", "12a3", "12a3", "123"},
         {"{*}", "ab-12\xC5", "ab-12\xC5", "ab12\xC5"},
-        {"{NOno0123456789MVAmva }", "NO 974 760 673 MVA", "NO 974 760 673 MVA", "NO 974 760 673 MVA"},
+        {"{NOno0123456789MVAmva }", "NO 974 760 673 MVA", "NO 974 760 673 MVA",
+         "NO 974 760 673 MVA"},
         {"{0123456789}##-##", "1234", "12-34", "1234"},
         {"__.__.____", "01012025", "01.01.2025", "01.01.2025"},
         {"__.__.____", "1.2.2025", "1 .2 .2025", "1 .2 .2025"},
@@ -182,7 +194,9 @@ TEST(ChoiceList, PackedFormItemsAndCodes) {
     list.Add("Ja=J");
     list.Add("Nei=N");
     list.Add("A\\B");
-    EXPECT_EQ(list.Packed(), "Ja[J]\\Nei[N]\\A\xFF" "B");
+    EXPECT_EQ(list.Packed(),
+              "Ja[J]\\Nei[N]\\A\xFF"
+              "B");
     EXPECT_EQ(list.Item(2), "A\\B");
     EXPECT_EQ(TChoiceList::TextOf(list.Item(0)), "Ja");
     EXPECT_EQ(TChoiceList::CodeOf(list.Item(0)), "J");

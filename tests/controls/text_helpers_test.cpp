@@ -11,17 +11,33 @@ namespace korvant::controls {
 namespace {
 
 TEST(FloatToCommaStr, RoundsHalfAwayFromZeroOnTheDecimalForm) {
-    struct Case { double value; int decimals; const char* expected; };
+    struct Case {
+        double value;
+        int decimals;
+        const char* expected;
+    };
     const Case cases[] = {
-        {3.4567, 3, "3,457"},      {2.5, 3, "2,500"},        {2.675, 2, "2,68"},
-        {1.005, 2, "1,01"},        {0.5, 0, "1"},            {-0.5, 0, "-1"},
-        {1.5, 0, "2"},             {2.5, 0, "3"},            {999.995, 2, "1000,00"},
-        {-1234.5, 1, "-1234,5"},   {0.0, 3, "0,000"},        {-0.001, 2, "0,00"},
-        {123456789.125, 2, "123456789,13"}, {1e20, 0, "100000000000000000000"},
-        {0.000123, 5, "0,00012"},  {42.0, -3, "42"},         {0.049, 1, "0,0"},
+        {3.4567, 3, "3,457"},
+        {2.5, 3, "2,500"},
+        {2.675, 2, "2,68"},
+        {1.005, 2, "1,01"},
+        {0.5, 0, "1"},
+        {-0.5, 0, "-1"},
+        {1.5, 0, "2"},
+        {2.5, 0, "3"},
+        {999.995, 2, "1000,00"},
+        {-1234.5, 1, "-1234,5"},
+        {0.0, 3, "0,000"},
+        {-0.001, 2, "0,00"},
+        {123456789.125, 2, "123456789,13"},
+        {1e20, 0, "100000000000000000000"},
+        {0.000123, 5, "0,00012"},
+        {42.0, -3, "42"},
+        {0.049, 1, "0,0"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FloatToCommaStr(c.value, c.decimals), c.expected) << c.value << " / " << c.decimals;
+        EXPECT_EQ(FloatToCommaStr(c.value, c.decimals), c.expected)
+            << c.value << " / " << c.decimals;
 }
 
 TEST(FloatToCommaStr, NonFiniteValuesGiveTheEmptyText) {
@@ -47,11 +63,14 @@ TEST(FloatToTrimmedStr, DropsTrailingZerosDownToTheLeast) {
 }
 
 TEST(CommaStrToFloat, ReadsTheLeadingNumber) {
-    struct Case { const char* text; double expected; };
+    struct Case {
+        const char* text;
+        double expected;
+    };
     const Case cases[] = {
-        {"3,5", 3.5},  {"", 0},       {"12abc", 12},  {"abc", 0},    {"-1,5e2", -150},
-        {"1,2,3", 1.2}, {" 7", 7},    {"1.5", 1.5},   {"-", 0},      {",5", 0.5},
-        {"5,", 5},     {"1e", 1},     {"+4", 4},
+        {"3,5", 3.5},   {"", 0},   {"12abc", 12}, {"abc", 0}, {"-1,5e2", -150},
+        {"1,2,3", 1.2}, {" 7", 7}, {"1.5", 1.5},  {"-", 0},   {",5", 0.5},
+        {"5,", 5},      {"1e", 1}, {"+4", 4},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(CommaStrToFloat(c.text), c.expected) << c.text;
     EXPECT_TRUE(std::isinf(CommaStrToFloat("1e999")));
@@ -75,20 +94,28 @@ TEST(RoundTo, HalvesGoAwayFromZero) {
 }
 
 TEST(StrToBoolDef, ReadsTheFirstLetter) {
-    for (const char* t : {"Ja", "j", "1", "Sann", "True", "x", "Yes"}) EXPECT_TRUE(StrToBoolDef(t, false)) << t;
-    for (const char* f : {"Nei", "n", "0", "False", "Usann"}) EXPECT_FALSE(StrToBoolDef(f, true)) << f;
+    for (const char* t : {"Ja", "j", "1", "Sann", "True", "x", "Yes"})
+        EXPECT_TRUE(StrToBoolDef(t, false)) << t;
+    for (const char* f : {"Nei", "n", "0", "False", "Usann"})
+        EXPECT_FALSE(StrToBoolDef(f, true)) << f;
     EXPECT_TRUE(StrToBoolDef("", true));
     EXPECT_FALSE(StrToBoolDef("?", false));
     EXPECT_TRUE(StrToBoolDef("?", true));
 }
 
 TEST(GroupThousands, GroupsTypedDigitsWithoutRounding) {
-    struct Case { const char* text; const char* expected; };
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
     const Case cases[] = {
-        {"0012", "12"},   {"0,5", "0,5"},     {"00,5", "0,5"},   {"000", "0"},
-        {"-0012", "-12"}, {"1234567,891", "1.234.567,891"},     {"-123456", "-123.456"},
-        {"-", "-"},       {"12a", "12a"},      {"", ""},          {"1.234", "1.234"},
-        {",5", ",5"},     {"999", "999"},
+        {"0012", "12"},          {"0,5", "0,5"},
+        {"00,5", "0,5"},         {"000", "0"},
+        {"-0012", "-12"},        {"1234567,891", "1.234.567,891"},
+        {"-123456", "-123.456"}, {"-", "-"},
+        {"12a", "12a"},          {"", ""},
+        {"1.234", "1.234"},      {",5", ",5"},
+        {"999", "999"},
     };
     for (const Case& c : cases) EXPECT_EQ(GroupThousands(c.text), c.expected) << c.text;
 }
@@ -104,7 +131,10 @@ TEST(FieldOf, CountsEmptyFields) {
 
 TEST(KeepChars, KeepsOnlyTheSet) {
     EXPECT_EQ(KeepChars("NO 974 760 673 MVA", DigitSet()), "974760673");
-    EXPECT_EQ(KeepChars("a\xE5" "b\xC5", MakeCharSet("\xE5\xC5")), "\xE5\xC5");
+    EXPECT_EQ(KeepChars("a\xE5"
+                        "b\xC5",
+                        MakeCharSet("\xE5\xC5")),
+              "\xE5\xC5");
 }
 
 TEST(StrToIntDef, WholeTextOr32BitDefault) {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -24,7 +24,8 @@ void Feed(TFinansiering& calc, Inputs inputs) {
 }
 
 // A result as text; the status goes to `status`.
-std::string Result(TFinansiering& calc, const char* key, int16_t* status = nullptr, uint16_t capacity = 200) {
+std::string Result(TFinansiering& calc, const char* key, int16_t* status = nullptr,
+                   uint16_t capacity = 200) {
     char buffer[256] = {};
     const int16_t s = calc.GetResult(key, 0, TOutBuffer{buffer, capacity});
     if (status) *status = s;
@@ -125,13 +126,14 @@ ParamList ListOf(const TSimulering& sim) {
 TEST(ApiCalculationTest, RecipesFeedTheParametersInOrder) {
     TLeasing leasing;
     Feed(leasing, kLeasing);
-    Feed(leasing, {{"FORSKUDD", "10000"}, {"PROVISJON", "75"}, {"ETBLGBYR", "2500"}, {"RNTSATS", "7,2500"}});
+    Feed(leasing,
+         {{"FORSKUDD", "10000"}, {"PROVISJON", "75"}, {"ETBLGBYR", "2500"}, {"RNTSATS", "7,2500"}});
     leasing.Calculate();
     ASSERT_EQ(leasing.Status(), 0);
-    const ParamList leasingList = {
-        {17, "366"}, {47, "AREBOFK"}, {49, "X"}, {22, "LEASING"}, {18, "0"}, {50, "BROF"},
-        {2, "7.2500"}, {18, "1"}, {12, "30"}, {1, "90000"}, {9, "15.01.24"}, {10, "15.01.24"},
-        {15, "1080"}, {7, "75"}, {24, "2500"}};
+    const ParamList leasingList = {{17, "366"},  {47, "AREBOFK"}, {49, "X"},       {22, "LEASING"},
+                                   {18, "0"},    {50, "BROF"},    {2, "7.2500"},   {18, "1"},
+                                   {12, "30"},   {1, "90000"},    {9, "15.01.24"}, {10, "15.01.24"},
+                                   {15, "1080"}, {7, "75"},       {24, "2500"}};
     EXPECT_EQ(ListOf(*leasing.Simulation()), leasingList);
 
     TLaan annuity;
@@ -139,10 +141,12 @@ TEST(ApiCalculationTest, RecipesFeedTheParametersInOrder) {
     Feed(annuity, {{"SLUTTSLD", "50000"}, {"LOPETIDM", "6"}, {"PROVISJON", "40"}});
     annuity.Calculate();
     ASSERT_EQ(annuity.Status(), 0);
-    const ParamList annuityList = {
-        {8, "Annuitet"}, {17, "366"}, {18, "0"}, {50, "BROF"}, {47, "AROBF"}, {49, "UR"},
-        {48, "CAROBF"}, {2, "6.0000"}, {18, "0"}, {12, "30"}, {1, "250000"}, {22, "NBLNSLUTTSALDO"},
-        {9, "15.01.24"}, {10, "15.02.24"}, {15, "1260"}, {7, "40"}, {24, ""}};
+    const ParamList annuityList = {{8, "Annuitet"}, {17, "366"},      {18, "0"},
+                                   {50, "BROF"},    {47, "AROBF"},    {49, "UR"},
+                                   {48, "CAROBF"},  {2, "6.0000"},    {18, "0"},
+                                   {12, "30"},      {1, "250000"},    {22, "NBLNSLUTTSALDO"},
+                                   {9, "15.01.24"}, {10, "15.02.24"}, {15, "1260"},
+                                   {7, "40"},       {24, ""}};
     EXPECT_EQ(ListOf(*annuity.Simulation()), annuityList);
     EXPECT_EQ(annuity.SimLaan()->TargetBalance, 50000.0);
     EXPECT_EQ(annuity.SimLaan()->LastTermDate, MakeDate(15, 7, 2027));
@@ -153,9 +157,10 @@ TEST(ApiCalculationTest, RecipesFeedTheParametersInOrder) {
     serial.Calculate();
     ASSERT_EQ(serial.Status(), 0);
     const ParamList serialList = {
-        {8, "Serie"}, {17, "366"}, {18, "0"}, {50, "BROF"}, {47, "AREBOFK"}, {22, "stdavdrag"},
-        {47, "BROF"}, {2, "6.0000"}, {18, "0"}, {12, "30"}, {1, "250000"}, {9, "15.01.24"},
-        {10, "15.02.24"}, {15, "1080"}, {7, ""}, {24, ""}};
+        {8, "Serie"},     {17, "366"},       {18, "0"},     {50, "BROF"},
+        {47, "AREBOFK"},  {22, "stdavdrag"}, {47, "BROF"},  {2, "6.0000"},
+        {18, "0"},        {12, "30"},        {1, "250000"}, {9, "15.01.24"},
+        {10, "15.02.24"}, {15, "1080"},      {7, ""},       {24, ""}};
     EXPECT_EQ(ListOf(*serial.Simulation()), serialList);
     EXPECT_EQ(serial.SimLaan()->TargetBalance, 0.0);
 }
@@ -303,8 +308,12 @@ TEST(ApiCalculationTest, SumsAndCourseThroughTheExports) {
 TEST(ApiCalculationTest, SumResultsReadTheCourseTotals) {
     TLeasing leasing;
     Feed(leasing, kLeasing);
-    Feed(leasing, {{"MVAPLIKTIG", "TRUE"}, {"FORSKUDD", "10000"}, {"KJOPSPRIS", "30000"},
-                   {"AVSKRSATS", "20"}, {"SALGSPRIS", "60000"}, {"SALGSDATO", "01.07.2028"},
+    Feed(leasing, {{"MVAPLIKTIG", "TRUE"},
+                   {"FORSKUDD", "10000"},
+                   {"KJOPSPRIS", "30000"},
+                   {"AVSKRSATS", "20"},
+                   {"SALGSPRIS", "60000"},
+                   {"SALGSDATO", "01.07.2028"},
                    {"INFLASJON", "4,0000"}});
     int16_t status = -2;
     Result(leasing, "EFFRNT", &status);
@@ -314,7 +323,8 @@ TEST(ApiCalculationTest, SumResultsReadTheCourseTotals) {
     const std::pair<const char*, std::int64_t> expected[] = {
         {"SUMTOT", t.SumIncl},
         {"SUMTOTEXMVA", t.SumExcl},
-        {"SUMSKATTEFF", t.Value(THendelseKind::SkattKostnad) + t.Value(THendelseKind::SkattForskudd) +
+        {"SUMSKATTEFF", t.Value(THendelseKind::SkattKostnad) +
+                            t.Value(THendelseKind::SkattForskudd) +
                             t.Value(THendelseKind::SkattAvskrivning)},
         {"SUMMVA", t.Value(THendelseKind::MvaOppgjor)},
         {"SUMNETTO", t.Net},
@@ -346,19 +356,24 @@ TEST(ApiCalculationTest, HostileInputsEndWithAStatus) {
     for (const auto& extra : cases) {
         for (bool isLeasing : {true, false}) {
             std::unique_ptr<TFinansiering> calc;
-            if (isLeasing) calc = std::make_unique<TLeasing>();
-            else calc = std::make_unique<TLaan>();
+            if (isLeasing)
+                calc = std::make_unique<TLeasing>();
+            else
+                calc = std::make_unique<TLaan>();
             Feed(*calc, isLeasing ? kLeasing : kLoan);
             Feed(*calc, extra);
-            for (const char* key : {"EFFRNT", "TERMBELOP", "EFFRNTEXGB", "SUMTOT", "SUMNETTONV", "FORLOP"}) {
+            for (const char* key :
+                 {"EFFRNT", "TERMBELOP", "EFFRNTEXGB", "SUMTOT", "SUMNETTONV", "FORLOP"}) {
                 char buffer[8096];
                 buffer[0] = '\0';
-                const int16_t status = calc->GetResult(key, 99, TOutBuffer{buffer, sizeof buffer - 1});
+                const int16_t status =
+                    calc->GetResult(key, 99, TOutBuffer{buffer, sizeof buffer - 1});
                 const std::string text = buffer;
                 EXPECT_EQ(text.find("nan"), std::string::npos) << key;
                 EXPECT_EQ(text.find("inf"), std::string::npos) << key;
                 // Every status that comes back has a text of its own.
-                const std::string message = isLeasing ? LeasErrorText(status) : LaanErrorText(status);
+                const std::string message =
+                    isLeasing ? LeasErrorText(status) : LaanErrorText(status);
                 EXPECT_NE(message.rfind("Feil nr. ", 0), 0u) << key << " " << status;
             }
         }

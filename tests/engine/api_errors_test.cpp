@@ -43,7 +43,8 @@ TEST(ApiErrorsTest, OwnTablesComeFirstThenTheCoreTable) {
     // The core's texts for codes the own tables do not have.
     EXPECT_EQ(leas(117), "Feil l\xE5netype!");
     EXPECT_EQ(laan(23), "Feil i terminlengde");
-    EXPECT_EQ(leas(111), "L\xF8petid kan ikke v\xE6re kortere enn tidsrommet mellom utbetaling og forfall");
+    EXPECT_EQ(leas(111),
+              "L\xF8petid kan ikke v\xE6re kortere enn tidsrommet mellom utbetaling og forfall");
     EXPECT_EQ(laan(118), "L\xE5netype mangler");
     EXPECT_EQ(leas(999), "Feil nr. 999");
     EXPECT_EQ(laan(-2), "Feil nr. 65534");

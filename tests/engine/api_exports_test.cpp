@@ -22,9 +22,9 @@ TEST(ApiExportsTest, LibraryExportsExactlyTheThirteenFunctions) {
         if (fields >> address >> type >> name) symbols.insert(name);
     }
     const std::set<std::string> expected = {
-        "LeasInitialize", "LeasInput", "LeasGetResult", "LeasTerminate", "LeasGetError",
-        "LeasGetVersion", "LaanInitialize", "LaanInput", "LaanGetResult", "LaanTerminate",
-        "LaanGetError", "LaanGetVersion", "Compare"};
+        "LeasInitialize", "LeasInput",      "LeasGetResult", "LeasTerminate", "LeasGetError",
+        "LeasGetVersion", "LaanInitialize", "LaanInput",     "LaanGetResult", "LaanTerminate",
+        "LaanGetError",   "LaanGetVersion", "Compare"};
     EXPECT_EQ(symbols, expected);
 }
 

@@ -12,7 +12,8 @@ namespace {
 
 class Calc {
 public:
-    explicit Calc(bool leasing) : leasing_(leasing), handle_(leasing ? LeasInitialize() : LaanInitialize()) {}
+    explicit Calc(bool leasing)
+        : leasing_(leasing), handle_(leasing ? LeasInitialize() : LaanInitialize()) {}
     ~Calc() { leasing_ ? LeasTerminate(handle_) : LaanTerminate(handle_); }
     Calc(const Calc&) = delete;
     Calc& operator=(const Calc&) = delete;

@@ -13,7 +13,8 @@ namespace {
 // by field.
 class TFixedCourse final : public TFinansiering {
 public:
-    explicit TFixedCourse(TPackedDate start, std::int32_t status = 0) : start_(start), status_(status) {
+    explicit TFixedCourse(TPackedDate start, std::int32_t status = 0)
+        : start_(start), status_(status) {
         CreateSimulation();
     }
     void CreateSimulation() override { Dirty_ = true; }
@@ -50,7 +51,8 @@ private:
     std::int32_t status_;
 };
 
-std::string CompareText(TFinansiering& a, TFinansiering& b, std::int32_t* result = nullptr, std::uint16_t capacity = 2000) {
+std::string CompareText(TFinansiering& a, TFinansiering& b, std::int32_t* result = nullptr,
+                        std::uint16_t capacity = 2000) {
     char buffer[2048] = "junk";
     const std::int32_t r = CompareCalculations(&a, &b, "FORLOP", TOutBuffer{buffer, capacity});
     if (result) *result = r;
@@ -104,7 +106,8 @@ TEST(CompareLinesTest, StatusesAndStartDates) {
     a.Pay(MakeDate(1, 1, 2024), 10);
     TFixedCourse b(MakeDate(2, 1, 2024));
     b.Pay(MakeDate(2, 1, 2024), 20);
-    EXPECT_EQ(CompareText(a, b, &result), "A;2024;10;20;10;20;;;;;10;20;10;20\rS;;10;20;10;20;;;;;10;20;10;20\r");
+    EXPECT_EQ(CompareText(a, b, &result),
+              "A;2024;10;20;10;20;;;;;10;20;10;20\rS;;10;20;10;20;;;;;10;20;10;20\r");
     EXPECT_EQ(result, (8 << 16) | 8);
     // The objects keep their own status; only the comparison reports 8.
     EXPECT_EQ(a.Status(), 0);

@@ -17,13 +17,16 @@ using Inputs = std::initializer_list<std::pair<const char*, const char*>>;
 
 class Handle {
 public:
-    Handle(bool leasing, Inputs inputs) : leasing_(leasing), h_(leasing ? LeasInitialize() : LaanInitialize()) {
+    Handle(bool leasing, Inputs inputs)
+        : leasing_(leasing), h_(leasing ? LeasInitialize() : LaanInitialize()) {
         for (const auto& [name, value] : inputs) set(name, value);
     }
     ~Handle() { leasing_ ? LeasTerminate(h_) : LaanTerminate(h_); }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
-    void set(const char* name, const char* value) { leasing_ ? LeasInput(h_, name, value) : LaanInput(h_, name, value); }
+    void set(const char* name, const char* value) {
+        leasing_ ? LeasInput(h_, name, value) : LaanInput(h_, name, value);
+    }
     LeasHandle get() const { return h_; }
     TFinansiering& object() const { return *reinterpret_cast<TFinansiering*>(h_); }
     std::string result(const char* key) {
@@ -43,9 +46,10 @@ constexpr Inputs kLeasing3 = {
 };
 
 constexpr Inputs kLoan5 = {
-    {"INVESTERING", "250000"}, {"LBELOP", "250000"}, {"RNTSATS", "6,0000"}, {"TERMLEN", "30"},
-    {"DATO", "01.01.2024"},    {"LOPETIDY", "5"},    {"LOPETIDM", "0"},     {"LNTYPE", "Annuitet"},
-    {"AVSKRSATS", "20"},       {"INFLASJON", "3,0000"},
+    {"INVESTERING", "250000"}, {"LBELOP", "250000"},   {"RNTSATS", "6,0000"},
+    {"TERMLEN", "30"},         {"DATO", "01.01.2024"}, {"LOPETIDY", "5"},
+    {"LOPETIDM", "0"},         {"LNTYPE", "Annuitet"}, {"AVSKRSATS", "20"},
+    {"INFLASJON", "3,0000"},
 };
 
 std::vector<std::vector<std::string>> Lines(const std::string& text) {
@@ -105,12 +109,15 @@ TEST(CompareYearsTest, ThreeYearLeaseAgainstFiveYearLoan) {
             const TCourseSums sa = a.YearSums(i);
             EXPECT_EQ(line[2], Field(sa.SumIncl));
             EXPECT_EQ(line[4], Field(sa.SumExcl));
-            EXPECT_EQ(line[6], Field(sa.Value(THendelseKind::SkattKostnad) + sa.Value(THendelseKind::SkattForskudd) +
-                                     sa.Value(THendelseKind::SkattSalg) + sa.Value(THendelseKind::SkattAvskrivning)));
+            EXPECT_EQ(line[6], Field(sa.Value(THendelseKind::SkattKostnad) +
+                                     sa.Value(THendelseKind::SkattForskudd) +
+                                     sa.Value(THendelseKind::SkattSalg) +
+                                     sa.Value(THendelseKind::SkattAvskrivning)));
             EXPECT_EQ(line[10], Field(sa.Net));
             EXPECT_EQ(line[12], Field(sa.NPV));
         } else {
-            for (std::size_t f = 2; f < 14; f += 2) EXPECT_EQ(line[f], "") << "year line " << i << " field " << f;
+            for (std::size_t f = 2; f < 14; f += 2)
+                EXPECT_EQ(line[f], "") << "year line " << i << " field " << f;
         }
     }
     // The sum line carries the course totals, the same figures as the SUM results.
@@ -152,7 +159,8 @@ TEST(CompareYearsTest, FailedCalculationsLeaveTheTextEmpty) {
     EXPECT_EQ(Compare(leasing.get(), loan.get(), nullptr, buffer, sizeof buffer - 1), 3);
     EXPECT_STREQ(buffer, "");
     loan.set("LBELOP", "");
-    EXPECT_EQ(Compare(leasing.get(), loan.get(), nullptr, buffer, sizeof buffer - 1), (1 << 16) | 3);
+    EXPECT_EQ(Compare(leasing.get(), loan.get(), nullptr, buffer, sizeof buffer - 1),
+              (1 << 16) | 3);
     // Compare recalculates always: a failed object is calculated afresh.
     leasing.set("RNTSATS", "7,5000");
     loan.set("LBELOP", "250000");

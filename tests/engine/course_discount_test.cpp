@@ -10,7 +10,8 @@ namespace {
 
 long long ResultOf(LeasHandle h, bool loan, const char* key) {
     char buffer[64] = {};
-    const int16_t status = loan ? LaanGetResult(h, key, 0, buffer, 60) : LeasGetResult(h, key, 0, buffer, 60);
+    const int16_t status =
+        loan ? LaanGetResult(h, key, 0, buffer, 60) : LeasGetResult(h, key, 0, buffer, 60);
     EXPECT_EQ(status, 0) << key;
     return std::atoll(buffer);
 }
@@ -22,7 +23,9 @@ TEST(CourseDiscount, RatesAtAndBelowMinusHundredPercentLeaveValuesUndiscounted) 
         SCOPED_TRACE(rate);
         for (const bool loan : {false, true}) {
             const LeasHandle h = loan ? LaanInitialize() : LeasInitialize();
-            auto input = [&](const char* k, const char* v) { loan ? LaanInput(h, k, v) : LeasInput(h, k, v); };
+            auto input = [&](const char* k, const char* v) {
+                loan ? LaanInput(h, k, v) : LeasInput(h, k, v);
+            };
             input("INVESTERING", "500000");
             input("LBELOP", "500000");
             input("RNTSATS", "6,0000");

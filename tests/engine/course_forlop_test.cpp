@@ -29,15 +29,19 @@ std::vector<std::int32_t> EntryValues(const TForlop& course, THendelseKind kind)
 }
 
 TEST(CourseEvent, VatConversionsRoundHalfToEven) {
-    struct Case { std::int32_t amount; TVatMode mode; std::int64_t incl, excl; };
+    struct Case {
+        std::int32_t amount;
+        TVatMode mode;
+        std::int64_t incl, excl;
+    };
     const Case cases[] = {
         {1000, TVatMode::ExclVat, 1250, 1000},
-        {2, TVatMode::ExclVat, 2, 2},        // 2.5 -> 2
-        {6, TVatMode::ExclVat, 8, 6},        // 7.5 -> 8
+        {2, TVatMode::ExclVat, 2, 2},  // 2.5 -> 2
+        {6, TVatMode::ExclVat, 8, 6},  // 7.5 -> 8
         {1250, TVatMode::InclVat, 1250, 1000},
         {-1250, TVatMode::InclVat, -1250, -1000},
-        {5, TVatMode::InclVat, 5, 4},        // 4.0
-        {3, TVatMode::InclVat, 3, 2},        // 2.4 -> 2
+        {5, TVatMode::InclVat, 5, 4},  // 4.0
+        {3, TVatMode::InclVat, 3, 2},  // 2.4 -> 2
         {777, TVatMode::None, 777, 777},
         {2147483647, TVatMode::ExclVat, 2684354559, 2147483647},
     };
@@ -140,8 +144,8 @@ TEST(CourseSumsTest, PresentValueDiscountsFromTheFirstEvent) {
 
 TEST(CourseRules, DepreciationWritesOffTheRestBelowTheLimit) {
     TForlop course;
-    const std::int64_t rest = AddDepreciation(course, 20000, 20.0, 28.0, MakeDate(15, 1, 2024),
-                                              MakeDate(1, 1, 2100));
+    const std::int64_t rest =
+        AddDepreciation(course, 20000, 20.0, 28.0, MakeDate(15, 1, 2024), MakeDate(1, 1, 2100));
     EXPECT_EQ(rest, 0);
     // 4 000, 3 200, then the remaining 12 800 at once; 28 % tax effect of each.
     EXPECT_EQ(EntryValues(course, THendelseKind::SkattAvskrivning),
@@ -153,9 +157,9 @@ TEST(CourseRules, DepreciationWritesOffTheRestBelowTheLimit) {
 TEST(CourseRules, DepreciationStopsBeforeTheEndAndWithoutARate) {
     TForlop course;
     // Sale in June 2026: 2024 and 2025 are depreciated, 2026 is not.
-    EXPECT_EQ(AddDepreciation(course, 100000, 20.0, 28.0, MakeDate(1, 3, 2024),
-                              MakeDate(1, 6, 2026)),
-              64000);
+    EXPECT_EQ(
+        AddDepreciation(course, 100000, 20.0, 28.0, MakeDate(1, 3, 2024), MakeDate(1, 6, 2026)),
+        64000);
     EXPECT_EQ(course.YearCount(), 2);
     // A zero rate writes nothing off, so it adds no year of empty entries.
     TForlop none;
@@ -212,22 +216,30 @@ TEST(CourseRules, LeasingYearEntries) {
     t.Principal = 700;
     t.Interest = 250;
     t.Fees = 50;
-    for (int m = 10; m <= 12; ++m) { t.Date = MakeDate(1, m, 2024); course.Add(t); }
+    for (int m = 10; m <= 12; ++m) {
+        t.Date = MakeDate(1, m, 2024);
+        course.Add(t);
+    }
     t.Date = MakeDate(1, 1, 2025);
     course.Add(t);
     AddLeasingYearEntries(course, {true, 10000, 28.0});
-    EXPECT_EQ(EntryValues(course, THendelseKind::MvaOppgjor), (std::vector<std::int32_t>{750, 250}));
-    EXPECT_EQ(EntryValues(course, THendelseKind::SkattKostnad), (std::vector<std::int32_t>{840, 280}));
+    EXPECT_EQ(EntryValues(course, THendelseKind::MvaOppgjor),
+              (std::vector<std::int32_t>{750, 250}));
+    EXPECT_EQ(EntryValues(course, THendelseKind::SkattKostnad),
+              (std::vector<std::int32_t>{840, 280}));
     // The advance is spread by the terms of each year: 7 500 and 2 500.
-    EXPECT_EQ(EntryValues(course, THendelseKind::SkattForskudd), (std::vector<std::int32_t>{2100, 700}));
+    EXPECT_EQ(EntryValues(course, THendelseKind::SkattForskudd),
+              (std::vector<std::int32_t>{2100, 700}));
 
     TForlop unregistered;
     t.Date = MakeDate(1, 1, 2025);
     unregistered.Add(t);
     AddLeasingYearEntries(unregistered, {false, 1000, 28.0});
     EXPECT_TRUE(EntryValues(unregistered, THendelseKind::MvaOppgjor).empty());
-    EXPECT_EQ(EntryValues(unregistered, THendelseKind::SkattKostnad), (std::vector<std::int32_t>{350}));
-    EXPECT_EQ(EntryValues(unregistered, THendelseKind::SkattForskudd), (std::vector<std::int32_t>{350}));
+    EXPECT_EQ(EntryValues(unregistered, THendelseKind::SkattKostnad),
+              (std::vector<std::int32_t>{350}));
+    EXPECT_EQ(EntryValues(unregistered, THendelseKind::SkattForskudd),
+              (std::vector<std::int32_t>{350}));
 
     // Without any term the advance has no tax effect.
     TForlop noTerms;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/course/simlaan.h"
 #include "engine/course/rules.h"
+#include "engine/course/simlaan.h"
 #include "engine/finansiering.h"
 #include "leasing.h"
 
@@ -160,7 +160,8 @@ TEST(CourseSim, LoanDepreciationAndGainOnSale) {
     // Only 2024 ends before the sale: 20 000 written off, 80 000 left.
     EXPECT_EQ(sim.DepreciationBasis, 100000);
     EXPECT_EQ(sim.RemainingTaxValue, 80000);
-    EXPECT_EQ(Values(sim.Course(), THendelseKind::SkattAvskrivning), (std::vector<std::int32_t>{5600}));
+    EXPECT_EQ(Values(sim.Course(), THendelseKind::SkattAvskrivning),
+              (std::vector<std::int32_t>{5600}));
     // A gain of 10 000 at 28 % in four parts from the sale year on.
     EXPECT_EQ(Values(sim.Course(), THendelseKind::SkattSalg),
               (std::vector<std::int32_t>{-700, -700, -700, -700}));
@@ -252,13 +253,13 @@ TEST(CourseSim, LeaseContinuedRentPurchaseAndSale) {
     EXPECT_EQ(purchase->Date, MakeDate(1, 4, 2028));
     EXPECT_EQ(purchase->Amount, 40000);
     // 2028: 8 000 written off; the rest 32 000 is over the limit, 2029 ends after the sale date.
-    EXPECT_EQ(Values(sim.Course(), THendelseKind::SkattAvskrivning), (std::vector<std::int32_t>{2240}));
+    EXPECT_EQ(Values(sim.Course(), THendelseKind::SkattAvskrivning),
+              (std::vector<std::int32_t>{2240}));
     EXPECT_EQ(sim.RemainingTaxValue, 32000);
     // Gain 13 000 at 28 % = 3 640, in four parts.
     EXPECT_EQ(Values(sim.Course(), THendelseKind::SkattSalg),
               (std::vector<std::int32_t>{-910, -910, -910, -910}));
 }
-
 
 // The course text split into lines of fields; amounts read back as numbers (empty = 0).
 struct TextLine {
@@ -302,10 +303,14 @@ struct ReportedSums {
 };
 
 ReportedSums SumsOf(const TSimLaan& sim) {
-    return {sim.CourseSum(TCourseSum::Tot),    sim.CourseSum(TCourseSum::TotExMva),
-            sim.CourseSum(TCourseSum::SkattEff), sim.CourseSum(TCourseSum::Mva),
-            sim.CourseSum(TCourseSum::Netto),  sim.CourseSum(TCourseSum::NettoNv),
-            sim.Course().Totals().Value(THendelseKind::SkattSalg), sim.Course().YearCount()};
+    return {sim.CourseSum(TCourseSum::Tot),
+            sim.CourseSum(TCourseSum::TotExMva),
+            sim.CourseSum(TCourseSum::SkattEff),
+            sim.CourseSum(TCourseSum::Mva),
+            sim.CourseSum(TCourseSum::Netto),
+            sim.CourseSum(TCourseSum::NettoNv),
+            sim.Course().Totals().Value(THendelseKind::SkattSalg),
+            sim.Course().YearCount()};
 }
 
 // Event lines add up to their year line, year lines to the sum line, and the sum line
@@ -463,8 +468,12 @@ void CheckThroughExports(LeasHandle h, bool leasing) {
     ASSERT_EQ(LeasGetResult(h, "FORLOP", 99, buffer.data(), capacity), 0);
     const auto* calc = reinterpret_cast<const TFinansiering*>(h);
     ASSERT_NE(calc->Course(), nullptr);
-    const ReportedSums sums{Result(h, "SUMTOT"),   Result(h, "SUMTOTEXMVA"), Result(h, "SUMSKATTEFF"),
-                            Result(h, "SUMMVA"),   Result(h, "SUMNETTO"),    Result(h, "SUMNETTONV"),
+    const ReportedSums sums{Result(h, "SUMTOT"),
+                            Result(h, "SUMTOTEXMVA"),
+                            Result(h, "SUMSKATTEFF"),
+                            Result(h, "SUMMVA"),
+                            Result(h, "SUMNETTO"),
+                            Result(h, "SUMNETTONV"),
                             calc->Course()->Totals().Value(THendelseKind::SkattSalg),
                             calc->Course()->YearCount()};
     CheckConsistency(buffer.data(), leasing, sums);
@@ -483,13 +492,13 @@ void CheckThroughExports(LeasHandle h, bool leasing) {
 TEST(CourseConsistency, ExportsLeaseWithEveryOption) {
     const LeasHandle h = LeasInitialize();
     const char* inputs[][2] = {
-        {"INVESTERING", "500000"}, {"MVABELAGT", "TRUE"},   {"MVAPLIKTIG", "TRUE"},
+        {"INVESTERING", "500000"}, {"MVABELAGT", "TRUE"},    {"MVAPLIKTIG", "TRUE"},
         {"INVAVGIFT", "TRUE"},     {"IMPORTAVGIFT", "5000"}, {"RNTSATS", "6,2500"},
-        {"TERMLEN", "30"},         {"DATO", "20.08.2024"},  {"LOPETIDY", "3"},
-        {"LOPETIDM", "6"},         {"PROVISJON", "75"},     {"ETBLGBYR", "3500"},
-        {"FORSKUDD", "40000"},     {"SLUTTSLD", "70000"},   {"INFLASJON", "3,5000"},
-        {"AVSKRSATS", "20,0000"},  {"KJOPSPRIS", "70000"},  {"FORTSLEIEY", "1"},
-        {"FORTSLEIEM", "6"},       {"SALGSPRIS", "110000"}, {"SALGSDATO", "01.07.2031"},
+        {"TERMLEN", "30"},         {"DATO", "20.08.2024"},   {"LOPETIDY", "3"},
+        {"LOPETIDM", "6"},         {"PROVISJON", "75"},      {"ETBLGBYR", "3500"},
+        {"FORSKUDD", "40000"},     {"SLUTTSLD", "70000"},    {"INFLASJON", "3,5000"},
+        {"AVSKRSATS", "20,0000"},  {"KJOPSPRIS", "70000"},   {"FORTSLEIEY", "1"},
+        {"FORTSLEIEM", "6"},       {"SALGSPRIS", "110000"},  {"SALGSDATO", "01.07.2031"},
         {"BRUKSTIDY", "7"},        {"BRUKSTIDM", "0"},
     };
     for (const auto& input : inputs) LeasInput(h, input[0], input[1]);
@@ -500,12 +509,12 @@ TEST(CourseConsistency, ExportsLeaseWithEveryOption) {
 TEST(CourseConsistency, ExportsLoanWithEveryOption) {
     const LeasHandle h = LaanInitialize();
     const char* inputs[][2] = {
-        {"INVESTERING", "450000"}, {"MVABELAGT", "TRUE"},   {"MVAPLIKTIG", "TRUE"},
+        {"INVESTERING", "450000"}, {"MVABELAGT", "TRUE"},     {"MVAPLIKTIG", "TRUE"},
         {"INVAVGIFT", "TRUE"},     {"IMPORTAVGIFT", "12000"}, {"LBELOP", "350000"},
-        {"RNTSATS", "5,7500"},     {"TERMLEN", "30"},       {"DATO", "10.05.2024"},
-        {"LOPETIDY", "5"},         {"LOPETIDM", "0"},       {"LNTYPE", "Annuitet"},
-        {"PROVISJON", "45"},       {"ETBLGBYR", "3500"},    {"SLUTTSLD", "50000"},
-        {"INFLASJON", "2,5000"},   {"AVSKRSATS", "25,0000"}, {"SALGSPRIS", "120000"},
+        {"RNTSATS", "5,7500"},     {"TERMLEN", "30"},         {"DATO", "10.05.2024"},
+        {"LOPETIDY", "5"},         {"LOPETIDM", "0"},         {"LNTYPE", "Annuitet"},
+        {"PROVISJON", "45"},       {"ETBLGBYR", "3500"},      {"SLUTTSLD", "50000"},
+        {"INFLASJON", "2,5000"},   {"AVSKRSATS", "25,0000"},  {"SALGSPRIS", "120000"},
         {"BRUKSTIDY", "6"},
     };
     for (const auto& input : inputs) LaanInput(h, input[0], input[1]);
@@ -516,9 +525,9 @@ TEST(CourseConsistency, ExportsLoanWithEveryOption) {
 TEST(CourseConsistency, ExportsSerialLoan) {
     const LeasHandle h = LaanInitialize();
     const char* inputs[][2] = {
-        {"INVESTERING", "200000"}, {"LBELOP", "150000"}, {"RNTSATS", "4,5000"},
+        {"INVESTERING", "200000"}, {"LBELOP", "150000"},   {"RNTSATS", "4,5000"},
         {"TERMLEN", "90"},         {"DATO", "01.03.2024"}, {"LOPETIDY", "4"},
-        {"LNTYPE", "Serie"},       {"ETBLGBYR", "1000"},  {"INFLASJON", "5,0000"},
+        {"LNTYPE", "Serie"},       {"ETBLGBYR", "1000"},   {"INFLASJON", "5,0000"},
         {"AVSKRSATS", "20,0000"},
     };
     for (const auto& input : inputs) LaanInput(h, input[0], input[1]);

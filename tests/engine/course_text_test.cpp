@@ -15,7 +15,10 @@ std::vector<std::string> Lines(const std::string& text) {
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t cr = text.find('\r', start);
-        if (cr == std::string::npos) { lines.push_back(text.substr(start) + "<unterminated>"); break; }
+        if (cr == std::string::npos) {
+            lines.push_back(text.substr(start) + "<unterminated>");
+            break;
+        }
         lines.push_back(text.substr(start, cr - start));
         start = cr + 1;
     }
@@ -35,8 +38,8 @@ std::string Write(const TForlop& course, TCourseLayout layout, int count, std::s
 
 // A small lease: advance, fee, two terms without a term fee in 2024, one term in 2025.
 void FillLease(TForlop& course) {
-    auto add = [&](THendelseKind kind, TPackedDate date, std::int32_t amount, std::int32_t principal,
-                   std::int32_t interest, std::int32_t fees) {
+    auto add = [&](THendelseKind kind, TPackedDate date, std::int32_t amount,
+                   std::int32_t principal, std::int32_t interest, std::int32_t fees) {
         THendelse e;
         e.Kind = kind;
         e.Date = date;

@@ -13,12 +13,26 @@ TEST(InputsTest, IntegerRule) {
         const char* text;
         std::int32_t expected;
     } cases[] = {
-        {"250000", 250000}, {"20,0000", 20},  {"12 000", 12},     {"-5", -5},
-        {"-5x", 5},         {"+7", 7},        {"", 0},            {"   42", 42},
-        {"abc", 0},         {"$1F", 31},      {"x10", 16},        {"0x1f", 31},
-        {"0X10", 16},       {"-$10", -16},    {"0", 0},           {"-", 0},
-        {"2147483647", 2147483647},           {"99999999999", 999999999},
-        {"-2147483647", -2147483647},         {"1e5", 1},
+        {"250000", 250000},
+        {"20,0000", 20},
+        {"12 000", 12},
+        {"-5", -5},
+        {"-5x", 5},
+        {"+7", 7},
+        {"", 0},
+        {"   42", 42},
+        {"abc", 0},
+        {"$1F", 31},
+        {"x10", 16},
+        {"0x1f", 31},
+        {"0X10", 16},
+        {"-$10", -16},
+        {"0", 0},
+        {"-", 0},
+        {"2147483647", 2147483647},
+        {"99999999999", 999999999},
+        {"-2147483647", -2147483647},
+        {"1e5", 1},
     };
     for (const auto& c : cases) EXPECT_EQ(ReadInt(c.text), c.expected) << '"' << c.text << '"';
 }
@@ -28,16 +42,18 @@ TEST(InputsTest, FloatRule) {
         const char* text;
         double expected;
     } cases[] = {
-        {"7,2500", 7.25},  {"7.25", 7.25},   {"0,0001", 0.0001}, {"-3,5", -3.5},
-        {"+2", 2.0},       {"1,5e2", 150.0}, {"1e", 1.0},        {"2,5,7", 2.5},
-        {"", 0.0},         {"abc", 0.0},     {",5", 0.5},        {" 4", 4.0},
-        {"1e999", 0.0},    {"nan", 0.0},     {"inf", 0.0},       {"12abc", 12.0},
+        {"7,2500", 7.25}, {"7.25", 7.25},   {"0,0001", 0.0001}, {"-3,5", -3.5},
+        {"+2", 2.0},      {"1,5e2", 150.0}, {"1e", 1.0},        {"2,5,7", 2.5},
+        {"", 0.0},        {"abc", 0.0},     {",5", 0.5},        {" 4", 4.0},
+        {"1e999", 0.0},   {"nan", 0.0},     {"inf", 0.0},       {"12abc", 12.0},
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(ReadFloat(c.text), c.expected) << '"' << c.text << '"';
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(ReadFloat(c.text), c.expected) << '"' << c.text << '"';
 }
 
 TEST(InputsTest, BooleanRule) {
-    for (const char* yes : {"TRUE", "Ja", "ja", "1", "S", "y", "Yes", "t"}) EXPECT_TRUE(ReadBool(yes)) << yes;
+    for (const char* yes : {"TRUE", "Ja", "ja", "1", "S", "y", "Yes", "t"})
+        EXPECT_TRUE(ReadBool(yes)) << yes;
     for (const char* no : {"FALSE", "Nei", "nei", "X", "0", " J"}) EXPECT_FALSE(ReadBool(no)) << no;
     EXPECT_FALSE(ReadBool(""));
     EXPECT_TRUE(ReadBool("", true));
@@ -80,8 +96,10 @@ TInputs Make(std::initializer_list<std::pair<const char*, const char*>> values) 
 }
 
 TEST(InputsTest, ObjectPriceAndLeasingAmount) {
-    auto withDuty = Make({{"MVABELAGT", "TRUE"}, {"INVESTERINGEXMVA", "100000"},
-                          {"INVAVGIFT", "TRUE"}, {"IMPORTAVGIFT", "5000"}});
+    auto withDuty = Make({{"MVABELAGT", "TRUE"},
+                          {"INVESTERINGEXMVA", "100000"},
+                          {"INVAVGIFT", "TRUE"},
+                          {"IMPORTAVGIFT", "5000"}});
     EXPECT_EQ(LeasingAmount(withDuty), 112000);
     EXPECT_EQ(LeasingObjectPrice(withDuty), 129000);  // 124 000 + duty
     EXPECT_EQ(LoanObjectPrice(withDuty), 124000);
@@ -103,19 +121,28 @@ TEST(InputsTest, ObjectPriceAndLeasingAmount) {
     // Sums beyond the int32 range saturate instead of wrapping.
     auto huge = Make({{"INVESTERING", "2147483647"}, {"IMPORTAVGIFT", "2147483647"}});
     EXPECT_EQ(LeasingObjectPrice(huge), 2147483647);
-    auto hugeEx = Make({{"MVABELAGT", "TRUE"}, {"INVESTERINGEXMVA", "2147483647"}, {"INVAVGIFT", "TRUE"}});
+    auto hugeEx =
+        Make({{"MVABELAGT", "TRUE"}, {"INVESTERINGEXMVA", "2147483647"}, {"INVAVGIFT", "TRUE"}});
     EXPECT_EQ(LeasingAmount(hugeEx), 2147483647);
     EXPECT_EQ(LoanObjectPrice(hugeEx), 2147483647);
 }
 
 TInputs ValidLeasing() {
-    return Make({{"INVESTERING", "300000"}, {"RNTSATS", "7,5000"}, {"TERMLEN", "30"},
-                 {"DATO", "15.01.2024"}, {"LOPETIDY", "3"}, {"LOPETIDM", "0"}});
+    return Make({{"INVESTERING", "300000"},
+                 {"RNTSATS", "7,5000"},
+                 {"TERMLEN", "30"},
+                 {"DATO", "15.01.2024"},
+                 {"LOPETIDY", "3"},
+                 {"LOPETIDM", "0"}});
 }
 
 TInputs ValidLoan() {
-    return Make({{"INVESTERING", "300000"}, {"LBELOP", "250000"}, {"RNTSATS", "7,5000"},
-                 {"TERMLEN", "30"}, {"DATO", "15.01.2024"}, {"LOPETIDY", "5"}});
+    return Make({{"INVESTERING", "300000"},
+                 {"LBELOP", "250000"},
+                 {"RNTSATS", "7,5000"},
+                 {"TERMLEN", "30"},
+                 {"DATO", "15.01.2024"},
+                 {"LOPETIDY", "5"}});
 }
 
 TEST(InputsTest, LeasingChecksInOrder) {

@@ -31,7 +31,8 @@ struct TAppliedSim : TSimulering {
 
 TEST_F(SimLoanTypes, SectionsCommentsAndHiddenNames) {
     const auto types = TLoanTypes::Parse(
-        "; comment [NOT]\n;more\n  [A]\nRENTESATS=5\n[*B]x\n[C with space]\n[12345678901234567890123456789012345]\n");
+        "; comment [NOT]\n;more\n  [A]\nRENTESATS=5\n[*B]x\n[C with "
+        "space]\n[12345678901234567890123456789012345]\n");
     const auto& s = types.Sections();
     ASSERT_EQ(s.size(), 4u);
     EXPECT_EQ(s[0].Name, "A");
@@ -83,7 +84,8 @@ TEST_F(SimLoanTypes, FileOfTheOffice) {
 }
 
 TEST_F(SimLoanTypes, ApplyByNameAndNumberDirectlyToTheState) {
-    Use("[ANNUITET]\nTERM = AROBF TERM1=CAROBF;TERM0=UR  RENTESATS=7,5\n[SERIE]\nTERM=BROF;TERMBELOP=STDAVDRAG\n");
+    Use("[ANNUITET]\nTERM = AROBF TERM1=CAROBF;TERM0=UR  "
+        "RENTESATS=7,5\n[SERIE]\nTERM=BROF;TERMBELOP=STDAVDRAG\n");
     TSimulering a;
     a.ApplyLoanType("Annuitet");
     EXPECT_EQ(a.TermProgram.View(), "AROBF");
@@ -155,7 +157,8 @@ TEST(SimLoanTypeFile, ReadAtStartFromTheProgramFolder) {
         return;
     }
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("korvant-sim-load-" + std::to_string(::getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("korvant-sim-load-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     const fs::path copy = folder / "engine_tests_copy";
     fs::copy_file("/proc/self/exe", copy, fs::copy_options::overwrite_existing);
@@ -163,8 +166,9 @@ TEST(SimLoanTypeFile, ReadAtStartFromTheProgramFolder) {
         std::ofstream ini(folder / "LANETYPE.INI", std::ios::binary);
         ini << "; office\n[FROMFILE]\nPROVISJON=5";
     }
-    const std::string command = "cd / && KORVANT_SIM_LOADTEST='" + folder.string() + "' '" + copy.string() +
-                                "' --gtest_filter=SimLoanTypeFile.ReadAtStartFromTheProgramFolder >/dev/null 2>&1";
+    const std::string command =
+        "cd / && KORVANT_SIM_LOADTEST='" + folder.string() + "' '" + copy.string() +
+        "' --gtest_filter=SimLoanTypeFile.ReadAtStartFromTheProgramFolder >/dev/null 2>&1";
     const int result = std::system(command.c_str());
     fs::remove_all(folder);
     EXPECT_EQ(result, 0);

@@ -153,8 +153,9 @@ TEST(SimParameters, LaterEntriesWinAndDatedEntriesWait) {
 
 TEST(SimParameters, SettingAParameterClearsTheRunFlag) {
     TSimulering s;
-    s.SetParameters("KALENDER=360;TERM=BROF;LBELOP=1200;RENTESATS=6;TERMLEN=30;DSKDTO=01.01.24;"
-                    "FORFDTO=01.02.24;LOPETID=360;TERMBELOP=100");
+    s.SetParameters(
+        "KALENDER=360;TERM=BROF;LBELOP=1200;RENTESATS=6;TERMLEN=30;DSKDTO=01.01.24;"
+        "FORFDTO=01.02.24;LOPETID=360;TERMBELOP=100");
     s.EnsureRun();
     EXPECT_TRUE(s.HasRun());
     s.SetParameter(7, "5");

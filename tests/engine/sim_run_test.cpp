@@ -16,16 +16,17 @@ namespace {
 void LeasingParameters(TSimulering& s, const char* amount, const char* rate, const char* date,
                        const char* days) {
     const std::pair<int, const char*> list[] = {
-        {17, "366"}, {47, "AREBOFK"}, {49, "X"}, {22, "LEASING"}, {18, "0"}, {50, "BROF"},
-        {2, rate},   {18, "1"},       {12, "30"}, {1, amount},     {9, date}, {10, date},
-        {15, days},  {7, "0"},        {24, "0"}};
+        {17, "366"},  {47, "AREBOFK"}, {49, "X"},  {22, "LEASING"}, {18, "0"},
+        {50, "BROF"}, {2, rate},       {18, "1"},  {12, "30"},      {1, amount},
+        {9, date},    {10, date},      {15, days}, {7, "0"},        {24, "0"}};
     for (const auto& [n, t] : list) s.SetParameter(n, t);
 }
 
 // A 12 % loan of 100 000 over 12 monthly terms, annuity with the searched amount.
 void AnnuityParameters(TSimulering& s) {
-    s.SetParameters("KALENDER=360;TERM=AROBF;LBELOP=100000;RENTESATS=12;TERMLEN=30;"
-                    "DSKDTO=01.01.24;FORFDTO=01.02.24;LOPETID=360");
+    s.SetParameters(
+        "KALENDER=360;TERM=AROBF;LBELOP=100000;RENTESATS=12;TERMLEN=30;"
+        "DSKDTO=01.01.24;FORFDTO=01.02.24;LOPETID=360");
 }
 
 std::string Core(TSimulering& s, const char* name) {
@@ -114,8 +115,9 @@ TEST(SimRun, LeasingWithResidualValue) {
     s.EndProgram.Assign("B");
     s.LastTermDate = AddMonths(MakeDate(15, 1, 2024), 35);
     const double i = 0.01;
-    const double expected = std::nearbyint((100000 - 20000 / std::pow(1 + i, 36)) /
-                                           ((std::pow(1 + i, 35) - 1) / (std::pow(1 + i, 35) * i) + 1));
+    const double expected =
+        std::nearbyint((100000 - 20000 / std::pow(1 + i, 36)) /
+                       ((std::pow(1 + i, 35) - 1) / (std::pow(1 + i, 35) * i) + 1));
     EXPECT_EQ(Core(s, "TERMBELOP"), std::to_string(static_cast<int>(expected)));
     // The residual is the last cash flow, paid at the last term.
     const auto& flows = s.CashFlows();
@@ -145,8 +147,9 @@ TEST(SimRun, TwelvePercentLoanIsRepaidWithinOneKrone) {
 
 TEST(SimRun, HooksAreCalledAtTheirPoints) {
     TRecordingSim s;
-    s.SetParameters("KALENDER=360;TERM=AROBF;LBELOP=240000;RENTESATS=6;TERMLEN=1MND;KAPITPER=90;"
-                    "KAPTERM=;DSKDTO=15.01.24;FORFDTO=15.02.24;LOPETID=2 \xC5R");
+    s.SetParameters(
+        "KALENDER=360;TERM=AROBF;LBELOP=240000;RENTESATS=6;TERMLEN=1MND;KAPITPER=90;"
+        "KAPTERM=;DSKDTO=15.01.24;FORFDTO=15.02.24;LOPETID=2 \xC5R");
     ASSERT_EQ(Core(s, "TERMBELOP").empty(), false);
     EXPECT_EQ(s.Status, 0);
     EXPECT_EQ(s.starts, 1);
@@ -161,8 +164,9 @@ TEST(SimRun, HooksAreCalledAtTheirPoints) {
 
 TEST(SimRun, AmountSmallerThanTheInterestGoesToInterestOnly) {
     TRecordingSim s;
-    s.SetParameters("KALENDER=360;TERM=AROBF;LBELOP=100000;RENTESATS=12;TERMLEN=30;"
-                    "DSKDTO=01.01.24;FORFDTO=01.02.24;LOPETID=360;TERMBELOP=100");
+    s.SetParameters(
+        "KALENDER=360;TERM=AROBF;LBELOP=100000;RENTESATS=12;TERMLEN=30;"
+        "DSKDTO=01.01.24;FORFDTO=01.02.24;LOPETID=360;TERMBELOP=100");
     s.LastTermDate = MakeDate(1, 1, 2025);
     EXPECT_EQ(Core(s, "TERMBELOP"), "100");
     EXPECT_DOUBLE_EQ(s.balanceAfterFirstTerm, -100000.0);
@@ -171,8 +175,9 @@ TEST(SimRun, AmountSmallerThanTheInterestGoesToInterestOnly) {
 
 TEST(SimRun, StandardInstalmentLoan) {
     TSimulering s;
-    s.SetParameters("KALENDER=360;TERM=BROF;LBELOP=120000;RENTESATS=6;TERMLEN=30;"
-                    "DSKDTO=01.01.24;FORFDTO=01.02.24;LOPETID=360;TERMBELOP=stdavdrag");
+    s.SetParameters(
+        "KALENDER=360;TERM=BROF;LBELOP=120000;RENTESATS=6;TERMLEN=30;"
+        "DSKDTO=01.01.24;FORFDTO=01.02.24;LOPETID=360;TERMBELOP=stdavdrag");
     EXPECT_EQ(Core(s, "TERMBELOP"), "10600");  // 10 000 instalment + 600 interest
     EXPECT_EQ(s.TermAmount, 10000);
     EXPECT_EQ(s.Result.TermCount, 12);
@@ -209,8 +214,9 @@ TEST(SimRun, ChangeDateRecomputesTheTermAmount) {
 
 TEST(SimRun, FallingPayments) {
     TSimulering s;
-    s.SetParameters("KALENDER=360;TERM=AROBF;LBELOP=120000;RENTESATS=12;TERMLEN=30;LTFNEDTR=1;"
-                    "DSKDTO=01.01.24;FORFDTO=01.02.24;LOPETID=360");
+    s.SetParameters(
+        "KALENDER=360;TERM=AROBF;LBELOP=120000;RENTESATS=12;TERMLEN=30;LTFNEDTR=1;"
+        "DSKDTO=01.01.24;FORFDTO=01.02.24;LOPETID=360");
     s.EnsureRun();
     ASSERT_EQ(s.Status, 0);
     EXPECT_EQ(s.TermStep, 100);  // interest of one 10 000 instalment
@@ -237,7 +243,8 @@ TEST(SimRun, Statuses) {
         {"term length 0 from a change date", "ENDRDTO=01.06.24;TERMLEN=0", 23},
         {"end moved before the change date", "ENDRDTO=01.06.24;LOPETID=1 MND", 111},
         {"end moved 200 years on", "ENDRDTO=01.06.24;LOPETID=200 \xC5R", 110},
-        {"payout beyond the calendar", "DSKDTO=01.01.9999+60000 \xC5R;KAPITPER=90;LOPETID=0;TERMBELOP=5", 110},
+        {"payout beyond the calendar",
+         "DSKDTO=01.01.9999+60000 \xC5R;KAPITPER=90;LOPETID=0;TERMBELOP=5", 110},
     };
     for (const auto& c : cases) {
         TSimulering s;
@@ -423,8 +430,9 @@ struct TPrincipalSim : TSimulering {
 
 TEST(SimRun, AlternativeProgramInTheChosenMonths) {
     TPrincipalSim s;
-    s.SetParameters("KALENDER=360;TERM=BROF;LBELOP=12000;RENTESATS=6;TERMLEN=30;DSKDTO=01.01.24;"
-                    "FORFDTO=01.02.24;LOPETID=360;TERMBELOP=1000");
+    s.SetParameters(
+        "KALENDER=360;TERM=BROF;LBELOP=12000;RENTESATS=6;TERMLEN=30;DSKDTO=01.01.24;"
+        "FORFDTO=01.02.24;LOPETID=360;TERMBELOP=1000");
     s.SetParameter(14, "7");  // July: only interest and fees, the instalment waits
     s.EnsureRun();
     ASSERT_EQ(s.Status, 0);
@@ -436,8 +444,9 @@ TEST(SimRun, AlternativeProgramInTheChosenMonths) {
 
 TEST(SimRun, YearEndAdditionWhileTheBalanceIsOwed) {
     TSimulering s;
-    s.SetParameters("KALENDER=360;TERM=AROBF;LBELOP=100000;RENTESATS=5;TERMLEN=30;DSKDTO=15.01.24;"
-                    "FORFDTO=15.02.24;LOPETID=2 \xC5R");
+    s.SetParameters(
+        "KALENDER=360;TERM=AROBF;LBELOP=100000;RENTESATS=5;TERMLEN=30;DSKDTO=15.01.24;"
+        "FORFDTO=15.02.24;LOPETID=2 \xC5R");
     s.SetParameter(21, "100");
     s.EnsureRun();
     ASSERT_EQ(s.Status, 0);
@@ -448,8 +457,9 @@ TEST(SimRun, CompoundingAtCapitalisationDates) {
     // Interest is compounded into the accrued interest at each quarter and the term program
     // pays it: the total interest exceeds that of plain monthly interest.
     TSimulering plain, compounded;
-    const char* base = "KALENDER=360;TERM=AROBF;LBELOP=100000;RENTESATS=12;TERMLEN=3MND;DSKDTO=01.01.24;"
-                       "FORFDTO=01.04.24;LOPETID=2 \xC5R";
+    const char* base =
+        "KALENDER=360;TERM=AROBF;LBELOP=100000;RENTESATS=12;TERMLEN=3MND;DSKDTO=01.01.24;"
+        "FORFDTO=01.04.24;LOPETID=2 \xC5R";
     plain.SetParameters(base);
     compounded.SetParameters(base);
     compounded.SetParameters("KAPITPER=30;KAPTERM=S;TERM=ASROBF");

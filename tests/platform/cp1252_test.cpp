@@ -7,7 +7,7 @@ using namespace korvant::platform;
 TEST(Cp1252, NorwegianLettersAndEuroRoundTrip) {
     const std::string utf8 = "Pris på objekt: 100 € – Ærlig, Øst, Åse";
     const std::string bytes = utf8ToCp1252(utf8);
-    EXPECT_EQ(bytes.find('\xE5'), 6u);  // "å" is one byte 0xE5
+    EXPECT_EQ(bytes.find('\xE5'), 6u);                 // "å" is one byte 0xE5
     EXPECT_NE(bytes.find('\x80'), std::string::npos);  // euro sign
     EXPECT_NE(bytes.find('\x96'), std::string::npos);  // en dash
     EXPECT_EQ(cp1252ToUtf8(bytes), utf8);
@@ -20,10 +20,10 @@ TEST(Cp1252, EveryByteSurvivesARoundTrip) {
 }
 
 TEST(Cp1252, UnmappableAndMalformedInput) {
-    EXPECT_EQ(utf8ToCp1252("a\u4E2Db"), "a?b");          // CJK has no byte
+    EXPECT_EQ(utf8ToCp1252("a\u4E2Db"), "a?b");  // CJK has no byte
     EXPECT_EQ(utf8ToCp1252("a\u4E2Db", '_'), "a_b");
-    EXPECT_EQ(utf8ToCp1252("\xE5rsak"), "\xE5rsak");     // already Windows-1252: kept
-    EXPECT_EQ(utf8ToCp1252("\xC3"), "\xC3");              // truncated sequence
+    EXPECT_EQ(utf8ToCp1252("\xE5rsak"), "\xE5rsak");          // already Windows-1252: kept
+    EXPECT_EQ(utf8ToCp1252("\xC3"), "\xC3");                  // truncated sequence
     EXPECT_EQ(utf8ToCp1252("\xED\xA0\x80"), "\xED\xA0\x80");  // surrogate is not UTF-8
     EXPECT_EQ(unicodeToCp1252(0x2022), 0x95);
     EXPECT_EQ(cp1252ToUnicode(0x95), char32_t(0x2022));

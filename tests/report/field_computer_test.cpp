@@ -19,294 +19,309 @@ using mergetest::TextOf;
 namespace {
 
 std::string Field(const std::string& instruction, const std::string& result = "gammel") {
-  return "{\\field{\\*\\fldinst " + instruction + "}{\\fldrslt " + result + "}}";
+    return "{\\field{\\*\\fldinst " + instruction + "}{\\fldrslt " + result + "}}";
 }
 
 struct TBag : TPropertyBag {
-  std::map<std::string, std::string> values;
-  std::optional<std::string> Get(std::string_view name) override {
-    const auto it = values.find(std::string(name));
-    if (it == values.end()) return std::nullopt;
-    return it->second;
-  }
-  void Set(std::string_view name, std::string_view value) override {
-    values[std::string(name)] = std::string(value);
-  }
+    std::map<std::string, std::string> values;
+    std::optional<std::string> Get(std::string_view name) override {
+        const auto it = values.find(std::string(name));
+        if (it == values.end()) return std::nullopt;
+        return it->second;
+    }
+    void Set(std::string_view name, std::string_view value) override {
+        values[std::string(name)] = std::string(value);
+    }
 };
 
 class FieldTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    computer.HostData = &bag;
-    computer.Now = [] { return RtfEncodeDateTime(2026, 3, 17, 14, 5, 9); };
-    dir = std::filesystem::temp_directory_path() /
-          ("korvant-fields-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
-    computer.DocumentName = dir / "dok.rtf";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+    void SetUp() override {
+        computer.HostData = &bag;
+        computer.Now = [] { return RtfEncodeDateTime(2026, 3, 17, 14, 5, 9); };
+        dir = std::filesystem::temp_directory_path() /
+              ("korvant-fields-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+        computer.DocumentName = dir / "dok.rtf";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
 
-  // The text of the document after the fields were computed.
-  std::string Read(const std::string& body) {
-    TRtfStringStream s(Template(body));
-    return TextOf(computer.ReadStream(s));
-  }
-  void WriteFile(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir / name, std::ios::binary) << bytes;
-  }
+    // The text of the document after the fields were computed.
+    std::string Read(const std::string& body) {
+        TRtfStringStream s(Template(body));
+        return TextOf(computer.ReadStream(s));
+    }
+    void WriteFile(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+    }
 
-  TBag bag;
-  TTvFieldComputer computer;
-  std::filesystem::path dir;
+    TBag bag;
+    TTvFieldComputer computer;
+    std::filesystem::path dir;
 };
 
 }  // namespace
 
 TEST_F(FieldTest, MergeFieldsIfAndCase) {
-  bag.values = {{"navn", "olsen"}, {"x", "Ja"}, {"full", "OLSEN HANSEN"}, {"ref", "@navn"},
-                {"linjer", "a\r\nb{c}"}};
-  EXPECT_EQ(Read(Field("MERGEFIELD navn")), "olsen");
-  EXPECT_EQ(Read(Field("MERGEFIELD ukjent")), "");
-  EXPECT_EQ(Read(Field("MERGEFIELD ref")), "olsen");
-  EXPECT_EQ(Read(Field("MERGEFIELD linjer")), "a\nb{c}");  // CR LF is one paragraph break
-  EXPECT_EQ(Read(Field("IF " + Field("MERGEFIELD x") + " = \"Ja\" \"yes\" \"no\"")), "yes");
-  bag.values["x"] = "Nei";
-  EXPECT_EQ(Read(Field("IF " + Field("MERGEFIELD x") + " = \"Ja\" \"yes\" \"no\"")), "no");
-  EXPECT_EQ(Read(Field("MERGEFIELD navn \\\\* UPPER")), "OLSEN");
-  EXPECT_EQ(Read(Field("MERGEFIELD full \\\\* CAPS")), "Olsen Hansen");
-  EXPECT_EQ(Read(Field("MERGEFIELD navn \\\\* FIRSTCAP")), "Olsen");
-  EXPECT_EQ(Read(Field("COMPARE 10 > 9")), "1");
-  bag.values["rente"] = "7,25";
-  EXPECT_EQ(Read(Field("IF " + Field("MERGEFIELD rente") + " > 5 \"h\xF8y\" \"lav\"")), "h\xF8y");
-  EXPECT_EQ(Read(Field("COMPARE -1 > 1")), "0");
-  computer.ShowNames = true;
-  EXPECT_EQ(Read(Field("MERGEFIELD navn")), "navn");
+    bag.values = {{"navn", "olsen"},
+                  {"x", "Ja"},
+                  {"full", "OLSEN HANSEN"},
+                  {"ref", "@navn"},
+                  {"linjer", "a\r\nb{c}"}};
+    EXPECT_EQ(Read(Field("MERGEFIELD navn")), "olsen");
+    EXPECT_EQ(Read(Field("MERGEFIELD ukjent")), "");
+    EXPECT_EQ(Read(Field("MERGEFIELD ref")), "olsen");
+    EXPECT_EQ(Read(Field("MERGEFIELD linjer")), "a\nb{c}");  // CR LF is one paragraph break
+    EXPECT_EQ(Read(Field("IF " + Field("MERGEFIELD x") + " = \"Ja\" \"yes\" \"no\"")), "yes");
+    bag.values["x"] = "Nei";
+    EXPECT_EQ(Read(Field("IF " + Field("MERGEFIELD x") + " = \"Ja\" \"yes\" \"no\"")), "no");
+    EXPECT_EQ(Read(Field("MERGEFIELD navn \\\\* UPPER")), "OLSEN");
+    EXPECT_EQ(Read(Field("MERGEFIELD full \\\\* CAPS")), "Olsen Hansen");
+    EXPECT_EQ(Read(Field("MERGEFIELD navn \\\\* FIRSTCAP")), "Olsen");
+    EXPECT_EQ(Read(Field("COMPARE 10 > 9")), "1");
+    bag.values["rente"] = "7,25";
+    EXPECT_EQ(Read(Field("IF " + Field("MERGEFIELD rente") + " > 5 \"h\xF8y\" \"lav\"")), "h\xF8y");
+    EXPECT_EQ(Read(Field("COMPARE -1 > 1")), "0");
+    computer.ShowNames = true;
+    EXPECT_EQ(Read(Field("MERGEFIELD navn")), "navn");
 }
 
 TEST_F(FieldTest, DatesAndNumberPictures) {
-  bag.values = {{"belop", "1234.5"}, {"neg", "-42"}, {"dato", "24.12.2026"}};
-  EXPECT_EQ(Read(Field("DATE \\\\@ \"dd.MM.yyyy\"")), "17.03.2026");
-  EXPECT_EQ(Read(Field("DATE \\\\@ \"d. mmmm yyyy\"")), "17. mars 2026");
-  EXPECT_EQ(Read(Field("DATE")), "17.03.2026");
-  EXPECT_EQ(Read(Field("TIME")), "14:05");
-  EXPECT_EQ(Read(Field("TIME \\\\@ \"hh:mm:ss\"")), "14:05:09");
-  EXPECT_EQ(Read(Field("MERGEFIELD dato \\\\@ \"dddd d. mmm\"")), "torsdag 24. des");
-  EXPECT_EQ(Read(Field("MERGEFIELD belop \\\\# \"# ##0,00\" \\\\d \",\"")), "1 234,50");
-  EXPECT_EQ(Read(Field("MERGEFIELD belop \\\\# \"#,##0.00\" \\\\d \".\"")), "1,234.50");
-  EXPECT_EQ(Read(Field("MERGEFIELD neg \\\\# \"0;(0)\"")), "(42)");
-  EXPECT_EQ(Read(Field("MERGEFIELD belop \\\\# \"0 \x91kr\x92\"")), "1235 kr");  // typographic quotes
-  EXPECT_EQ(Read(Field("MERGEFIELD ukjent \\\\# \"0,00\"")), "0,00");
-  EXPECT_EQ(Read(Field("= 2 * (3 + 4) \\\\# \"0,0\"")), "14,0");
-  EXPECT_EQ(Read(Field("= SUM(ABOVE)", "12")), "12");  // no script engine: result kept
+    bag.values = {{"belop", "1234.5"}, {"neg", "-42"}, {"dato", "24.12.2026"}};
+    EXPECT_EQ(Read(Field("DATE \\\\@ \"dd.MM.yyyy\"")), "17.03.2026");
+    EXPECT_EQ(Read(Field("DATE \\\\@ \"d. mmmm yyyy\"")), "17. mars 2026");
+    EXPECT_EQ(Read(Field("DATE")), "17.03.2026");
+    EXPECT_EQ(Read(Field("TIME")), "14:05");
+    EXPECT_EQ(Read(Field("TIME \\\\@ \"hh:mm:ss\"")), "14:05:09");
+    EXPECT_EQ(Read(Field("MERGEFIELD dato \\\\@ \"dddd d. mmm\"")), "torsdag 24. des");
+    EXPECT_EQ(Read(Field("MERGEFIELD belop \\\\# \"# ##0,00\" \\\\d \",\"")), "1 234,50");
+    EXPECT_EQ(Read(Field("MERGEFIELD belop \\\\# \"#,##0.00\" \\\\d \".\"")), "1,234.50");
+    EXPECT_EQ(Read(Field("MERGEFIELD neg \\\\# \"0;(0)\"")), "(42)");
+    EXPECT_EQ(Read(Field("MERGEFIELD belop \\\\# \"0 \x91kr\x92\"")),
+              "1235 kr");  // typographic quotes
+    EXPECT_EQ(Read(Field("MERGEFIELD ukjent \\\\# \"0,00\"")), "0,00");
+    EXPECT_EQ(Read(Field("= 2 * (3 + 4) \\\\# \"0,0\"")), "14,0");
+    EXPECT_EQ(Read(Field("= SUM(ABOVE)", "12")), "12");  // no script engine: result kept
 }
 
 TEST_F(FieldTest, UnknownFieldTypesAndFailuresKeepTheirResult) {
-  EXPECT_EQ(Read(Field("TOC \\\\o \"1-3\"", "innhold")), "innhold");
-  EXPECT_EQ(Read(Field("DATABASE \\\\s x", "tabell")), "tabell");
-  EXPECT_EQ(Read(Field("MERGEFIELD x \\\\@ \"dd\"", "gammel")), "");  // empty value, no date
-  EXPECT_EQ(Read(Field("PAGE")), "");  // \chpgn: a page number the layout fills in
-  EXPECT_NE(computer.ReadStream(*std::make_unique<TRtfStringStream>(Template(Field("PAGE")))).find("\\chpgn"),
-            std::string::npos);
+    EXPECT_EQ(Read(Field("TOC \\\\o \"1-3\"", "innhold")), "innhold");
+    EXPECT_EQ(Read(Field("DATABASE \\\\s x", "tabell")), "tabell");
+    EXPECT_EQ(Read(Field("MERGEFIELD x \\\\@ \"dd\"", "gammel")), "");  // empty value, no date
+    EXPECT_EQ(Read(Field("PAGE")), "");  // \chpgn: a page number the layout fills in
+    EXPECT_NE(computer.ReadStream(*std::make_unique<TRtfStringStream>(Template(Field("PAGE"))))
+                  .find("\\chpgn"),
+              std::string::npos);
 }
 
 TEST_F(FieldTest, QuoteAndPrivate) {
-  EXPECT_EQ(Read(Field("QUOTE \"a b\" 65 c")), "a b A c");
-  EXPECT_EQ(Read(Field("PRIVATE $$SC REM noe", "x")), "");
-  EXPECT_EQ(Read(Field("PRIVATE SET farge gul")), "");
-  EXPECT_EQ(bag.values["farge"], "gul");
-  EXPECT_EQ(Read(Field("PRIVATE TAVLO SQL select", "rader")), "rader");
-  EXPECT_EQ(Read(Field("PRIVATE FMTS \\\\@ \"yyyy\"") + Field("DATE")), "2026");
+    EXPECT_EQ(Read(Field("QUOTE \"a b\" 65 c")), "a b A c");
+    EXPECT_EQ(Read(Field("PRIVATE $$SC REM noe", "x")), "");
+    EXPECT_EQ(Read(Field("PRIVATE SET farge gul")), "");
+    EXPECT_EQ(bag.values["farge"], "gul");
+    EXPECT_EQ(Read(Field("PRIVATE TAVLO SQL select", "rader")), "rader");
+    EXPECT_EQ(Read(Field("PRIVATE FMTS \\\\@ \"yyyy\"") + Field("DATE")), "2026");
 }
 
 TEST_F(FieldTest, IncludeTextOfRtfTxtAndEncryptedDocuments) {
-  WriteFile("del.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard Inkludert \\'e5\\par}");
-  WriteFile("notat.txt", "linje 1\r\nlinje 2\ttab {x}");
-  EXPECT_EQ(Read(Field("INCLUDETEXT del.rtf")), korvant::platform::utf8ToCp1252("Inkludert å\n"));
-  EXPECT_EQ(Read(Field("INCLUDETEXT del")), korvant::platform::utf8ToCp1252("Inkludert å\n"));
-  EXPECT_EQ(Read(Field("INCLUDETEXT notat.txt")), "linje 1\nlinje 2\ttab {x}");
-  EXPECT_EQ(Read(Field("INCLUDETEXT finnes-ikke.rtf")).rfind("ERROR!!! ", 0), 0u);
-  WriteFile("bilde.xyz", "x");
-  EXPECT_EQ(Read(Field("INCLUDETEXT bilde.xyz")), "ERROR!!! Ukjent filtype");
-  WriteFile("skript.js", "x");
-  EXPECT_EQ(Read(Field("INCLUDETEXT skript.js", "gammelt")), "gammelt");
+    WriteFile("del.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard Inkludert \\'e5\\par}");
+    WriteFile("notat.txt", "linje 1\r\nlinje 2\ttab {x}");
+    EXPECT_EQ(Read(Field("INCLUDETEXT del.rtf")), korvant::platform::utf8ToCp1252("Inkludert å\n"));
+    EXPECT_EQ(Read(Field("INCLUDETEXT del")), korvant::platform::utf8ToCp1252("Inkludert å\n"));
+    EXPECT_EQ(Read(Field("INCLUDETEXT notat.txt")), "linje 1\nlinje 2\ttab {x}");
+    EXPECT_EQ(Read(Field("INCLUDETEXT finnes-ikke.rtf")).rfind("ERROR!!! ", 0), 0u);
+    WriteFile("bilde.xyz", "x");
+    EXPECT_EQ(Read(Field("INCLUDETEXT bilde.xyz")), "ERROR!!! Ukjent filtype");
+    WriteFile("skript.js", "x");
+    EXPECT_EQ(Read(Field("INCLUDETEXT skript.js", "gammelt")), "gammelt");
 
-  const std::string key = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOP";
-  ASSERT_EQ(key.size(), 42u);
-  WriteFile("hemmelig.tvnk", Rc4(key, "{\\rtf1\\ansi Hemmelig tekst}"));
-  EXPECT_EQ(Read(Field("INCLUDETEXT hemmelig.tvnk")).rfind("ERROR!!! ", 0), 0u);  // no key set
-  computer.DocumentKey = key;
-  EXPECT_EQ(Read(Field("INCLUDETEXT hemmelig.tvnk")), "Hemmelig tekst");
+    const std::string key = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOP";
+    ASSERT_EQ(key.size(), 42u);
+    WriteFile("hemmelig.tvnk", Rc4(key, "{\\rtf1\\ansi Hemmelig tekst}"));
+    EXPECT_EQ(Read(Field("INCLUDETEXT hemmelig.tvnk")).rfind("ERROR!!! ", 0), 0u);  // no key set
+    computer.DocumentKey = key;
+    EXPECT_EQ(Read(Field("INCLUDETEXT hemmelig.tvnk")), "Hemmelig tekst");
 }
 
 TEST_F(FieldTest, DocumentIncludingItselfStopsWithAnError) {
-  WriteFile("selv.rtf", Template("x" + Field("INCLUDETEXT selv.rtf")));
-  TRtfExtended engine;
-  engine.TemplateDir = dir;
-  TRtfStringStream source(Template(Field("INCLUDETEXT " + (dir / "selv.rtf").string())));
-  TMemoryStream target;
-  engine.Convert(source, target);
-  const std::string text = TextOf(target.Bytes());
-  EXPECT_NE(text.find("ERROR!!! "), std::string::npos) << text.substr(0, 200);
+    WriteFile("selv.rtf", Template("x" + Field("INCLUDETEXT selv.rtf")));
+    TRtfExtended engine;
+    engine.TemplateDir = dir;
+    TRtfStringStream source(Template(Field("INCLUDETEXT " + (dir / "selv.rtf").string())));
+    TMemoryStream target;
+    engine.Convert(source, target);
+    const std::string text = TextOf(target.Bytes());
+    EXPECT_NE(text.find("ERROR!!! "), std::string::npos) << text.substr(0, 200);
 }
 
 TEST_F(FieldTest, IncludePictureBothWays) {
-  WriteFile("logo.wmf", std::string("\x01\x02\xff", 3));
-  const std::string embedded = [&] {
+    WriteFile("logo.wmf", std::string("\x01\x02\xff", 3));
+    const std::string embedded = [&] {
+        TRtfStringStream s(Template(Field("INCLUDEPICTURE logo.wmf")));
+        return computer.ReadStream(s);
+    }();
+    EXPECT_NE(embedded.find("{\\pict\\wmetafileext 0102ff}"), std::string::npos) << embedded;
+    computer.EmbedPictures = false;
     TRtfStringStream s(Template(Field("INCLUDEPICTURE logo.wmf")));
-    return computer.ReadStream(s);
-  }();
-  EXPECT_NE(embedded.find("{\\pict\\wmetafileext 0102ff}"), std::string::npos) << embedded;
-  computer.EmbedPictures = false;
-  TRtfStringStream s(Template(Field("INCLUDEPICTURE logo.wmf")));
-  const std::string linked = computer.ReadStream(s);
-  EXPECT_NE(linked.find("{\\literal\\field{\\*\\fldinst INCLUDEPICTURE \""), std::string::npos) << linked;
-  EXPECT_NE(linked.find("logo.wmf\" \\\\d }{\\fldrslt }}"), std::string::npos);
+    const std::string linked = computer.ReadStream(s);
+    EXPECT_NE(linked.find("{\\literal\\field{\\*\\fldinst INCLUDEPICTURE \""), std::string::npos)
+        << linked;
+    EXPECT_NE(linked.find("logo.wmf\" \\\\d }{\\fldrslt }}"), std::string::npos);
 }
 
 TEST_F(FieldTest, FillinsAreAskedOnceAndGivenInOrder) {
-  bag.values = {{"kunde", "Kari"}};
-  std::vector<TFillinRec> asked;
-  computer.OnFillin = [&](std::string_view, std::vector<TFillinRec>& list) {
-    asked = list;
-    list[0].Value = "svar 1";
-    list[2].Value = "Per";
-    return true;
-  };
-  const std::string body = Field("FILLIN \"Spørsmål 1\" \\\\d \"standard\"") + "|" +
-                           Field("FILLIN \"Avkrysning\" \\\\x") + "|" +
-                           Field("FILLIN \"Kunde\" \\\\k kunde \\\\l 3");
-  EXPECT_EQ(Read(body), "svar 1||Per");
-  ASSERT_EQ(asked.size(), 3u);
-  EXPECT_EQ(asked[0].Value, "standard");
-  EXPECT_TRUE(asked[1].CheckBox);
-  EXPECT_EQ(asked[2].Value, "Kari");
-  EXPECT_EQ(asked[2].Lines, 3);
-  EXPECT_EQ(bag.values["kunde"], "Per");
+    bag.values = {{"kunde", "Kari"}};
+    std::vector<TFillinRec> asked;
+    computer.OnFillin = [&](std::string_view, std::vector<TFillinRec>& list) {
+        asked = list;
+        list[0].Value = "svar 1";
+        list[2].Value = "Per";
+        return true;
+    };
+    const std::string body = Field("FILLIN \"Spørsmål 1\" \\\\d \"standard\"") + "|" +
+                             Field("FILLIN \"Avkrysning\" \\\\x") + "|" +
+                             Field("FILLIN \"Kunde\" \\\\k kunde \\\\l 3");
+    EXPECT_EQ(Read(body), "svar 1||Per");
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0].Value, "standard");
+    EXPECT_TRUE(asked[1].CheckBox);
+    EXPECT_EQ(asked[2].Value, "Kari");
+    EXPECT_EQ(asked[2].Lines, 3);
+    EXPECT_EQ(bag.values["kunde"], "Per");
 
-  computer.OnFillin = [](std::string_view, std::vector<TFillinRec>&) { return false; };
-  TRtfStringStream s(Template(body));
-  EXPECT_THROW(computer.ReadStream(s), EFillinCancelled);
+    computer.OnFillin = [](std::string_view, std::vector<TFillinRec>&) { return false; };
+    TRtfStringStream s(Template(body));
+    EXPECT_THROW(computer.ReadStream(s), EFillinCancelled);
 }
 
 TEST_F(FieldTest, MetaOnlyReadingStopsAtTheFirstField) {
-  WriteFile("meta.rtf", Template("{\\info{\\title Tittel}}tekst " + Field("MERGEFIELD a") + " mer"));
-  const std::string r = computer.ReadDocument(dir / "meta.rtf", true);
-  ASSERT_NE(computer.LastDocument(), nullptr);
-  EXPECT_EQ(computer.LastDocument()->Info.Title, "Tittel");
-  EXPECT_EQ(TextOf(r), "tekst ");
+    WriteFile("meta.rtf",
+              Template("{\\info{\\title Tittel}}tekst " + Field("MERGEFIELD a") + " mer"));
+    const std::string r = computer.ReadDocument(dir / "meta.rtf", true);
+    ASSERT_NE(computer.LastDocument(), nullptr);
+    EXPECT_EQ(computer.LastDocument()->Info.Title, "Tittel");
+    EXPECT_EQ(TextOf(r), "tekst ");
 }
 
 TEST_F(FieldTest, DeeplyNestedFieldsAndHugeInstructions) {
-  std::string nested = "MERGEFIELD navn";
-  for (int i = 0; i < 1000; ++i) nested = "QUOTE " + Field(nested);
-  EXPECT_NO_THROW(Read(Field(nested)));
-  EXPECT_NO_THROW(Read(Field("QUOTE " + std::string(1 << 20, 'x'))));
+    std::string nested = "MERGEFIELD navn";
+    for (int i = 0; i < 1000; ++i) nested = "QUOTE " + Field(nested);
+    EXPECT_NO_THROW(Read(Field(nested)));
+    EXPECT_NO_THROW(Read(Field("QUOTE " + std::string(1 << 20, 'x'))));
 }
 
 TEST_F(FieldTest, MergeEngineAnswersMergeFieldsFirst) {
-  TRtfExtended engine;
-  engine.OnGetField = [](std::string_view name) -> std::optional<TMergeValue> {
-    if (name == "kunde") return std::string("Kari");
-    return std::nullopt;
-  };
-  TRtfStringStream source(Template("@SET(v = 5)" + Field("MERGEFIELD kunde") + " " +
-                                   Field("MERGEFIELD v") + " [" + Field("MERGEFIELD ukjent") +
-                                   "] " + Field("FILLIN \"Hva\"", "svar")));
-  TMemoryStream target;
-  engine.Convert(source, target);
-  EXPECT_EQ(TextOf(target.Bytes()), "Kari 5 [] svar");
-  // The fill-in stays a field for the printer, unless it stands in skipped text.
-  EXPECT_NE(target.Bytes().find("\\fldinst FILLIN"), std::string::npos);
-  TRtfStringStream skipped(Template("@IF(0)@BEGIN " + Field("FILLIN \"Hva\"", "svar") + "@END x"));
-  engine.Convert(skipped, target);
-  EXPECT_EQ(TextOf(target.Bytes()), "x");
-  EXPECT_EQ(target.Bytes().find("FILLIN"), std::string::npos);
+    TRtfExtended engine;
+    engine.OnGetField = [](std::string_view name) -> std::optional<TMergeValue> {
+        if (name == "kunde") return std::string("Kari");
+        return std::nullopt;
+    };
+    TRtfStringStream source(Template("@SET(v = 5)" + Field("MERGEFIELD kunde") + " " +
+                                     Field("MERGEFIELD v") + " [" + Field("MERGEFIELD ukjent") +
+                                     "] " + Field("FILLIN \"Hva\"", "svar")));
+    TMemoryStream target;
+    engine.Convert(source, target);
+    EXPECT_EQ(TextOf(target.Bytes()), "Kari 5 [] svar");
+    // The fill-in stays a field for the printer, unless it stands in skipped text.
+    EXPECT_NE(target.Bytes().find("\\fldinst FILLIN"), std::string::npos);
+    TRtfStringStream skipped(
+        Template("@IF(0)@BEGIN " + Field("FILLIN \"Hva\"", "svar") + "@END x"));
+    engine.Convert(skipped, target);
+    EXPECT_EQ(TextOf(target.Bytes()), "x");
+    EXPECT_EQ(target.Bytes().find("FILLIN"), std::string::npos);
 }
 
 TEST(FieldFormat, ComparisonKeysAndPictures) {
-  EXPECT_EQ(ComparisonKey(""), " ");
-  EXPECT_EQ(ComparisonKey("abc"), "abc");
-  EXPECT_LT(ComparisonKey("9"), ComparisonKey("10"));
-  EXPECT_LT(ComparisonKey("-1"), ComparisonKey("1"));
-  EXPECT_EQ(ComparisonKey("1.0"), ComparisonKey("1"));
-  EXPECT_EQ(ComparisonKey("7,25"), ComparisonKey("7.25"));  // decimal comma of merged values
-  EXPECT_LT(ComparisonKey("5"), ComparisonKey("7,25"));
-  EXPECT_EQ(ComparisonKey("1,2,3"), "1,2,3");
-  EXPECT_EQ(ComparisonKey("0x10"), "0x10");
-  EXPECT_EQ(FormatNumberPicture(1234567.891, "# ##0,00", ','), "1 234 567,89");
-  EXPECT_EQ(FormatNumberPicture(0.5, "#,##", ','), ",5");
-  EXPECT_EQ(FormatNumberPicture(-0.001, "0,00", ','), "0,00");
-  EXPECT_EQ(FormatNumberPicture(2.675, "0,00", ','), "2,68");  // halves away from zero
-  EXPECT_EQ(FormatNumberPicture(-2.5, "0", ','), "-3");
-  EXPECT_EQ(FormatNumberPicture(1e300, "0", ',').size(), 301u);
-  EXPECT_EQ(FormatNumberPicture(0, "0;-0;null", ','), "null");
-  EXPECT_EQ(FormatNumberPicture(12, "kr 0,00 ,-", ','), "kr 12,00 ,-");
-  // Quoted text is copied without its quotes, also when it holds placeholders or ";".
-  EXPECT_EQ(FormatNumberPicture(12, "'nr 0#;' 0 'stk.'", ','), "nr 0#; 12 stk.");
-  EXPECT_EQ(FormatNumberPicture(-3, "0;\"minus\" 0", ','), "minus 3");
-  EXPECT_EQ(BalanceBraces("}a{b"), "{}a{b}");
-  EXPECT_EQ(BalanceBraces("\\{a"), "\\{a");
-  EXPECT_EQ(ApplyCaseSwitch("{\\b ole} \\'e5se", TCaseSwitch::Upper), "{\\b OLE} \\'c5SE");
-  EXPECT_EQ(ApplyCaseSwitch("\\'d8YVIND \\par \\'c5S", TCaseSwitch::Caps), "\\'d8yvind \\par \\'c5s");
-  EXPECT_EQ(ApplyCaseSwitch("\\'e6re \\'e5", TCaseSwitch::FirstCap), "\\'c6re \\'e5");
+    EXPECT_EQ(ComparisonKey(""), " ");
+    EXPECT_EQ(ComparisonKey("abc"), "abc");
+    EXPECT_LT(ComparisonKey("9"), ComparisonKey("10"));
+    EXPECT_LT(ComparisonKey("-1"), ComparisonKey("1"));
+    EXPECT_EQ(ComparisonKey("1.0"), ComparisonKey("1"));
+    EXPECT_EQ(ComparisonKey("7,25"), ComparisonKey("7.25"));  // decimal comma of merged values
+    EXPECT_LT(ComparisonKey("5"), ComparisonKey("7,25"));
+    EXPECT_EQ(ComparisonKey("1,2,3"), "1,2,3");
+    EXPECT_EQ(ComparisonKey("0x10"), "0x10");
+    EXPECT_EQ(FormatNumberPicture(1234567.891, "# ##0,00", ','), "1 234 567,89");
+    EXPECT_EQ(FormatNumberPicture(0.5, "#,##", ','), ",5");
+    EXPECT_EQ(FormatNumberPicture(-0.001, "0,00", ','), "0,00");
+    EXPECT_EQ(FormatNumberPicture(2.675, "0,00", ','), "2,68");  // halves away from zero
+    EXPECT_EQ(FormatNumberPicture(-2.5, "0", ','), "-3");
+    EXPECT_EQ(FormatNumberPicture(1e300, "0", ',').size(), 301u);
+    EXPECT_EQ(FormatNumberPicture(0, "0;-0;null", ','), "null");
+    EXPECT_EQ(FormatNumberPicture(12, "kr 0,00 ,-", ','), "kr 12,00 ,-");
+    // Quoted text is copied without its quotes, also when it holds placeholders or ";".
+    EXPECT_EQ(FormatNumberPicture(12, "'nr 0#;' 0 'stk.'", ','), "nr 0#; 12 stk.");
+    EXPECT_EQ(FormatNumberPicture(-3, "0;\"minus\" 0", ','), "minus 3");
+    EXPECT_EQ(BalanceBraces("}a{b"), "{}a{b}");
+    EXPECT_EQ(BalanceBraces("\\{a"), "\\{a");
+    EXPECT_EQ(ApplyCaseSwitch("{\\b ole} \\'e5se", TCaseSwitch::Upper), "{\\b OLE} \\'c5SE");
+    EXPECT_EQ(ApplyCaseSwitch("\\'d8YVIND \\par \\'c5S", TCaseSwitch::Caps),
+              "\\'d8yvind \\par \\'c5s");
+    EXPECT_EQ(ApplyCaseSwitch("\\'e6re \\'e5", TCaseSwitch::FirstCap), "\\'c6re \\'e5");
 }
 
 TEST_F(FieldTest, PrivateSwitchesAreParametersNotFormats) {
-  bag.values = {{"belop", "1234.5"}};
-  // FMTS itself prints nothing, also with a number picture; later fields get the formats.
-  EXPECT_EQ(Read("[" + Field("PRIVATE $$SC FMTS \\\\# \"0,00\"", "") + "]" + Field("MERGEFIELD belop")),
-            "[]1234,50");
-  EXPECT_EQ(Read(Field("PRIVATE FMTS \\\\# \"0\"") + "[" + Field("PRIVATE REM x", "") + "]"), "[]");
+    bag.values = {{"belop", "1234.5"}};
+    // FMTS itself prints nothing, also with a number picture; later fields get the formats.
+    EXPECT_EQ(
+        Read("[" + Field("PRIVATE $$SC FMTS \\\\# \"0,00\"", "") + "]" + Field("MERGEFIELD belop")),
+        "[]1234,50");
+    EXPECT_EQ(Read(Field("PRIVATE FMTS \\\\# \"0\"") + "[" + Field("PRIVATE REM x", "") + "]"),
+              "[]");
 }
 
 TEST_F(FieldTest, FillinAnswersAreText) {
-  computer.OnFillin = [](std::string_view, std::vector<TFillinRec>& list) {
-    list[0].Value = "a\\b {c}\rd";
-    list[1].Value = "{x}";
-    return true;
-  };
-  EXPECT_EQ(Read(Field("FILLIN \"Hva\"") + "|" + Field("FILLIN \"Kunde\" \\\\k kunde")),
-            "a\\b {c}\nd|{x}");
-  EXPECT_EQ(bag.values["kunde"], "{x}");  // the property gets the answer as typed
+    computer.OnFillin = [](std::string_view, std::vector<TFillinRec>& list) {
+        list[0].Value = "a\\b {c}\rd";
+        list[1].Value = "{x}";
+        return true;
+    };
+    EXPECT_EQ(Read(Field("FILLIN \"Hva\"") + "|" + Field("FILLIN \"Kunde\" \\\\k kunde")),
+              "a\\b {c}\nd|{x}");
+    EXPECT_EQ(bag.values["kunde"], "{x}");  // the property gets the answer as typed
 }
 
 TEST_F(FieldTest, IncludeFileOfTheUserPropertiesIsAnRtfFile) {
-  WriteFile("vedlegg.SP2", Template("feil fil"));
-  WriteFile("vedlegg.RTF", Template("Vedlegg " + Field("MERGEFIELD navn")));
-  bag.values = {{"navn", "Kari"}};
-  EXPECT_EQ(Read("{\\*\\userprops {\\propname INCLUDEFILE}\\proptype30{\\staticval vedlegg}}Original"),
-            "Vedlegg Kari");
+    WriteFile("vedlegg.SP2", Template("feil fil"));
+    WriteFile("vedlegg.RTF", Template("Vedlegg " + Field("MERGEFIELD navn")));
+    bag.values = {{"navn", "Kari"}};
+    EXPECT_EQ(
+        Read("{\\*\\userprops {\\propname INCLUDEFILE}\\proptype30{\\staticval vedlegg}}Original"),
+        "Vedlegg Kari");
 }
 
 TEST_F(FieldTest, ProgramLogLines) {
-  korvant::support::test::TFakeProcess proc;
-  proc.Args = {"/logg"};
-  bag.values = {{"navn", "Kari"}, {"x", "Ja"}};
-  Read(Field("MERGEFIELD navn") + Field("MERGEFIELD ukjent") +
-       Field("IF " + Field("MERGEFIELD x") + " = \"Ja\" \"yes\" \"no\"") +
-       Field("INCLUDETEXT finnes-ikke.rtf") + Field("DATABASE \\\\s x"));
-  const std::string log = korvant::support::test::ReadFile(korvant::support::ProgramLog().FileName());
-  std::vector<std::string> lines;
-  for (size_t at = 0; at < log.size();) {
-    const size_t end = log.find("\r\n", at);
-    const std::string line = log.substr(at, end - at);
-    if (line.find("StartTime") == std::string::npos) lines.push_back(line.substr(line.find("] ") + 2));
-    at = end == std::string::npos ? log.size() : end + 2;
-  }
-  ASSERT_GE(lines.size(), 16u) << log;
-  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 6),
-            (std::vector<std::string>{"ENTER COMPUTEFIELD MERGEFIELD", "navn=Kari", "EXIT COMPUTEFIELD",
-                                      "ENTER COMPUTEFIELD MERGEFIELD", "RTF MERGE INGEN ukjent",
-                                      "EXIT COMPUTEFIELD"}));
-  // The nested field is computed inside the IF.
-  EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.begin() + 12),
-            (std::vector<std::string>{"ENTER COMPUTEFIELD MERGEFIELD", "x=Ja", "EXIT COMPUTEFIELD",
-                                      "ENTER COMPUTEFIELD IF", "Ja = Ja ja", "IF-result: yes"}));
-  EXPECT_EQ(lines[12], "EXIT COMPUTEFIELD");
-  EXPECT_EQ(lines[13], "ENTER COMPUTEFIELD INCLUDETEXT");
-  EXPECT_EQ(lines[14].rfind("RTF INCLUDETEXT ERR ", 0), 0u) << lines[14];
-  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
-            (std::vector<std::string>{"EXIT COMPUTEFIELD", "ENTER COMPUTEFIELD DATABASE",
-                                      "EXIT COMPUTEFIELD"}));
+    korvant::support::test::TFakeProcess proc;
+    proc.Args = {"/logg"};
+    bag.values = {{"navn", "Kari"}, {"x", "Ja"}};
+    Read(Field("MERGEFIELD navn") + Field("MERGEFIELD ukjent") +
+         Field("IF " + Field("MERGEFIELD x") + " = \"Ja\" \"yes\" \"no\"") +
+         Field("INCLUDETEXT finnes-ikke.rtf") + Field("DATABASE \\\\s x"));
+    const std::string log =
+        korvant::support::test::ReadFile(korvant::support::ProgramLog().FileName());
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < log.size();) {
+        const size_t end = log.find("\r\n", at);
+        const std::string line = log.substr(at, end - at);
+        if (line.find("StartTime") == std::string::npos)
+            lines.push_back(line.substr(line.find("] ") + 2));
+        at = end == std::string::npos ? log.size() : end + 2;
+    }
+    ASSERT_GE(lines.size(), 16u) << log;
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 6),
+              (std::vector<std::string>{"ENTER COMPUTEFIELD MERGEFIELD", "navn=Kari",
+                                        "EXIT COMPUTEFIELD", "ENTER COMPUTEFIELD MERGEFIELD",
+                                        "RTF MERGE INGEN ukjent", "EXIT COMPUTEFIELD"}));
+    // The nested field is computed inside the IF.
+    EXPECT_EQ(
+        std::vector<std::string>(lines.begin() + 6, lines.begin() + 12),
+        (std::vector<std::string>{"ENTER COMPUTEFIELD MERGEFIELD", "x=Ja", "EXIT COMPUTEFIELD",
+                                  "ENTER COMPUTEFIELD IF", "Ja = Ja ja", "IF-result: yes"}));
+    EXPECT_EQ(lines[12], "EXIT COMPUTEFIELD");
+    EXPECT_EQ(lines[13], "ENTER COMPUTEFIELD INCLUDETEXT");
+    EXPECT_EQ(lines[14].rfind("RTF INCLUDETEXT ERR ", 0), 0u) << lines[14];
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+              (std::vector<std::string>{"EXIT COMPUTEFIELD", "ENTER COMPUTEFIELD DATABASE",
+                                        "EXIT COMPUTEFIELD"}));
 }

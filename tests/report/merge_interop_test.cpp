@@ -14,58 +14,59 @@
 using namespace korvant::report;
 
 TEST(MergeInterop, MergedTemplateOpensInLibreOffice) {
-  if (!korvant::testing::HaveLibreOffice()) GTEST_SKIP() << "LibreOffice is not installed";
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("korvant-merge-interop-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  auto cp = [](std::string_view s) { return korvant::platform::utf8ToCp1252(s); };
-  std::ofstream(dir / "rad.rtf", std::ios::binary)
-      << mergetest::Template("\\pard Linje \\{i\\}: \\{vare\\{i\\}\\}\\par ");
-  std::ofstream(dir / "tilbud.rtf", std::ios::binary) << mergetest::Template(
-      "\\pard\\margl1134\\margr1134\\f0\\fs24 Tilbud til \\{kunde[Aa]\\}\\par "
-      "Pris: \\{pris[T0]\\} kr\\par "
-      "@IF(\\{mva\\}=Ja)@BEGIN Prisen er inkl. mva.\\par @END"
-      "@FOR(i = 1 TO 3)@LINK(rad.rtf)"
-      "@INSERT(tabell)"
-      "\\page @FIRSTPAGE Side to for \\{kunde[AA]\\}\\par ");
+    if (!korvant::testing::HaveLibreOffice()) GTEST_SKIP() << "LibreOffice is not installed";
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("korvant-merge-interop-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    auto cp = [](std::string_view s) { return korvant::platform::utf8ToCp1252(s); };
+    std::ofstream(dir / "rad.rtf", std::ios::binary)
+        << mergetest::Template("\\pard Linje \\{i\\}: \\{vare\\{i\\}\\}\\par ");
+    std::ofstream(dir / "tilbud.rtf", std::ios::binary) << mergetest::Template(
+        "\\pard\\margl1134\\margr1134\\f0\\fs24 Tilbud til \\{kunde[Aa]\\}\\par "
+        "Pris: \\{pris[T0]\\} kr\\par "
+        "@IF(\\{mva\\}=Ja)@BEGIN Prisen er inkl. mva.\\par @END"
+        "@FOR(i = 1 TO 3)@LINK(rad.rtf)"
+        "@INSERT(tabell)"
+        "\\page @FIRSTPAGE Side to for \\{kunde[AA]\\}\\par ");
 
-  TRtfExtended engine;
-  engine.OnGetField = [&](std::string_view name) -> std::optional<TMergeValue> {
-    if (name == "kunde") return cp("OLSEN OG SØNN AS");
-    if (name == "pris") return std::int64_t{1234567};
-    if (name == "mva") return std::string("Ja");
-    if (name == "vare1") return std::string("Hjullaster");
-    if (name == "vare2") return std::string("Skuffe");
-    if (name == "vare3") return std::string("Gafler");
-    return std::nullopt;
-  };
-  engine.OnMergeRtfStream = [](std::string_view name, TStream& s) {
-    if (name != "tabell") return;
-    TRtfReport report;
-    TReportRow& head = report.AddRow(TRowStyle::Header);
-    head.AddCell("Termin");
-    head.AddCell("Belop", THorzAlign::Right);
-    TReportRow& row = report.AddRow(TRowStyle::Normal);
-    row.AddCell("Januar");
-    row.AddCell("9.876", THorzAlign::Right);
-    report.FitColumns();
-    std::string rtf;
-    report.WriteTo(rtf);
-    s.WriteText(rtf);
-  };
-  engine.MergeToFile(dir / "tilbud.rtf", dir / "resultat.rtf");
+    TRtfExtended engine;
+    engine.OnGetField = [&](std::string_view name) -> std::optional<TMergeValue> {
+        if (name == "kunde") return cp("OLSEN OG SØNN AS");
+        if (name == "pris") return std::int64_t{1234567};
+        if (name == "mva") return std::string("Ja");
+        if (name == "vare1") return std::string("Hjullaster");
+        if (name == "vare2") return std::string("Skuffe");
+        if (name == "vare3") return std::string("Gafler");
+        return std::nullopt;
+    };
+    engine.OnMergeRtfStream = [](std::string_view name, TStream& s) {
+        if (name != "tabell") return;
+        TRtfReport report;
+        TReportRow& head = report.AddRow(TRowStyle::Header);
+        head.AddCell("Termin");
+        head.AddCell("Belop", THorzAlign::Right);
+        TReportRow& row = report.AddRow(TRowStyle::Normal);
+        row.AddCell("Januar");
+        row.AddCell("9.876", THorzAlign::Right);
+        report.FitColumns();
+        std::string rtf;
+        report.WriteTo(rtf);
+        s.WriteText(rtf);
+    };
+    engine.MergeToFile(dir / "tilbud.rtf", dir / "resultat.rtf");
 
-  const auto text = korvant::testing::RenderedText(dir / "resultat.rtf");
-  ASSERT_TRUE(text.has_value());
-  size_t pos = 0;
-  for (const char* needle : {"Tilbud til Olsen og Sønn AS", "1.234.567", "inkl. mva",
-                             "Linje 1: Hjullaster", "Linje 2: Skuffe", "Linje 3: Gafler", "Termin",
-                             "9.876", "Side to for OLSEN OG SØNN AS"}) {
-    const size_t at = text->find(needle, pos);
-    ASSERT_NE(at, std::string::npos) << "missing or out of order: " << needle << "\n" << *text;
-    pos = at + 1;
-  }
-  // FIRSTPAGE made the second page a new section: LibreOffice shows two pages.
-  EXPECT_NE(text->find('\f'), std::string::npos);
-  fs::remove_all(dir);
+    const auto text = korvant::testing::RenderedText(dir / "resultat.rtf");
+    ASSERT_TRUE(text.has_value());
+    size_t pos = 0;
+    for (const char* needle : {"Tilbud til Olsen og Sønn AS", "1.234.567", "inkl. mva",
+                               "Linje 1: Hjullaster", "Linje 2: Skuffe", "Linje 3: Gafler",
+                               "Termin", "9.876", "Side to for OLSEN OG SØNN AS"}) {
+        const size_t at = text->find(needle, pos);
+        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << needle << "\n" << *text;
+        pos = at + 1;
+    }
+    // FIRSTPAGE made the second page a new section: LibreOffice shows two pages.
+    EXPECT_NE(text->find('\f'), std::string::npos);
+    fs::remove_all(dir);
 }

@@ -11,7 +11,8 @@ using namespace korvant::support::test;
 namespace fs = std::filesystem;
 
 namespace {
-const std::string kWarning = "Advarsel|Angitt katalog for applikasjonsdata og konfigurasjon eksisterer ikke!";
+const std::string kWarning =
+    "Advarsel|Angitt katalog for applikasjonsdata og konfigurasjon eksisterer ikke!";
 }
 
 TEST(Folders, NothingConfiguredAllCoincide) {
@@ -44,7 +45,8 @@ TEST(Folders, PathArgumentWinsOverFolderFiles) {
 
 TEST(Folders, FolderFilesAndTheirOrder) {
     TFakeProcess proc;
-    const fs::path viaConfig = proc.Dir("via-config"), viaW = proc.Dir("via-w"), viaDir = proc.Dir("via-dir");
+    const fs::path viaConfig = proc.Dir("via-config"), viaW = proc.Dir("via-w"),
+                   viaDir = proc.Dir("via-dir");
     WriteFile(proc.ProgramDir / "Korvant.dir", "[Path]\r\nLocalPath=" + viaDir.string() + "\r\n");
     EXPECT_EQ(FolderFile(), proc.ProgramDir / "Korvant.dir");
     EXPECT_EQ(LocalDataDir().string(), Slash(viaDir));
@@ -114,8 +116,10 @@ TEST(Folders, UserFoldersAndSettingsFile) {
     EXPECT_EQ(UserConfigFolder().string(), Slash(proc.Home / ".config"));
     EXPECT_EQ(TempFolder().string(), Slash(proc.Env["TMPDIR"]));
     EXPECT_EQ(DocumentsFolder().string(), Slash(proc.Home / "Documents"));
-    WriteFile(proc.Home / ".config" / "user-dirs.dirs",
-              "# comment\nXDG_DESKTOP_DIR=\"$HOME/Skrivebord\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumenter\"\n");
+    WriteFile(
+        proc.Home / ".config" / "user-dirs.dirs",
+        "# "
+        "comment\nXDG_DESKTOP_DIR=\"$HOME/Skrivebord\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumenter\"\n");
     EXPECT_EQ(DocumentsFolder().string(), Slash(proc.Home / "Dokumenter"));
 
     const fs::path settings = UserSettingsFile();
@@ -193,7 +197,8 @@ TEST(WrongInstallation, CopiesOfProgramFilesAreRemoved) {
     EXPECT_TRUE(fs::is_directory(wrong.Local / "LANETYPE.INI"));
     EXPECT_TRUE(fs::is_symlink(wrong.Local / "lenke.txt"));
     EXPECT_EQ(ReadFile(outside), "keep");
-    for (const char* kept : {"Korvant", "Korvant.ini", "LANETYPE.INI", "libleasing.so", "lenke.txt"})
+    for (const char* kept :
+         {"Korvant", "Korvant.ini", "LANETYPE.INI", "libleasing.so", "lenke.txt"})
         EXPECT_EQ(ReadFile(proc.ProgramDir / kept), "program") << kept;
 
     InitializeFolders();  // once per run
@@ -225,7 +230,8 @@ TEST(WrongInstallation, ReadOnlyFolderIsOnlyReported) {
     EXPECT_EQ(CleanUpWrongInstallation(), 0);
     fs::permissions(wrong.Local, fs::perms::owner_all);
     ASSERT_EQ(proc.Shown.size(), 1u);
-    EXPECT_EQ(proc.Shown[0], kCleanUp + Slash(wrong.Local) +
-                                 ", men det er ikke tilgang til \xC3\xA5 rydde oppp. Kontakt Tavlo!");
+    EXPECT_EQ(proc.Shown[0],
+              kCleanUp + Slash(wrong.Local) +
+                  ", men det er ikke tilgang til \xC3\xA5 rydde oppp. Kontakt Tavlo!");
     EXPECT_TRUE(fs::exists(wrong.Local / "Korvant.ini"));
 }

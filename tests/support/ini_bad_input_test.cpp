@@ -55,7 +55,8 @@ TEST(IniBadInput, LineEndsControlBytesAndMarkers) {
         {"CR only", "a=1\rb=2\r[S]\rc=3", {{"", {"a=1", "b=2"}}, {"S", {"c=3"}}}},
         {"no final line end", "[S]\r\nk=v", {{"", {}}, {"S", {"k=v"}}}},
         {"mixed", "a=1\n\r\n\rb=2\r\n", {{"", {"a=1", "b=2"}}}},
-        {"NUL bytes", Bytes("a=1\0x\r\n[S\0T]\r\nb=2"),
+        {"NUL bytes",
+         Bytes("a=1\0x\r\n[S\0T]\r\nb=2"),
          {{"", {"a=1", "x"}}, {std::string("S\0T", 3), {"b=2"}}}},
         {"marker later", "\r\n@@@@\r\nk=1\r\n", {{"", {"@@@@", "k=1"}}}},
         {"empty", "", {{"", {}}}},
@@ -90,7 +91,8 @@ TEST(IniBadInput, FiftyMegabyteLine) {
 
 TEST(IniBadInput, HundredThousandSections) {
     std::string bytes;
-    for (int i = 0; i < 100000; ++i) bytes += "[S" + std::to_string(i) + "]\r\nK=" + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 100000; ++i)
+        bytes += "[S" + std::to_string(i) + "]\r\nK=" + std::to_string(i) + "\r\n";
     TTempDir dir;
     const fs::path p = dir / "many.ini";
     WriteFile(p, bytes);

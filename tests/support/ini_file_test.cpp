@@ -6,14 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
-#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <csignal>
+#include <random>
+#include <thread>
 
 using namespace korvant::support;
 using korvant::support::test::ReadFile;
@@ -39,9 +39,10 @@ private:
 class TMessages {
 public:
     TMessages() {
-        old_ = SetMessageHook([this](TMessageKind, std::string_view caption, std::string_view text) {
-            shown.push_back(std::string(caption) + "|" + std::string(text));
-        });
+        old_ =
+            SetMessageHook([this](TMessageKind, std::string_view caption, std::string_view text) {
+                shown.push_back(std::string(caption) + "|" + std::string(text));
+            });
     }
     ~TMessages() { SetMessageHook(old_); }
     std::vector<std::string> shown;
@@ -171,7 +172,8 @@ TEST(IniFile, LockedFilesAreWaitedForThenReported) {
     TQuickRetries quick(3);
     {
         TLockHolder other(p, LOCK_EX);
-        EXPECT_EQ(MessageOf<EIniOpenError>([&] { TBrixIni ini(p, false); }), "Cannot open file " + p.string());
+        EXPECT_EQ(MessageOf<EIniOpenError>([&] { TBrixIni ini(p, false); }),
+                  "Cannot open file " + p.string());
         EXPECT_THROW(TBrixIni(p, true), EIniCreateError);
         std::string v;
         EXPECT_FALSE(IniReadKey(p, "S", "K", "d", v));
@@ -242,8 +244,7 @@ TEST(IniFile, KilledSaveLeavesOldOrNewContent) {
                     a.Save();
                     b.Save();
                 }
-            } catch (...) {
-            }
+            } catch (...) {}
             ::_exit(1);
         }
         std::this_thread::sleep_for(std::chrono::microseconds(rng() % 12000));
@@ -252,6 +253,7 @@ TEST(IniFile, KilledSaveLeavesOldOrNewContent) {
         ::waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped on its own";
         const std::string now = ReadFile(p);
-        ASSERT_TRUE(now == bytesA || now == bytesB) << "round " << round << ": " << now.size() << " bytes";
+        ASSERT_TRUE(now == bytesA || now == bytesB)
+            << "round " << round << ": " << now.size() << " bytes";
     }
 }

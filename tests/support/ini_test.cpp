@@ -59,11 +59,16 @@ TEST_F(IniTest, KeyMatchingRule) {
         bool found;
         const char* value;
     } cases[] = {
-        {"PrisInklMva", true, "100"},  {"pris_inkl_mva", true, "100"},
-        {"PRIS INKL MVA", true, "100"}, {"Navn", false, ""},
-        {"bel\xF8p", true, "7"},       {"Dobbel", true, "1"},
-        {"Kor", false, ""},            {"KortX", false, ""},
-        {"", false, ""},               {" _ ", false, ""},
+        {"PrisInklMva", true, "100"},
+        {"pris_inkl_mva", true, "100"},
+        {"PRIS INKL MVA", true, "100"},
+        {"Navn", false, ""},
+        {"bel\xF8p", true, "7"},
+        {"Dobbel", true, "1"},
+        {"Kor", false, ""},
+        {"KortX", false, ""},
+        {"", false, ""},
+        {" _ ", false, ""},
         {"Pris=", false, ""},
     };
     for (const auto& c : cases) {
@@ -108,7 +113,7 @@ TEST_F(IniTest, LineBreaksAreEncodedOnOneLine) {
         {"\r\nb", "\r\nb"},            // leading and trailing breaks survive the trimming
         {"a\r\n", "a\r\n"},
         {"\r\n", "\r\n"},
-        {"  x  ", "x"},                // outer blanks are not kept by the format
+        {"  x  ", "x"},  // outer blanks are not kept by the format
     };
     for (const auto& c : cases) {
         ini.WriteString("K", c.written);
@@ -121,8 +126,9 @@ TEST_F(IniTest, LineBreaksAreEncodedOnOneLine) {
 }
 
 TEST_F(IniTest, TypedValues) {
-    const auto p = File("[T]\r\nB1=Ja\r\nB2=JA\r\nB3=1\r\nB4=Nei\r\nB5=0\r\nB6=2\r\n"
-                        "I1=42\r\nI2=-7\r\nI3=abc\r\nI4=99999999999\r\nF1=12,5\r\nF2=-0,25x\r\n");
+    const auto p = File(
+        "[T]\r\nB1=Ja\r\nB2=JA\r\nB3=1\r\nB4=Nei\r\nB5=0\r\nB6=2\r\n"
+        "I1=42\r\nI2=-7\r\nI3=abc\r\nI4=99999999999\r\nF1=12,5\r\nF2=-0,25x\r\n");
     TBrixIni ini(p, true);
     ini.SelectSection("T");
     for (const char* k : {"B1", "B2", "B3"}) EXPECT_TRUE(ini.ReadBool(k)) << k;
@@ -139,8 +145,9 @@ TEST_F(IniTest, TypedValues) {
     struct Case {
         double value;
         const char* text;
-    } floats[] = {{0, "0"}, {-0.5, "-0,5"}, {1234.5678901, "1234,56789"}, {12.5, "12,5"},
-                  {3, "3"}, {-0.0000001, "0"}, {1e6, "1000000"}};
+    } floats[] = {{0, "0"},        {-0.5, "-0,5"}, {1234.5678901, "1234,56789"},
+                  {12.5, "12,5"},  {3, "3"},       {-0.0000001, "0"},
+                  {1e6, "1000000"}};
     for (const auto& c : floats) {
         ini.WriteFloat("F", c.value);
         EXPECT_EQ(ini.ReadString("F"), c.text) << c.value;
@@ -154,7 +161,9 @@ TEST_F(IniTest, TypedValues) {
 }
 
 TEST_F(IniTest, SectionsNamelessDuplicatesAndWalking) {
-    const auto p = File("Fri=1\r\n\r\n[A]\r\nX=a1\r\n[ a ]\r\nX=a2\r\n[B] rest ignored\r\nX=b\r\n[uten slutt\r\nX=u\r\n");
+    const auto p = File(
+        "Fri=1\r\n\r\n[A]\r\nX=a1\r\n[ a ]\r\nX=a2\r\n[B] rest ignored\r\nX=b\r\n[uten "
+        "slutt\r\nX=u\r\n");
     TBrixIni ini(p, true);
     EXPECT_EQ(ini.CurrentSection(), "");
     EXPECT_EQ(ini.ReadString("Fri"), "1");
@@ -178,8 +187,9 @@ TEST_F(IniTest, SectionsNamelessDuplicatesAndWalking) {
     EXPECT_GE(ini.File().Sections.back().Capacity(), TIniSection::NamedCapacity);
     ini.WriteString("K", "v");
     ini.Close();
-    EXPECT_EQ(ReadFile(p), "Fri=1\r\n\r\n[A]\r\nX=a1\r\n\r\n[ a ]\r\nX=a2\r\n\r\n[B]\r\nX=b\r\n\r\n"
-                           "[]\r\nX=u\r\n\r\n[Ny]\r\nK=v\r\n\r\n");
+    EXPECT_EQ(ReadFile(p),
+              "Fri=1\r\n\r\n[A]\r\nX=a1\r\n\r\n[ a ]\r\nX=a2\r\n\r\n[B]\r\nX=b\r\n\r\n"
+              "[]\r\nX=u\r\n\r\n[Ny]\r\nK=v\r\n\r\n");
 }
 
 TEST_F(IniTest, DeleteKeyAndSectionLines) {

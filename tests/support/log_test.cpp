@@ -14,9 +14,12 @@ TEST(LogFile, TimePrefix) {
         std::int64_t ms;
         const char* prefix;
     } cases[] = {
-        {0, "[00:00:00:00] "},          {9, "[00:00:00:00] "},
-        {67250, "[00:01:07:25] "},      {3599999, "[00:59:59:99] "},
-        {3600000, "[01:00:00:00] "},    {360000000, "[100:00:00:00] "},
+        {0, "[00:00:00:00] "},
+        {9, "[00:00:00:00] "},
+        {67250, "[00:01:07:25] "},
+        {3599999, "[00:59:59:99] "},
+        {3600000, "[01:00:00:00] "},
+        {360000000, "[100:00:00:00] "},
         {5 * 3600000 + 4 * 60000 + 3 * 1000 + 20, "[05:04:03:02] "},
     };
     for (const auto& c : cases) EXPECT_EQ(TLogFile::TimePrefix(c.ms), c.prefix) << c.ms;
@@ -35,8 +38,9 @@ TEST(LogFile, LinesPrefixAndClear) {
         EXPECT_TRUE(log.AtLineStart());
         log.WriteLine("D");
         // Written at once, without closing.
-        EXPECT_EQ(ReadFile(p), "[00:00:00:00] StartTime 18.12.2025 12:00:00\r\n"
-                               "[00:00:00:00] ABC\r\n[00:01:07:25] D\r\n");
+        EXPECT_EQ(ReadFile(p),
+                  "[00:00:00:00] StartTime 18.12.2025 12:00:00\r\n"
+                  "[00:00:00:00] ABC\r\n[00:01:07:25] D\r\n");
         log.WriteText("half");
         log.Clear();
         EXPECT_EQ(fs::file_size(p), 0u);
@@ -72,9 +76,8 @@ TEST(ProgramLog, SwitchAndFolder) {
         std::vector<std::string> args;
         bool enabled;
     } cases[] = {
-        {{}, false},          {{"/logg"}, true},         {{"-LOGG"}, true},
-        {{"fil.ls", "/LoGg"}, true}, {{"LOGG"}, false},  {{"/loggx"}, false},
-        {{"--logg"}, false},
+        {{}, false},       {{"/logg"}, true},   {{"-LOGG"}, true},   {{"fil.ls", "/LoGg"}, true},
+        {{"LOGG"}, false}, {{"/loggx"}, false}, {{"--logg"}, false},
     };
     for (const auto& c : cases) {
         TFakeProcess proc;
@@ -86,8 +89,9 @@ TEST(ProgramLog, SwitchAndFolder) {
         EXPECT_EQ(ProgramLog().FileName(), expected);
         EXPECT_EQ(fs::exists(expected), c.enabled);
         if (c.enabled) {
-            EXPECT_EQ(ReadFile(expected), "[00:00:00:00] StartTime 18.12.2025 12:00:00\r\n"
-                                          "[00:00:00:00] linje\r\n[00:00:00:00] tall 42\r\n");
+            EXPECT_EQ(ReadFile(expected),
+                      "[00:00:00:00] StartTime 18.12.2025 12:00:00\r\n"
+                      "[00:00:00:00] linje\r\n[00:00:00:00] tall 42\r\n");
         }
     }
 }

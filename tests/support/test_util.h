@@ -6,13 +6,13 @@
 #include "support/message.h"
 #include "support/system.h"
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace korvant::support::test {
@@ -20,7 +20,8 @@ namespace korvant::support::test {
 class TTempDir {
 public:
     TTempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "korvant-support-XXXXXX").string();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "korvant-support-XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) std::abort();
         path_ = tmpl;
     }
@@ -55,7 +56,6 @@ inline void WriteFile(const std::filesystem::path& p, const std::string& bytes) 
 
 }  // namespace korvant::support::test
 
-
 namespace korvant::support::test {
 
 // A program installed in a temporary folder, with its own home, configuration and temporary
@@ -84,10 +84,11 @@ public:
         };
         s.TickMs = [this] { return Tick; };
         s.Now = [] { return std::chrono::system_clock::from_time_t(1766059200); };
-        oldHook_ = SetMessageHook([this](TMessageKind kind, std::string_view caption, std::string_view text) {
-            Shown.push_back(std::string(caption) + "|" + std::string(text));
-            Kinds.push_back(kind);
-        });
+        oldHook_ = SetMessageHook(
+            [this](TMessageKind kind, std::string_view caption, std::string_view text) {
+                Shown.push_back(std::string(caption) + "|" + std::string(text));
+                Kinds.push_back(kind);
+            });
         ResetFolders();
         ResetProgramLog();
     }

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <ctime>
 
 using namespace korvant::support;
 using namespace korvant::support::test;
@@ -19,13 +19,19 @@ TEST(VersionInfo, ProductVersionNormalisation) {
         const char* file;
         const char* expected;
     } cases[] = {
-        {"", "2.3.1.15", "2.31"},         {"1.0.0.0", "2.3.1.15", "2.31"},
-        {"  ", "2.3.1.15", "2.31"},       {"2.310", "2.3.1.15", "2.31"},
-        {"2.300", "2.3.1.15", "2.30"},    {"2.x", "2.3.1.15", "2.31"},
-        {"2.x", "2.12.0.4", "2.12"},      {"2.X", "2.3.1.15", "2.31"},
-        {" 2.45 ", "9.9.9.9", "2.45"},    {"1.0.3.0", "1.0.3.0", "1.0.3.0"},
-        {"", "", "."},                    {"2.3100", "2.3.1.15", "2.31"},
-        {"", "2.3.10.1", "2.31"},         // 2.310 from the file version, then trimmed
+        {"", "2.3.1.15", "2.31"},
+        {"1.0.0.0", "2.3.1.15", "2.31"},
+        {"  ", "2.3.1.15", "2.31"},
+        {"2.310", "2.3.1.15", "2.31"},
+        {"2.300", "2.3.1.15", "2.30"},
+        {"2.x", "2.3.1.15", "2.31"},
+        {"2.x", "2.12.0.4", "2.12"},
+        {"2.X", "2.3.1.15", "2.31"},
+        {" 2.45 ", "9.9.9.9", "2.45"},
+        {"1.0.3.0", "1.0.3.0", "1.0.3.0"},
+        {"", "", "."},
+        {"2.3100", "2.3.1.15", "2.31"},
+        {"", "2.3.10.1", "2.31"},  // 2.310 from the file version, then trimmed
     };
     for (const auto& c : cases)
         EXPECT_EQ(TVersionInfo::NormalizeProductVersion(c.product, c.file), c.expected)
@@ -47,8 +53,8 @@ TEST(VersionInfo, FromTheCompiledRecordAndTheProgramFile) {
     EXPECT_EQ(v.CompanyName, korvant::version::CompanyName);
     EXPECT_EQ(v.ProductName, korvant::version::ProductName);
     EXPECT_EQ(v.FileVersion, korvant::version::FileVersion);
-    EXPECT_EQ(v.ProductVersion,
-              TVersionInfo::NormalizeProductVersion(korvant::version::ProductVersion, v.FileVersion));
+    EXPECT_EQ(v.ProductVersion, TVersionInfo::NormalizeProductVersion(
+                                    korvant::version::ProductVersion, v.FileVersion));
     ASSERT_TRUE(v.FileDate.has_value());
     EXPECT_EQ(*v.FileDate, std::chrono::year(2024) / 3 / 7);
     EXPECT_EQ(v.FileDateText, std::string("07.03.2024  -  ") + korvant::version::FileVersion);
