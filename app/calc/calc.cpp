@@ -17,56 +17,56 @@ std::string EngineBool(bool v) { return v ? "TRUE" : "FALSE"; }
 std::string EngineDate(TPackedDate d) { return controls::FormatPackedDate(d, "DD.MM.YYYY"); }
 
 TCalc::TCalc(const TEngineApi& engine, const TimerFactory& timers)
-    : Engine_(engine), Timer_(timers()) {
-    Timer_->setTimeout([this] { TimerTick(); });
+    : engine_(engine), timer_(timers()) {
+    timer_->setTimeout([this] { TimerTick(); });
 }
 
 TCalc::~TCalc() {
-    Timer_->setTimeout(nullptr);
-    if (Handle != 0) Engine_.Terminate(Handle);
+    timer_->setTimeout(nullptr);
+    if (handle_ != 0) engine_.Terminate(handle_);
 }
 
 void TCalc::PutInputs() {
-    PutValue("INVESTERING", EngineInt(PrisInklMva));
-    PutValue("INVESTERINGEXMVA", EngineInt(PrisExMva));
-    PutValue("IMPORTAVGIFT", EngineInt(ImportAvgift));
-    PutValue("RNTSATS", EngineFloat(Rente));
-    PutValue("TERMLEN", EngineInt(int64_t{Termin} * 30));  // no overflow for any int32
-    PutValue("DATO", EngineDate(StartAvtale));
-    PutValue("LOPETIDY", EngineInt(VarighetY));
-    PutValue("LOPETIDM", EngineInt(VarighetM));
-    PutValue("PROVISJON", EngineInt(TermGb));
-    PutValue("ETBLGBYR", EngineInt(EtablGb));
-    PutValue("MVABELAGT", EngineBool(MvaBelagt));
-    PutValue("MVAPLIKTIG", EngineBool(MvaPliktig));
-    PutValue("INFLASJON", EngineFloat(Inflasjon));
-    PutValue("SALGSDATO", EngineDate(Salgsdato));
-    PutValue("SALGSPRIS", EngineInt(Salgspris));
-    PutValue("AVSKRSATS", EngineFloat(AvskrSats));
+    PutValue("INVESTERING", EngineInt(prisInklMva_));
+    PutValue("INVESTERINGEXMVA", EngineInt(prisExMva_));
+    PutValue("IMPORTAVGIFT", EngineInt(importAvgift_));
+    PutValue("RNTSATS", EngineFloat(rente_));
+    PutValue("TERMLEN", EngineInt(int64_t{termin_} * 30));  // no overflow for any int32
+    PutValue("DATO", EngineDate(startAvtale_));
+    PutValue("LOPETIDY", EngineInt(varighetY_));
+    PutValue("LOPETIDM", EngineInt(varighetM_));
+    PutValue("PROVISJON", EngineInt(termGb_));
+    PutValue("ETBLGBYR", EngineInt(etablGb_));
+    PutValue("MVABELAGT", EngineBool(mvaBelagt_));
+    PutValue("MVAPLIKTIG", EngineBool(mvaPliktig_));
+    PutValue("INFLASJON", EngineFloat(inflasjon_));
+    PutValue("SALGSDATO", EngineDate(salgsdato_));
+    PutValue("SALGSPRIS", EngineInt(salgspris_));
+    PutValue("AVSKRSATS", EngineFloat(avskrSats_));
 }
 
-void TCalc::EngineOpen() { Handle = Engine_.Initialize(); }
+void TCalc::EngineOpen() { handle_ = engine_.Initialize(); }
 
 void TCalc::EngineClose() {
-    if (Handle != 0) Engine_.Terminate(Handle);
-    Handle = 0;
+    if (handle_ != 0) engine_.Terminate(handle_);
+    handle_ = 0;
 }
 
 void TCalc::PutValue(std::string_view key, const std::string& value) {
     const std::string k(key);
-    ErrorCode = static_cast<uint16_t>(Engine_.Input(Handle, k.c_str(), value.c_str()));
+    errorCode_ = static_cast<uint16_t>(engine_.Input(handle_, k.c_str(), value.c_str()));
 }
 
 void TCalc::GetErrorText(int32_t code, char* buffer, int32_t size) {
     if (size > 0) buffer[0] = '\0';
-    Engine_.GetError(static_cast<int16_t>(code), buffer, size);
+    engine_.GetError(static_cast<int16_t>(code), buffer, size);
 }
 
 void TCalc::EnsureOpen() {
-    if (Handle != 0) return;
+    if (handle_ != 0) return;
     EngineOpen();
-    if (Handle == 0) {
-        ErrorCode = -1;
+    if (handle_ == 0) {
+        errorCode_ = -1;
         return;
     }
     PutInputs();
@@ -74,14 +74,14 @@ void TCalc::EnsureOpen() {
 
 std::string TCalc::GetValue(std::string_view key, int count) {
     EnsureOpen();
-    if (ErrorCode != 0) return {};
+    if (errorCode_ != 0) return {};
     std::vector<char> buffer(ResultBufferSize(), '\0');
     const std::string k(key);
-    const int16_t code = Engine_.GetResult(Handle, k.c_str(), static_cast<uint16_t>(count),
+    const int16_t code = engine_.GetResult(handle_, k.c_str(), static_cast<uint16_t>(count),
                                            buffer.data(), ResultCapacity());
-    ErrorCode = static_cast<uint16_t>(code);
+    errorCode_ = static_cast<uint16_t>(code);
     // A result in fault is no result, whatever the engine left in the buffer.
-    if (ErrorCode != 0) return {};
+    if (errorCode_ != 0) return {};
     buffer.back() = '\0';  // the text ends at its first NUL, whatever the engine wrote
     return std::string(buffer.data());
 }
@@ -109,9 +109,9 @@ int32_t TCalc::SumNettoNV() { return ReadInt("SUMNETTONV"); }
 std::string TCalc::CourseText(int count) { return GetValue("FORLOP", count); }
 
 std::string TCalc::ErrorText() {
-    if (ErrorCode == 0) return {};
+    if (errorCode_ == 0) return {};
     std::vector<char> buffer(1000, '\0');
-    GetErrorText(ErrorCode, buffer.data(), 999);
+    GetErrorText(errorCode_, buffer.data(), 999);
     buffer.back() = '\0';
     return std::string(buffer.data());
 }
@@ -119,23 +119,23 @@ std::string TCalc::ErrorText() {
 void TCalc::Changed() {
     Invalidate();
     if (OnStatus) OnStatus(*this);
-    Timer_->stop();
-    Timer_->start(kDebounceMs);
+    timer_->stop();
+    timer_->start(kDebounceMs);
 }
 
 void TCalc::Invalidate() {
-    const bool wasShowing = Handle != 0 || ErrorCode != 0;
+    const bool wasShowing = handle_ != 0 || errorCode_ != 0;
     EngineClose();
-    ErrorCode = 0;
-    Handle = 0;
+    errorCode_ = 0;
+    handle_ = 0;
     if (wasShowing && OnInvalidated) OnInvalidated(*this);
 }
 
 void TCalc::TimerTick() {
     Invalidate();
-    Timer_->stop();
+    timer_->stop();
     if (OnCalculated) OnCalculated(*this);
-    if (ErrorCode != 0 && OnInvalidated) OnInvalidated(*this);
+    if (errorCode_ != 0 && OnInvalidated) OnInvalidated(*this);
     if (OnStatus) OnStatus(*this);
 }
 
@@ -145,11 +145,11 @@ TLeasingCalc::~TLeasingCalc() = default;
 
 void TLeasingCalc::PutInputs() {
     TCalc::PutInputs();
-    PutValue("FORTSLEIEY", EngineInt(VidereleieY));
-    PutValue("FORTSLEIEM", EngineInt(VidereleieM));
-    PutValue("KJOPSPRIS", EngineInt(KjopsPris));
-    PutValue("FORSKUDD", EngineInt(Forskudd));
-    PutValue("SLUTTSLD", EngineInt(Sluttsaldo));
+    PutValue("FORTSLEIEY", EngineInt(videreleieY_));
+    PutValue("FORTSLEIEM", EngineInt(videreleieM_));
+    PutValue("KJOPSPRIS", EngineInt(kjopsPris_));
+    PutValue("FORSKUDD", EngineInt(forskudd_));
+    PutValue("SLUTTSLD", EngineInt(sluttsaldo_));
 }
 
 int32_t TLeasingCalc::TerminbelopExMva() { return ReadInt("TERMBELOPEXMVA"); }
@@ -161,10 +161,10 @@ TLaanCalc::~TLaanCalc() = default;
 
 void TLaanCalc::PutInputs() {
     TCalc::PutInputs();
-    PutValue("LNTYPE", LaaneType);
-    PutValue("LBELOP", EngineInt(Belop));
-    PutValue("EGENKAP", EngineInt(EgenKap));
-    PutValue("SLUTTSLD", EngineInt(Sluttsaldo));
+    PutValue("LNTYPE", laaneType_);
+    PutValue("LBELOP", EngineInt(belop_));
+    PutValue("EGENKAP", EngineInt(egenKap_));
+    PutValue("SLUTTSLD", EngineInt(sluttsaldo_));
 }
 
 }  // namespace korvant::calc

@@ -36,67 +36,67 @@ public:
 
     // Setters: every call is a change, even with the value the field already has.
     void SetMvaBelagt(bool v) {
-        MvaBelagt = v;
+        mvaBelagt_ = v;
         Changed();
     }
     void SetMvaPliktig(bool v) {
-        MvaPliktig = v;
+        mvaPliktig_ = v;
         Changed();
     }
     void SetSalgsdato(TPackedDate v) {
-        Salgsdato = v;
+        salgsdato_ = v;
         Changed();
     }
     void SetStartAvtale(TPackedDate v) {
-        StartAvtale = v;
+        startAvtale_ = v;
         Changed();
     }
     void SetAvskrSats(double v) {
-        AvskrSats = v;
+        avskrSats_ = v;
         Changed();
     }
     void SetImportAvgift(int32_t v) {
-        ImportAvgift = v;
+        importAvgift_ = v;
         Changed();
     }
     void SetRente(double v) {
-        Rente = v;
+        rente_ = v;
         Changed();
     }
     void SetInflasjon(double v) {
-        Inflasjon = v;
+        inflasjon_ = v;
         Changed();
     }
     void SetSalgspris(int32_t v) {
-        Salgspris = v;
+        salgspris_ = v;
         Changed();
     }
     void SetTermGb(int32_t v) {
-        TermGb = v;
+        termGb_ = v;
         Changed();
     }
     void SetVarighetY(int32_t v) {
-        VarighetY = v;
+        varighetY_ = v;
         Changed();
     }
     void SetPrisExMva(int32_t v) {
-        PrisExMva = v;
+        prisExMva_ = v;
         Changed();
     }
     void SetVarighetM(int32_t v) {
-        VarighetM = v;
+        varighetM_ = v;
         Changed();
     }
     void SetEtablGb(int32_t v) {
-        EtablGb = v;
+        etablGb_ = v;
         Changed();
     }
     void SetPrisInklMva(int32_t v) {
-        PrisInklMva = v;
+        prisInklMva_ = v;
         Changed();
     }
     void SetTermin(int32_t v) {
-        Termin = v;
+        termin_ = v;
         Changed();
     }
 
@@ -133,32 +133,36 @@ public:
     // so the manager and printouts can ask for keys of their own).
     virtual std::string GetValue(std::string_view key, int count);
 
-    TDebounceTimer& Timer() { return *Timer_; }
-    const TEngineApi& EngineApi() const { return Engine_; }
+    // The inputs, as the setters left them.
+    bool MvaBelagt() const { return mvaBelagt_; }
+    bool MvaPliktig() const { return mvaPliktig_; }
+    TPackedDate Salgsdato() const { return salgsdato_; }
+    TPackedDate StartAvtale() const { return startAvtale_; }
+    double AvskrSats() const { return avskrSats_; }
+    int32_t ImportAvgift() const { return importAvgift_; }
+    double Rente() const { return rente_; }
+    double Inflasjon() const { return inflasjon_; }
+    int32_t Salgspris() const { return salgspris_; }
+    int32_t TermGb() const { return termGb_; }
+    int32_t VarighetY() const { return varighetY_; }
+    int32_t PrisExMva() const { return prisExMva_; }
+    int32_t VarighetM() const { return varighetM_; }
+    int32_t EtablGb() const { return etablGb_; }
+    int32_t PrisInklMva() const { return prisInklMva_; }
+    int32_t Termin() const { return termin_; }
 
-    bool MvaBelagt = false;
-    bool MvaPliktig = false;
-    TPackedDate Salgsdato = 0;
-    TPackedDate StartAvtale = 0;
-    double AvskrSats = 0;
-    int32_t ImportAvgift = 0;
-    double Rente = 0;
-    double Inflasjon = 0;
-    int32_t Salgspris = 0;
-    int32_t TermGb = 0;
-    int32_t VarighetY = 0;
-    int32_t PrisExMva = 0;
-    int32_t VarighetM = 0;
-    int32_t EtablGb = 0;
-    int32_t PrisInklMva = 0;
-    int32_t Termin = 0;
+    // Last engine code as unsigned 16 bits (an engine -1 is 65535); -1 = no calculation could
+    // be created; 0 = none.
+    int32_t ErrorCode() const { return errorCode_; }
+    // The open engine calculation, 0 when none is open.
+    LeasHandle Handle() const { return handle_; }
+
+    TDebounceTimer& Timer() { return *timer_; }
+    const TEngineApi& EngineApi() const { return engine_; }
+
     TCalcEvent OnCalculated;
     TCalcEvent OnStatus;
     TCalcEvent OnInvalidated;
-    // Last engine code as unsigned 16 bits (an engine -1 is 65535); -1 = no calculation could
-    // be created; 0 = none.
-    int32_t ErrorCode = 0;
-    LeasHandle Handle = 0;
 
 protected:
     virtual void PutInputs();
@@ -173,10 +177,28 @@ protected:
     int32_t ReadInt(std::string_view key);
     double ReadFloat(std::string_view key);
 
-    const TEngineApi& Engine_;
+    const TEngineApi& engine_;
 
 private:
-    std::unique_ptr<TDebounceTimer> Timer_;
+    std::unique_ptr<TDebounceTimer> timer_;
+    int32_t errorCode_ = 0;
+    LeasHandle handle_ = 0;
+    bool mvaBelagt_ = false;
+    bool mvaPliktig_ = false;
+    TPackedDate salgsdato_ = 0;
+    TPackedDate startAvtale_ = 0;
+    double avskrSats_ = 0;
+    int32_t importAvgift_ = 0;
+    double rente_ = 0;
+    double inflasjon_ = 0;
+    int32_t salgspris_ = 0;
+    int32_t termGb_ = 0;
+    int32_t varighetY_ = 0;
+    int32_t prisExMva_ = 0;
+    int32_t varighetM_ = 0;
+    int32_t etablGb_ = 0;
+    int32_t prisInklMva_ = 0;
+    int32_t termin_ = 0;
 };
 
 class TLeasingCalc final : public TCalc {
@@ -185,23 +207,23 @@ public:
     ~TLeasingCalc() override;
 
     void SetVidereleieY(int32_t v) {
-        VidereleieY = v;
+        videreleieY_ = v;
         Changed();
     }
     void SetVidereleieM(int32_t v) {
-        VidereleieM = v;
+        videreleieM_ = v;
         Changed();
     }
     void SetForskudd(int32_t v) {
-        Forskudd = v;
+        forskudd_ = v;
         Changed();
     }
     void SetSluttsaldo(int32_t v) {
-        Sluttsaldo = v;
+        sluttsaldo_ = v;
         Changed();
     }
     void SetKjopsPris(int32_t v) {
-        KjopsPris = v;
+        kjopsPris_ = v;
         Changed();
     }
 
@@ -210,16 +232,23 @@ public:
 
     void BuildCourseTable(report::TRtfReport& table) override;
 
-    int32_t VidereleieY = 0;
-    int32_t VidereleieM = 0;
-    int32_t Forskudd = 0;
-    int32_t Sluttsaldo = 0;
-    int32_t KjopsPris = 0;
+    int32_t VidereleieY() const { return videreleieY_; }
+    int32_t VidereleieM() const { return videreleieM_; }
+    int32_t Forskudd() const { return forskudd_; }
+    int32_t Sluttsaldo() const { return sluttsaldo_; }
+    int32_t KjopsPris() const { return kjopsPris_; }
 
 protected:
     void PutInputs() override;
     size_t ResultBufferSize() const override { return 8096; }
     uint16_t ResultCapacity() const override { return 8086; }
+
+private:
+    int32_t videreleieY_ = 0;
+    int32_t videreleieM_ = 0;
+    int32_t forskudd_ = 0;
+    int32_t sluttsaldo_ = 0;
+    int32_t kjopsPris_ = 0;
 };
 
 class TLaanCalc final : public TCalc {
@@ -228,34 +257,41 @@ public:
     ~TLaanCalc() override;
 
     void SetSluttsaldo(int32_t v) {
-        Sluttsaldo = v;
+        sluttsaldo_ = v;
         Changed();
     }
     void SetEgenKap(int32_t v) {
-        EgenKap = v;
+        egenKap_ = v;
         Changed();
     }
     void SetLaaneType(std::string v) {
-        LaaneType = std::move(v);
+        laaneType_ = std::move(v);
         Changed();
     }
     void SetBelop(int32_t v) {
-        Belop = v;
+        belop_ = v;
         Changed();
     }
 
     void BuildCourseTable(report::TRtfReport& table) override;
 
-    int32_t Sluttsaldo = 0;
-    int32_t EgenKap = 0;
-    std::string LaaneType;  // "Annuitet" or "Serie", Windows-1252
-    int32_t Belop = 0;
+    int32_t Sluttsaldo() const { return sluttsaldo_; }
+    int32_t EgenKap() const { return egenKap_; }
+    // "Annuitet" or "Serie", Windows-1252.
+    const std::string& LaaneType() const { return laaneType_; }
+    int32_t Belop() const { return belop_; }
 
 protected:
     void PutInputs() override;
     // The engine writes up to the capacity plus a NUL, so the buffer has room for both.
     size_t ResultBufferSize() const override { return 32769; }
     uint16_t ResultCapacity() const override { return 32768; }
+
+private:
+    int32_t sluttsaldo_ = 0;
+    int32_t egenKap_ = 0;
+    std::string laaneType_;
+    int32_t belop_ = 0;
 };
 
 // Text forms of the engine's inputs.

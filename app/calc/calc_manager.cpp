@@ -11,9 +11,9 @@ TCalcManager::TCalcManager(const TimerFactory& timers, const TEngineApi& leasing
     : Leasing(timers, leasingEngine), Laan(timers, laanEngine) {}
 
 bool TCalcManager::CanCompare() {
-    if (Laan.ErrorCode != 0 || Leasing.ErrorCode != 0) return false;
-    if (Leasing.StartAvtale == Laan.StartAvtale && Leasing.MvaPliktig == Laan.MvaPliktig &&
-        Leasing.Inflasjon == Laan.Inflasjon)
+    if (Laan.ErrorCode() != 0 || Leasing.ErrorCode() != 0) return false;
+    if (Leasing.StartAvtale() == Laan.StartAvtale() && Leasing.MvaPliktig() == Laan.MvaPliktig() &&
+        Leasing.Inflasjon() == Laan.Inflasjon())
         return true;
     if (StatusManager) StatusManager->ShowMessage(std::string(kRefusal));
     return false;
@@ -23,10 +23,10 @@ std::string TCalcManager::CompareText() {
     Leasing.EnsureOpen();
     Laan.EnsureOpen();
     // Without both calculations there is nothing to lay side by side.
-    if (Leasing.Handle == 0 || Laan.Handle == 0) return {};
+    if (Leasing.Handle() == 0 || Laan.Handle() == 0) return {};
     // The engine writes up to the capacity plus its NUL.
     std::vector<char> buffer(8097, '\0');
-    Leasing.EngineApi().Compare(Leasing.Handle, Laan.Handle, "FORLOP", buffer.data(), 8096);
+    Leasing.EngineApi().Compare(Leasing.Handle(), Laan.Handle(), "FORLOP", buffer.data(), 8096);
     buffer.back() = '\0';
     return std::string(buffer.data());
 }
@@ -36,8 +36,8 @@ std::optional<TReportValue> TCalcManager::ReportValue(std::string_view name) {
     if (controls::SameTextCp1252(name, "ls.Grunnlag")) {
         const int64_t belop = Leasing.Leasingbelop();
         // A lease in fault has no basis; the advance alone would print as a negative one.
-        if (Leasing.ErrorCode != 0) return int32_t{0};
-        return static_cast<int32_t>(belop - Leasing.Forskudd);  // 64 bits: cannot overflow
+        if (Leasing.ErrorCode() != 0) return int32_t{0};
+        return static_cast<int32_t>(belop - Leasing.Forskudd());  // 64 bits: cannot overflow
     }
     if (controls::SameTextCp1252(name, "ls.Leie")) return Leasing.Terminbelop();
     if (controls::SameTextCp1252(name, "ls.LeieExMva")) return Leasing.TerminbelopExMva();
@@ -45,7 +45,7 @@ std::optional<TReportValue> TCalcManager::ReportValue(std::string_view name) {
     if (controls::SameTextCp1252(name, "ls.EffRntExGb")) return Leasing.EffRenteExGb();
     if (controls::SameTextCp1252(name, "ln.Innbet") || controls::SameTextCp1252(name, "ln.Avdrag"))
         return Laan.Terminbelop();
-    if (controls::SameTextCp1252(name, "ln.Rente")) return Laan.Rente;
+    if (controls::SameTextCp1252(name, "ln.Rente")) return Laan.Rente();
     if (controls::SameTextCp1252(name, "ln.EffRnt")) return Laan.EffRente();
     if (controls::SameTextCp1252(name, "ln.EffRntExGb")) return Laan.EffRenteExGb();
     return std::nullopt;

@@ -78,12 +78,12 @@ void buildCourse(TCalc& calc, report::TRtfReport& table, const std::vector<std::
 }  // namespace
 
 void TCalc::WriteCourseReport(std::string& stream) {
-    if (ErrorCode != 0) return;
+    if (ErrorCode() != 0) return;
     try {
         report::TRtfReport table;
         BuildCourseTable(table);
         // Reading the course may itself put the calculation in fault: then there is no course.
-        if (ErrorCode != 0) return;
+        if (ErrorCode() != 0) return;
         table.WriteTo(stream);
     } catch (...) {
         stream.clear();
@@ -96,8 +96,8 @@ void TLeasingCalc::BuildCourseTable(report::TRtfReport& table) {
                  "Skatteeffekt\rrenter/gebyr", "Skatteeffekt\rforskudd", "Skatteeffekt\ravskr/salg",
                  "Mva-oppgjør", "Netto", "Netto nåverdi"},
                 [this](int c) {
-                    return (c == 5 && Forskudd == 0) || (c == 6 && KjopsPris == 0) ||
-                           (c == 7 && !MvaPliktig);
+                    return (c == 5 && forskudd_ == 0) || (c == 6 && kjopsPris_ == 0) ||
+                           (c == 7 && !MvaPliktig());
                 });
 }
 
@@ -108,7 +108,7 @@ void TLaanCalc::BuildCourseTable(report::TRtfReport& table) {
         *this, table,
         {"Beskrivelse", "Dato", "Betalt inkl.mva", "Renter/gebyr", "Skatteeffekt\rrenter/gebyr",
          "Skatteeffekt\ravskr/salg", "Mva-oppgjør", "Netto", "Netto nåverdi"},
-        [this](int c) { return c == 6 && !MvaPliktig; });
+        [this](int c) { return c == 6 && !MvaPliktig(); });
 }
 
 bool TCalcManager::BuildCompareTable(report::TRtfReport& table) {

@@ -96,7 +96,7 @@ TEST_F(BadInputTest, EngineFaultsGiveNoFiguresAndLeaveTheReportsAlone) {
 
             for (TCalc* calc : std::initializer_list<TCalc*>{&manager.Leasing, &manager.Laan}) {
                 expectNothingRead(*calc);
-                EXPECT_EQ(calc->ErrorCode, c.errorCode);
+                EXPECT_EQ(calc->ErrorCode(), c.errorCode);
                 EXPECT_EQ(calc->ErrorText(), fake::errorTextFor(static_cast<int16_t>(c.errorCode)));
             }
             EXPECT_EQ(manager.Leasing.TerminbelopExMva(), 0);
@@ -133,12 +133,12 @@ TEST_F(BadInputTest, EngineFaultsGiveNoFiguresAndLeaveTheReportsAlone) {
 TEST_F(BadInputTest, OnlyTheCodeOfTheLastInputStands) {
     engine.inputCodes["RNTSATS"] = 3;  // an earlier key: overwritten by the later codes
     EXPECT_EQ(manager.Leasing.Terminbelop(), 0);
-    EXPECT_EQ(manager.Leasing.ErrorCode, 0);
+    EXPECT_EQ(manager.Leasing.ErrorCode(), 0);
     EXPECT_EQ(engine.resultCalls, 1);
     engine.inputCodes = {{"SLUTTSLD", -2}};
     manager.Laan.SetBelop(1);
     EXPECT_EQ(manager.Laan.Terminbelop(), 0);
-    EXPECT_EQ(manager.Laan.ErrorCode, 65534);
+    EXPECT_EQ(manager.Laan.ErrorCode(), 65534);
     EXPECT_EQ(engine.resultCalls, 1);
 }
 
@@ -164,7 +164,7 @@ TEST_F(BadInputTest, ResultTextsThatAreNoNumbersReadAsZero) {
         EXPECT_EQ(manager.Leasing.Terminbelop(), c.whole);
         EXPECT_EQ(manager.Leasing.Leasingbelop(), c.whole);
         EXPECT_DOUBLE_EQ(manager.Leasing.EffRente(), c.decimal);
-        EXPECT_EQ(manager.Leasing.ErrorCode, 0);
+        EXPECT_EQ(manager.Leasing.ErrorCode(), 0);
     }
 }
 

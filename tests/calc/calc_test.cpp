@@ -127,9 +127,9 @@ TEST_F(CalcTest, SetterWithTheSameValueStillInvalidatesAndRestartsTheTimer) {
     calc.SetRente(5);
     clock.advance(600);
     calc.Terminbelop();
-    ASSERT_NE(calc.Handle, 0u);
+    ASSERT_NE(calc.Handle(), 0u);
     calc.SetRente(5);
-    EXPECT_EQ(calc.Handle, 0u);
+    EXPECT_EQ(calc.Handle(), 0u);
     EXPECT_EQ(engine.terminated, 1);
     EXPECT_EQ(invalidated, 1);  // only the second change had results on show
     EXPECT_EQ(status, 2);
@@ -171,7 +171,7 @@ TEST_F(CalcTest, EngineThatCannotCreateACalculation) {
     engine.failInitialize = true;
     TLeasingCalc calc(clock.factory(), fake::api());
     EXPECT_EQ(calc.Terminbelop(), 0);
-    EXPECT_EQ(calc.ErrorCode, -1);
+    EXPECT_EQ(calc.ErrorCode(), -1);
     EXPECT_EQ(calc.CourseText(99), "");
     EXPECT_TRUE(engine.inputs.empty());
     EXPECT_EQ(engine.resultCalls, 0);
@@ -189,7 +189,7 @@ TEST_F(CalcTest, FaultStaysUntilTheNextChangeAndTheTickReportsIt) {
     calc.OnCalculated = [&](TCalc& c) { c.Terminbelop(); };
     calc.SetPrisInklMva(1);
     clock.advance(1000);
-    EXPECT_EQ(calc.ErrorCode, 65535);  // the engine's -1 as unsigned 16 bits
+    EXPECT_EQ(calc.ErrorCode(), 65535);  // the engine's -1 as unsigned 16 bits
     EXPECT_EQ(invalidated, 1);
     EXPECT_EQ(calc.ErrorText(), fake::errorTextFor(-1));
     const int calls = engine.resultCalls;
@@ -198,7 +198,7 @@ TEST_F(CalcTest, FaultStaysUntilTheNextChangeAndTheTickReportsIt) {
     EXPECT_EQ(engine.resultCalls, calls);  // no engine call while in fault
     engine.resultCodes.clear();
     calc.SetPrisInklMva(2);
-    EXPECT_EQ(calc.ErrorCode, 0);
+    EXPECT_EQ(calc.ErrorCode(), 0);
     EXPECT_EQ(calc.ErrorText(), "");
 }
 

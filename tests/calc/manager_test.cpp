@@ -104,9 +104,9 @@ TEST_F(ManagerTest, CompareTextOpensBothCalculationsAndPassesTheirHandles) {
     engine.compareText = "A;2024;1;2;3;4;5;6;7;8;9;10;11;12\r\n";
     EXPECT_EQ(manager.CompareText(), engine.compareText);
     ASSERT_EQ(engine.compares.size(), 1u);
-    EXPECT_EQ(engine.compares[0].first, manager.Leasing.Handle);
-    EXPECT_EQ(engine.compares[0].second, manager.Laan.Handle);
-    EXPECT_NE(manager.Leasing.Handle, manager.Laan.Handle);
+    EXPECT_EQ(engine.compares[0].first, manager.Leasing.Handle());
+    EXPECT_EQ(engine.compares[0].second, manager.Laan.Handle());
+    EXPECT_NE(manager.Leasing.Handle(), manager.Laan.Handle());
 }
 
 TEST_F(ManagerTest, StatusComposition) {

@@ -35,7 +35,7 @@ TEST(CalcWithEngine, LeasingAndLoanResultsCoursesAndComparison) {
     manager.Laan.SetLaaneType("Annuitet");
 
     EXPECT_GT(manager.Leasing.Terminbelop(), 0) << manager.Leasing.ErrorText();
-    EXPECT_EQ(manager.Leasing.ErrorCode, 0);
+    EXPECT_EQ(manager.Leasing.ErrorCode(), 0);
     EXPECT_GT(manager.Leasing.EffRente(), 6.0);
     EXPECT_GT(manager.Laan.Terminbelop(), 0) << manager.Laan.ErrorText();
     EXPECT_NEAR(manager.Laan.EffRente(), 6.7, 0.3);
@@ -59,7 +59,7 @@ TEST(CalcWithEngine, LeasingAndLoanResultsCoursesAndComparison) {
     manager.Leasing.SetPrisInklMva(0);
     manager.Leasing.SetPrisExMva(0);
     EXPECT_EQ(manager.Leasing.Terminbelop(), 0);
-    EXPECT_NE(manager.Leasing.ErrorCode, 0);
+    EXPECT_NE(manager.Leasing.ErrorCode(), 0);
     EXPECT_FALSE(manager.Leasing.ErrorText().empty());
     std::string untouched = "x";
     manager.Leasing.WriteCourseReport(untouched);
