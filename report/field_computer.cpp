@@ -891,7 +891,7 @@ TFieldOutcome TRtfExtWordFieldComputer::ComputeField(TRtfFieldParser& field, int
 }
 
 TMergeFieldComputerFactory WordFieldComputerFactory() {
-    return [](TRtfExtended& engine) -> std::unique_ptr<TMergeFieldComputer> {
+    return [](TMergeFieldHost& engine) -> std::unique_ptr<TMergeFieldComputer> {
         return std::make_unique<TRtfExtWordFieldComputer>(engine);
     };
 }

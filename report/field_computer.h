@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "report/merge_engine.h"
+#include "report/merge_fields.h"
 #include "report/rtf_file_parser.h"
 #include "report/rtf_readers.h"
 
@@ -155,7 +155,7 @@ private:
 // The field computer of the template merge: values come from the merge engine first.
 class TRtfExtWordFieldComputer : public TTvFieldComputer, public TMergeFieldComputer {
 public:
-    explicit TRtfExtWordFieldComputer(TRtfExtended& engine) : Engine(engine) {}
+    explicit TRtfExtWordFieldComputer(TMergeFieldHost& engine) : Engine(engine) {}
 
     std::string FieldValue(std::string_view name) override;
     TFieldOutcome ComputeField(TRtfFieldParser& field, int depth) override;
@@ -163,10 +163,7 @@ public:
         return TTvFieldComputer::FieldValue(name);
     }
 
-    TRtfExtended& Engine;
+    TMergeFieldHost& Engine;
 };
-
-// The factory the merge engine uses by default.
-TMergeFieldComputerFactory WordFieldComputerFactory();
 
 }  // namespace korvant::report

@@ -5,16 +5,10 @@
 #include "controls/text_helpers.h"
 #include "report/merge_errors.h"
 #include "report/merge_format.h"
+#include "report/merge_text.h"
 
 namespace korvant::report {
 namespace {
-
-std::string trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return std::string(s.substr(b, e - b));
-}
 
 bool isNumeric(std::string_view s) {
     for (char c : s)
@@ -125,7 +119,7 @@ private:
         }
         if (pos_ >= s_.size()) ParenError();
         return controls::UpperCaseCp1252(
-            UnescapeCommandChars(trim(std::string_view(s_).substr(start, pos_ - start))));
+            UnescapeCommandChars(TrimBlanks(std::string_view(s_).substr(start, pos_ - start))));
     }
 
     bool Comparison() {
@@ -168,9 +162,9 @@ std::string ReplaceSearchCalls(std::string_view condition) {
         const size_t close = text.find(')', semi == std::string::npos ? at + 7 : semi);
         if (semi == std::string::npos || close == std::string::npos) return text;
         const std::string needle =
-            controls::UpperCaseCp1252(trim(std::string_view(text).substr(at + 7, semi - at - 7)));
+            controls::UpperCaseCp1252(TrimBlanks(std::string_view(text).substr(at + 7, semi - at - 7)));
         const std::string haystack = controls::UpperCaseCp1252(
-            trim(std::string_view(text).substr(semi + 1, close - semi - 1)));
+            TrimBlanks(std::string_view(text).substr(semi + 1, close - semi - 1)));
         const bool found = haystack.find(needle) != std::string::npos;
         text.replace(at, close - at + 1, found ? "(1=1)" : "(1=0)");
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "report/merge_errors.h"
+#include "report/merge_fields.h"
 #include "report/rtf_stream.h"
 
 namespace korvant::report {
@@ -52,30 +53,10 @@ public:
 using TDocumentBuilderFactory =
     std::function<std::unique_ptr<TDocumentBuilder>(const TPrintOptions& options)>;
 
-// How the merge goes on with a computed word field.
-enum class TFieldOutcome {
-    Merge,     // the result is read through the template's fields and commands
-    Literal,   // the result is a value: its "@" and braces are text, never commands or fields
-    KeepField  // the field stays a field in the output, for the printer to compute (fill-ins)
-};
-
-// The word-processor fields of a template ("\field" groups), computed during the merge.
-class TMergeFieldComputer {
-public:
-    virtual ~TMergeFieldComputer() = default;
-    // Computes the field at nesting `depth` (1 for a field of the template); afterwards
-    // field.Result holds the new result RTF. A field that is not computed keeps its old result.
-    virtual TFieldOutcome ComputeField(TRtfFieldParser& field, int depth) = 0;
-    // The computer's own answer for a field name: always a text, empty when unknown.
-    virtual std::string BaseFieldValue(std::string_view name) = 0;
-};
-using TMergeFieldComputerFactory =
-    std::function<std::unique_ptr<TMergeFieldComputer>(TRtfExtended& engine)>;
-
-class TRtfExtended {
+class TRtfExtended : public TMergeFieldHost {
 public:
     TRtfExtended();
-    ~TRtfExtended();
+    ~TRtfExtended() override;
     TRtfExtended(const TRtfExtended&) = delete;
     TRtfExtended& operator=(const TRtfExtended&) = delete;
 
@@ -121,13 +102,13 @@ public:
     std::unique_ptr<TStream> OpenSource(std::string_view name);  // a Windows-1252 name
     std::unique_ptr<TStream> OpenSourcePath(const std::filesystem::path& path);
     // The value of a field name from the seven sources; empty text when none knows it.
-    std::string LookupField(std::string_view name);
+    std::string LookupField(std::string_view name) override;
     // Whether the last Convert wrote any text, and carried out a FIRSTPAGE.
     bool TextWritten() const { return LastTextWritten_; }
     bool FirstPageUsed() const { return LastFirstPageUsed_; }
     // The font and colour tables of the document being merged (none outside Convert), so that
     // included text can be mapped into them.
-    TRtfFileParser* DocumentTables();
+    TRtfFileParser* DocumentTables() override;
 
 private:
     friend struct TMergeRun;

@@ -5,6 +5,7 @@
 
 #include "controls/text_helpers.h"
 #include "report/merge_errors.h"
+#include "report/merge_text.h"
 
 namespace korvant::report {
 namespace {
@@ -51,13 +52,6 @@ std::string trimSpaces(std::string_view s) {
     return std::string(s.substr(b, e - b));
 }
 
-std::string trimBlanks(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return std::string(s.substr(b, e - b));
-}
-
 int twoDigitYear(int yy, controls::TPackedDate today) {
     const int current = controls::YearOf(today) % 100;
     return yy > current + 4 ? 1900 + yy : 2000 + yy;
@@ -91,7 +85,7 @@ std::string formatDate(std::string_view value, const std::string& code,
     bool ok = false;
     for (const char* k : known) ok = ok || code == k;
     if (!ok) throw ERtfField("Field merge syntax Error");
-    const std::string trimmed = trimBlanks(value);
+    const std::string trimmed = TrimBlanks(value);
     if (trimmed.empty()) return {};
     const controls::TPackedDate d = ReadMergeDate(trimmed, today);
     if (d == 0) return std::string(value);
@@ -195,7 +189,7 @@ std::string NameCase(std::string_view value) {
 }
 
 controls::TPackedDate ReadMergeDate(std::string_view value, controls::TPackedDate today) {
-    std::string s = trimBlanks(value);
+    std::string s = TrimBlanks(value);
     const size_t firstDot = s.find('.');
     if ((s.size() == 8 && firstDot != std::string::npos) || (s.size() == 10 && firstDot == 4)) {
         std::string nodots;

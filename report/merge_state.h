@@ -12,7 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "controls/dates.h"
+#include "report/merge_commands.h"
+#include "report/merge_engine.h"
+#include "report/rtf_stream.h"
+#include "report/rtf_tokenizer.h"
 #include "support/ini.h"
+#include "support/log.h"
 
 namespace korvant::report {
 
@@ -179,7 +185,7 @@ public:
     void AppendChar(char) override {}
     void ChildDone() override;
 
-    int Kind = 0;  // 0 while the name is read
+    TCommandKind Kind = TCommandKind::None;
     std::string Name;
     std::string Param;
     bool ParamDone = false;
@@ -189,6 +195,96 @@ public:
 private:
     void Execute();
     void Combine(TCmdCharHandler& next);
+};
+
+// ---- the run --------------------------------------------------------------------------------
+
+// Everything one Convert works with; made at its start and freed at its end. Its members are
+// defined where a newcomer looks for them: merge_engine.cpp (reading the template's tokens),
+// merge_flow.cpp (characters, fields, levels), merge_commands.cpp (the "@" commands and
+// inclusion) and merge_output.cpp (writing, margins and section breaks).
+struct TMergeRun {
+    class TGroup;
+    class TBody;
+
+    struct TChain {
+        std::unique_ptr<TTextCharHandler> Top;
+        TCharHandler* Cur = nullptr;
+    };
+
+    explicit TMergeRun(TRtfExtended& engine);
+    ~TMergeRun();
+
+    TRtfExtended& Engine;
+    TFlowHandler Flow;
+    TForDataList Loops;
+    std::vector<std::pair<std::string, std::string>> Variables;  // SET
+    std::vector<std::unique_ptr<TChain>> Chains;
+    TMemoryStream Output;
+    std::size_t SinceLineBreak = 0;
+    std::unique_ptr<TIniFileData> IniData;
+    std::unique_ptr<TGroup> Group;
+    std::unique_ptr<TMergeFieldComputer> FieldComputer;
+    std::array<std::unique_ptr<support::TLogFile>, 4>
+        Logs;  // A tokens, B output, C words, D progress
+    TMargins FirstTextMargins{};
+    std::optional<char> Refeed;
+    int IncludeDepth = 0;
+    std::int64_t IncludeRuns = 0;
+    int FieldDepth = 0;
+    int Literal = 0;  // inside the result of a value field: its characters are only text
+    controls::TPackedDate Today = 0;
+
+    // Logging (only when switched on).
+    void Log(int which, std::string_view text) {
+        if (Logs[which]) Logs[which]->WriteLine(text);
+    }
+    // What the template's reading gives: group starts with their word, words, text, group ends.
+    void LogRead(std::string_view text) {
+        if (Logs[0]) Logs[0]->WriteText(text);
+    }
+    void LogReadGroup(bool starred) { LogRead(starred ? "{\\*" : "{"); }
+
+    // Output.
+    void WriteRaw(std::string_view text);
+    void WriteOut(std::string_view text);
+    void WritePiece(std::string_view piece, bool nonBreaking);
+    void WritePlainChar(char c);
+
+    // Characters.
+    TChain& Chain() { return *Chains.back(); }
+    void PushChain();
+    void PopChain();
+    void FeedChar(char c);
+    void Settle(TChain& chain);
+    void EmitTop(TChain& chain);
+    void FinishChain(TChain& chain);
+
+    // Tokens.
+    bool Destination(TRtfTokenizer& t, bool starred, std::vector<bool>& groups);
+    void GroupEnd(std::vector<bool>& groups);
+    void Control(TRtfTokenizer& t);
+    void Token(TRtfTokenizer& t);
+    void Field(TRtfTokenizer& t);
+    void ParseBody(const std::string& rtf);
+    void PageBreak(const TRtfToken& tok);
+    void Margin(const TRtfToken& tok, int which);
+
+    // Commands.
+    void AfterCommand();
+    void Include(TStream& stream, std::string_view name, TForDataItem* loop);
+    void OpenScope();
+    void CloseScope();
+    void Link(std::string_view name, TForDataItem* loop);
+    void Insert(std::string_view name, TForDataItem* loop);
+    void IniSections(std::string_view list);
+    void Set(std::string_view param);
+    TForDataItem& For(std::string_view param);
+    std::string Lookup(std::string_view name);
+    double Evaluate(std::string_view text);
+
+    // After the merge.
+    void Patch();
 };
 
 }  // namespace korvant::report
