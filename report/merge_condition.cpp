@@ -161,8 +161,8 @@ std::string ReplaceSearchCalls(std::string_view condition) {
         const size_t semi = text.find(';', at + 7);
         const size_t close = text.find(')', semi == std::string::npos ? at + 7 : semi);
         if (semi == std::string::npos || close == std::string::npos) return text;
-        const std::string needle =
-            controls::UpperCaseCp1252(TrimBlanks(std::string_view(text).substr(at + 7, semi - at - 7)));
+        const std::string needle = controls::UpperCaseCp1252(
+            TrimBlanks(std::string_view(text).substr(at + 7, semi - at - 7)));
         const std::string haystack = controls::UpperCaseCp1252(
             TrimBlanks(std::string_view(text).substr(semi + 1, close - semi - 1)));
         const bool found = haystack.find(needle) != std::string::npos;
