@@ -1,5 +1,11 @@
 // The program's folders and settings files, resolved once at start. Every folder value is a
 // full path ending in "/".
+//
+// Threads: the folders are resolved on the main thread (InitializeFolders at start; resolving
+// may show a message and reads settings files through the INI list). Once resolved,
+// ProgramFolder, BaseName, LocalDataDir and the names built from them only read and may be
+// called from any thread; DataDir, FindDataFile, UserSettingsFile, ResetFolders and
+// CleanUpWrongInstallation stay on the main thread.
 #pragma once
 
 #include <filesystem>

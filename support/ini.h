@@ -145,7 +145,8 @@ public:
 
 class TBrixIni;
 
-// The process-wide registry of open files and handles.
+// The process-wide registry of open files and handles. Main thread only, as are the handles
+// and files it holds: they share state without locks.
 class TIniFileList {
 public:
     TIniFileList() = default;

@@ -34,7 +34,7 @@ std::string StartTimeText() {
 }  // namespace
 
 TLogFile::TLogFile(std::filesystem::path fileName, bool enabled)
-    : FileName_(std::move(fileName)), Enabled_(enabled) {}
+    : fileName_(std::move(fileName)), enabled_(enabled) {}
 
 TLogFile::~TLogFile() {
     if (fd_ >= 0) ::close(fd_);
@@ -51,60 +51,77 @@ std::string TLogFile::TimePrefix(std::int64_t elapsedMs) {
            TwoDigits(hundredths) + "] ";
 }
 
+bool TLogFile::IsOpen() const {
+    std::lock_guard lock(mutex_);
+    return fd_ >= 0;
+}
+
+bool TLogFile::AtLineStart() const {
+    std::lock_guard lock(mutex_);
+    return atLineStart_;
+}
+
+int TLogFile::IoResult() const {
+    std::lock_guard lock(mutex_);
+    return ioResult_;
+}
+
 // Opens the file on first use; false when the log must stay silent.
 bool TLogFile::Ready() {
-    if (!Enabled_ || IoResult_ != 0) return false;
+    if (!enabled_ || ioResult_ != 0) return false;
     if (fd_ >= 0) return true;
-    fd_ = ::open(FileName_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd_ = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) {
-        IoResult_ = errno ? errno : EIO;
+        ioResult_ = errno ? errno : EIO;
         return false;
     }
-    StartTick_ = SystemInputs().TickMs();
-    AtLineStart_ = true;
-    WriteLine("StartTime " + StartTimeText());
-    return IoResult_ == 0;
+    startTick_ = SystemInputs().TickMs();
+    atLineStart_ = true;
+    Write("StartTime " + StartTimeText(), true);
+    return ioResult_ == 0;
 }
 
 // Unbuffered: each write reaches the file at once.
 void TLogFile::Put(std::string_view bytes) {
-    while (!bytes.empty() && IoResult_ == 0) {
+    while (!bytes.empty() && ioResult_ == 0) {
         const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            IoResult_ = errno;
+            ioResult_ = errno;
             return;
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
 }
 
-void TLogFile::WriteText(std::string_view text) {
-    if (!Ready()) return;
+// One write per call, so the text of one call stays whole next to those of other threads.
+void TLogFile::Write(std::string_view text, bool endLine) {
     std::string out;
-    if (AtLineStart_) out = TimePrefix(SystemInputs().TickMs() - StartTick_);
+    if (atLineStart_) out = TimePrefix(SystemInputs().TickMs() - startTick_);
     out.append(text);
+    if (endLine) out += "\r\n";
     Put(out);
-    AtLineStart_ = false;
+    atLineStart_ = endLine;
+}
+
+void TLogFile::WriteText(std::string_view text) {
+    std::lock_guard lock(mutex_);
+    if (Ready()) Write(text, false);
 }
 
 void TLogFile::WriteLine(std::string_view text) {
-    if (!Ready()) return;
-    std::string out;
-    if (AtLineStart_) out = TimePrefix(SystemInputs().TickMs() - StartTick_);
-    out.append(text);
-    out += "\r\n";
-    Put(out);
-    AtLineStart_ = true;
+    std::lock_guard lock(mutex_);
+    if (Ready()) Write(text, true);
 }
 
 void TLogFile::Clear() {
+    std::lock_guard lock(mutex_);
     if (!Ready()) return;
     if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) < 0) {
-        IoResult_ = errno ? errno : EIO;
+        ioResult_ = errno ? errno : EIO;
         return;
     }
-    AtLineStart_ = true;
+    atLineStart_ = true;
 }
 
 // ---- The program-wide log ------------------------------------------------------------------
@@ -114,6 +131,11 @@ namespace {
 std::unique_ptr<TLogFile>& ProgramLogSlot() {
     static std::unique_ptr<TLogFile> log;
     return log;
+}
+
+std::mutex& ProgramLogMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
 std::filesystem::path ProgramLogName() {
@@ -139,6 +161,7 @@ bool HasCommandLineSwitch(std::string_view name) {
 }
 
 TLogFile& ProgramLog() {
+    std::lock_guard lock(ProgramLogMutex());
     auto& slot = ProgramLogSlot();
     if (!slot) {
         // The name is found also for a disabled log: other logs are kept next to it.
@@ -173,6 +196,9 @@ void LogFmt(const char* format, ...) {
     log.WriteLine(text);
 }
 
-void ResetProgramLog() { ProgramLogSlot().reset(); }
+void ResetProgramLog() {
+    std::lock_guard lock(ProgramLogMutex());
+    ProgramLogSlot().reset();
+}
 
 }  // namespace korvant::support

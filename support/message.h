@@ -1,6 +1,9 @@
 // Messages that the support library must show the user (warnings at start-up, save failures
 // at close). The Qt program installs a hook that shows a message box; until then, and in
 // programs without a screen, they go to standard error.
+//
+// Threads: the hook is installed and messages are shown on the main thread only (the hook
+// opens a modal message box).
 #pragma once
 
 #include <functional>

@@ -1,6 +1,9 @@
 // The process-wide inputs the support library reads: command line, program file, environment
 // and clocks. Each is a replaceable function so tests run against temporary folders and a
 // controlled clock; the defaults read the running process.
+//
+// Threads: set up (SetCommandLine, test replacements, ResetSystemInputs) on the main thread
+// before other threads start; from then on they are only read, from any thread.
 #pragma once
 
 #include <chrono>

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <thread>
+#include <vector>
+
 using namespace korvant::support;
 using namespace korvant::support::test;
 namespace fs = std::filesystem;
@@ -69,6 +73,40 @@ TEST(LogFile, DisabledAndFailingLogsStaySilent) {
     broken.WriteLine("y");  // the first failure silences it for good
     EXPECT_FALSE(fs::exists(proc.Root() / "ingen" / "a.log"));
     EXPECT_TRUE(proc.Shown.empty());
+}
+
+// Threads that start writing to a log not yet opened: it is opened once, and every line is
+// whole and kept.
+TEST(LogFile, LinesFromManyThreadsStayWhole) {
+    TFakeProcess proc;
+    const fs::path p = proc.Root() / "threads.log";
+    constexpr int kThreads = 8, kLines = 200;
+    {
+        TLogFile log(p, true);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&log, t] {
+                for (int i = 0; i < kLines; ++i) {
+                    log.WriteText("tekst " + std::to_string(t));
+                    log.WriteLine(" linje " + std::to_string(i));
+                }
+            });
+        for (auto& th : threads) th.join();
+        EXPECT_EQ(log.IoResult(), 0);
+    }
+    std::istringstream in(ReadFile(p));
+    std::string line;
+    int pieces = 0;
+    std::getline(in, line);
+    EXPECT_EQ(line, "[00:00:00:00] StartTime 18.12.2025 12:00:00\r");
+    while (std::getline(in, line)) {
+        // A line holds whole pieces of any threads: "tekst t" and " linje i" parts, one prefix.
+        ASSERT_EQ(line.rfind("[00:00:00:00] ", 0), 0u) << line;
+        ASSERT_EQ(line.find('['), line.rfind('[')) << line;
+        for (std::size_t at = 0; (at = line.find("linje ", at)) != std::string::npos; ++at)
+            ++pieces;
+    }
+    EXPECT_EQ(pieces, kThreads * kLines);
 }
 
 TEST(ProgramLog, SwitchAndFolder) {
