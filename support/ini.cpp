@@ -2,6 +2,7 @@
 
 #include "controls/text_helpers.h"
 
+#include "platform/safe_file.h"
 #include "support/message.h"
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 namespace korvant::support {
@@ -44,6 +46,7 @@ std::array<unsigned char, 256> BuildFoldTable() {
 const std::array<unsigned char, 256> kFold = BuildFoldTable();
 
 TIniRetryPolicy gRetry;
+std::uint64_t gReadLimit = kDefaultIniReadLimit;
 
 // The fd closes with the object, which also releases its lock.
 class TFd {
@@ -80,70 +83,47 @@ private:
 
 void Pause() { std::this_thread::sleep_for(gRetry.Delay); }
 
-// Opens `path` and takes the lock; another process's conflicting lock is waited out by the
-// retry policy. A file replaced while we waited is opened again. Returns 0 or an errno.
-int OpenLocked(const std::filesystem::path& path, int flags, int lockOp, TFd& out) {
+// Opens `path` for reading and takes the lock; another process's conflicting lock is waited
+// out by the retry policy. A file replaced while we waited is opened again. Only a regular file
+// of at most `limit` bytes is opened. Returns 0, or an errno with `reason` set.
+int OpenLocked(const std::filesystem::path& path, int lockOp, std::uint64_t limit,
+               std::optional<platform::TReadFile>& out, std::string& reason) {
     int attempts = 0;
+    auto busy = [&] {
+        reason = platform::ErrnoText(EWOULDBLOCK);
+        return EWOULDBLOCK;
+    };
     for (;;) {
-        TFd fd(::open(path.c_str(), flags | O_CLOEXEC));
-        if (!fd) return errno;
-        if (::flock(fd.get(), lockOp | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK && errno != EINTR) return errno;
-            if (attempts++ >= gRetry.Retries) return EWOULDBLOCK;
-            fd.reset();
+        std::optional<platform::TReadFile> file;
+        try {
+            file.emplace(path, limit);
+        } catch (const platform::EFileError& e) {
+            reason = e.Reason();
+            return e.Errno() != 0 ? e.Errno() : EINVAL;
+        }
+        if (::flock(file->Handle(), lockOp | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                reason = platform::ErrnoText(errno);
+                return errno;
+            }
+            if (attempts++ >= gRetry.Retries) return busy();
+            file.reset();
             Pause();
             continue;
         }
         struct stat a {
         }, b{};
-        if (::fstat(fd.get(), &a) != 0) return errno;
+        if (::fstat(file->Handle(), &a) != 0) {
+            reason = platform::ErrnoText(errno);
+            return errno;
+        }
         if (::stat(path.c_str(), &b) != 0 || a.st_ino != b.st_ino || a.st_dev != b.st_dev) {
-            if (attempts++ >= gRetry.Retries) return EWOULDBLOCK;
+            if (attempts++ >= gRetry.Retries) return busy();
             continue;  // replaced while we waited: take the new file
         }
-        out = std::move(fd);
+        out.emplace(std::move(*file));
         return 0;
     }
-}
-
-int ReadAll(int fd, std::string& out) {
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) return 0;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-}
-
-int WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
-}
-
-mode_t CurrentUmask() {
-    // Read without changing it (umask() would change it for every thread for a moment).
-    if (FILE* f = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        unsigned mask = 022;
-        while (std::fgets(line, sizeof line, f))
-            if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
-        std::fclose(f);
-        return static_cast<mode_t>(mask);
-    }
-    return 022;
 }
 
 // Length of the line that starts at `pos` (up to the first character below 32).
@@ -195,10 +175,17 @@ std::string ToText(const std::filesystem::path& p) { return p.string(); }
 
 // ---- Exceptions ----------------------------------------------------------------------------
 
-EIniOpenError::EIniOpenError(const std::filesystem::path& fileName)
-    : EFOpenError("Cannot open file " + ToText(fileName)) {}
-EIniCreateError::EIniCreateError(const std::filesystem::path& fileName)
-    : EFCreateError("Cannot create file " + ToText(fileName)) {}
+namespace {
+std::string WithReason(std::string text, const std::string& reason) {
+    if (!reason.empty()) text += ": " + reason;
+    return text;
+}
+}  // namespace
+
+EIniOpenError::EIniOpenError(const std::filesystem::path& fileName, const std::string& reason)
+    : EFOpenError(WithReason("Cannot open file " + ToText(fileName), reason)) {}
+EIniCreateError::EIniCreateError(const std::filesystem::path& fileName, const std::string& reason)
+    : EFCreateError(WithReason("Cannot create file " + ToText(fileName), reason)) {}
 
 // ---- Folding, encoding, scrambling ---------------------------------------------------------
 
@@ -271,6 +258,8 @@ void ScrambleForm2(std::string& bytes) {
 
 TIniRetryPolicy IniRetryPolicy() { return gRetry; }
 void SetIniRetryPolicy(const TIniRetryPolicy& policy) { gRetry = policy; }
+std::uint64_t IniReadLimit() { return gReadLimit; }
+void SetIniReadLimit(std::uint64_t bytes) { gReadLimit = bytes; }
 
 // ---- TIniSection ---------------------------------------------------------------------------
 
@@ -492,94 +481,64 @@ std::string TIniFile::SaveToBytes() const {
 
 bool TIniFile::Load(bool writable) {
     IoResult = 0;
+    IoReason.clear();
     Writable = writable;
+    auto fail = [this](int error, std::string reason) {
+        IoResult = error;
+        IoReason = std::move(reason);
+        return false;
+    };
     if (writable) {
-        TFd probe(::open(FileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+        // Never blocks on a FIFO; a file that is not regular is refused by the read below.
+        TFd probe(
+            ::open(FileName.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (!probe) {
-            if (errno != ENOENT) {
-                IoResult = errno;
-                return false;
-            }
+            // ENXIO: a FIFO without a reader.
+            if (errno == ENXIO) return fail(errno, "er ikke en vanlig fil");
+            if (errno != ENOENT) return fail(errno, platform::ErrnoText(errno));
             TFd created(::open(FileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-            if (!created && errno != EEXIST) {
-                IoResult = errno;
-                return false;
-            }
+            if (!created && errno != EEXIST) return fail(errno, platform::ErrnoText(errno));
             if (created) {
                 LoadFromBytes({});
                 return true;
             }
         }
     }
-    TFd fd;
-    if (int rc = OpenLocked(FileName, O_RDONLY, LOCK_SH, fd); rc != 0) {
-        IoResult = rc;
-        return false;
-    }
+    std::optional<platform::TReadFile> file;
+    std::string reason;
+    if (int rc = OpenLocked(FileName, LOCK_SH, gReadLimit, file, reason); rc != 0)
+        return fail(rc, reason);
     std::string bytes;
-    if (int rc = ReadAll(fd.get(), bytes); rc != 0) {
-        IoResult = rc;
-        return false;
+    try {
+        bytes = file->ReadAll();
+    } catch (const platform::EFileError& e) {
+        return fail(e.Errno() != 0 ? e.Errno() : EIO, e.Reason());
     }
-    fd.reset();
+    file.reset();
     LoadFromBytes(bytes);
     return true;
 }
 
 void TIniFile::Save() {
-    std::error_code ec;
-    std::filesystem::path target = FileName;
-    // Replace the file a link points at, not the link.
-    if (std::filesystem::is_symlink(target, ec)) {
-        auto resolved = std::filesystem::weakly_canonical(target, ec);
-        if (!ec) target = resolved;
-    }
     const std::string bytes = SaveToBytes();
-
     // The exclusive lock on the old file keeps readers out until the new one is in place.
-    TFd lock;
-    struct stat old {};
-    bool haveOld = false;
-    if (int rc = OpenLocked(target, O_RDONLY, LOCK_EX, lock); rc == 0) {
-        haveOld = ::fstat(lock.get(), &old) == 0;
-    } else if (rc != ENOENT) {
+    std::optional<platform::TReadFile> lock;
+    std::string reason;
+    if (int rc = OpenLocked(FileName, LOCK_EX, UINT64_MAX, lock, reason); rc != 0 && rc != ENOENT) {
         IoResult = rc;
-        throw EIniCreateError(FileName);
+        IoReason = reason;
+        throw EIniCreateError(FileName, reason);
     }
-
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-    std::string tmpl = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    TFd tmp(::mkostemp(tmpl.data(), O_CLOEXEC));
-    if (!tmp) {
-        IoResult = errno;
-        throw EIniCreateError(FileName);
+    try {
+        // Keeps the old file's mode and owner; a link is written at its destination.
+        platform::SafeWriteFile(FileName, bytes);
+    } catch (const platform::EFileError& e) {
+        IoResult = e.Errno() != 0 ? e.Errno() : EINVAL;
+        IoReason = e.Reason();
+        throw EIniCreateError(FileName, e.Reason());
     }
-    auto fail = [&](int err) {
-        IoResult = err;
-        tmp.reset();
-        ::unlink(tmpl.c_str());
-        throw EIniCreateError(FileName);
-    };
-    const mode_t mode = haveOld ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
-    if (::fchmod(tmp.get(), mode) != 0) fail(errno);
-    if (haveOld && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
-        (void)!::fchown(tmp.get(), old.st_uid, old.st_gid);  // best effort: keep the owner
-    if (int rc = WriteAll(tmp.get(), bytes); rc != 0) fail(rc);
-    if (::fsync(tmp.get()) != 0) fail(errno);
-    if (::close(tmp.release()) != 0) {
-        IoResult = errno;
-        ::unlink(tmpl.c_str());
-        throw EIniCreateError(FileName);
-    }
-    if (::rename(tmpl.c_str(), target.c_str()) != 0) {
-        IoResult = errno;
-        ::unlink(tmpl.c_str());
-        throw EIniCreateError(FileName);
-    }
-    TFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir) ::fsync(dir.get());
     IoResult = 0;
+    IoReason.clear();
     ClearModified();
 }
 
@@ -609,8 +568,8 @@ TIniFile& TIniFileList::Open(const std::filesystem::path& fileName, bool writabl
     if (it == files_.end()) {
         auto file = std::make_unique<TIniFile>(fileName);
         if (!file->Load(writable)) {
-            if (writable) throw EIniCreateError(fileName);
-            throw EIniOpenError(fileName);
+            if (writable) throw EIniCreateError(fileName, file->IoReason);
+            throw EIniOpenError(fileName, file->IoReason);
         }
         it = files_.emplace(key, TEntry{std::move(file), 0}).first;
     } else if (writable) {

@@ -31,15 +31,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// "Cannot open file <name>" (the name as UTF-8).
+// "Cannot open file <name>" (the name as UTF-8), then ": " and the reason when one is known
+// ("Cannot open file a.ini: finnes ikke").
 class EIniOpenError : public EFOpenError {
 public:
-    explicit EIniOpenError(const std::filesystem::path& fileName);
+    explicit EIniOpenError(const std::filesystem::path& fileName, const std::string& reason = {});
 };
-// "Cannot create file <name>": a writable open or a save failed.
+// "Cannot create file <name>[: <reason>]": a writable open or a save failed.
 class EIniCreateError : public EFCreateError {
 public:
-    explicit EIniCreateError(const std::filesystem::path& fileName);
+    explicit EIniCreateError(const std::filesystem::path& fileName, const std::string& reason = {});
 };
 
 // ---- Name folding --------------------------------------------------------------------------
@@ -71,6 +72,12 @@ struct TIniRetryPolicy {
 };
 TIniRetryPolicy IniRetryPolicy();
 void SetIniRetryPolicy(const TIniRetryPolicy& policy);
+
+// The largest file the layer reads (the program's settings may change it); a larger one fails
+// to open like a missing one, with the reason.
+inline constexpr std::uint64_t kDefaultIniReadLimit = 16u << 20;
+std::uint64_t IniReadLimit();
+void SetIniReadLimit(std::uint64_t bytes);
 
 // ---- Sections and files ----------------------------------------------------------------------
 
@@ -118,6 +125,7 @@ public:
     std::uint8_t Scrambled = 0;  // 0 plain, 1 first scrambled form, 2 second form
     bool Writable = false;
     int IoResult = 0;                 // errno of the last failed file operation, 0 when fine
+    std::string IoReason;             // its reason in words, for the messages
     std::list<TIniSection> Sections;  // file order; the nameless section is always first
     bool Modified = false;            // set when a section is erased
 
@@ -134,12 +142,12 @@ public:
     // The bytes that saving writes.
     std::string SaveToBytes() const;
 
-    // Reads the file from disk (with the shared lock and the retries); false with IoResult set
-    // on failure. When `writable`, the file must be writable, and a missing file is created
-    // empty.
+    // Reads the file from disk (with the shared lock and the retries); false with IoResult and
+    // IoReason set on failure. Only a regular file of at most IniReadLimit() bytes is read.
+    // When `writable`, the file must be writable, and a missing file is created empty.
     bool Load(bool writable);
-    // Writes the file (temporary file in the same folder, flushed, renamed over the old one,
-    // under the exclusive lock). Throws EIniCreateError; the flags stay set on failure.
+    // Writes the file through platform::SafeWriteFile under the exclusive lock. Throws
+    // EIniCreateError; the flags stay set on failure.
     void Save();
 };
 

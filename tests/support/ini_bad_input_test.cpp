@@ -70,11 +70,24 @@ TEST(IniBadInput, LineEndsControlBytesAndMarkers) {
     }
 }
 
+// The default limit refuses such a file with its reason; a raised one reads it whole.
 TEST(IniBadInput, FiftyMegabyteLine) {
     TTempDir dir;
     const fs::path p = dir / "big.ini";
     const std::size_t size = 50u << 20;
     WriteFile(p, "[T]\r\n[S]\r\nK=" + std::string(size, 'x'));  // no final line end either
+    try {
+        TBrixIni ini(p, false);
+        ADD_FAILURE() << "read past the limit";
+    } catch (const EIniOpenError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot open file " + p.string() + ": er større enn grensen på 16 MB");
+    }
+    EXPECT_THROW(TBrixIni(p, true), EIniCreateError);
+    SetIniReadLimit(64u << 20);
+    struct TRestore {
+        ~TRestore() { SetIniReadLimit(kDefaultIniReadLimit); }
+    } restore;
     {
         TBrixIni ini(p, true);
         ASSERT_TRUE(ini.SelectSection("S"));

@@ -51,6 +51,19 @@ private:
     TMessageHook old_;
 };
 
+// Returns once a temporary file of a save exists in `folder` with at least `bytes` bytes.
+void WaitForTemporary(const fs::path& folder, std::uintmax_t bytes) {
+    for (;;) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(folder, ec)) {
+            if (e.path().filename().string().rfind(".korvant-tmp-", 0) != 0) continue;
+            std::error_code sizeError;
+            const auto size = fs::file_size(e.path(), sizeError);
+            if (!sizeError && size >= bytes) return;
+        }
+    }
+}
+
 class TLockHolder {
 public:
     TLockHolder(const fs::path& p, int op) : fd_(::open(p.c_str(), O_RDONLY)) { Lock(op); }
@@ -77,13 +90,13 @@ TEST(IniFile, OpenErrorsAndCreation) {
     TTempDir dir;
     const fs::path missing = dir / "mangler.ini";
     EXPECT_EQ(MessageOf<EIniOpenError>([&] { TBrixIni ini(missing, false); }),
-              "Cannot open file " + missing.string());
+              "Cannot open file " + missing.string() + ": finnes ikke");
     EXPECT_FALSE(fs::exists(missing));
     const fs::path noFolder = dir / "ingen" / "a.ini";
     EXPECT_EQ(MessageOf<EIniCreateError>([&] { TBrixIni ini(noFolder, true); }),
-              "Cannot create file " + noFolder.string());
+              "Cannot create file " + noFolder.string() + ": finnes ikke");
     EXPECT_EQ(MessageOf<EFCreateError>([&] { TBrixIni ini(noFolder, true); }),
-              "Cannot create file " + noFolder.string());
+              "Cannot create file " + noFolder.string() + ": finnes ikke");
     EXPECT_EQ(IniFileList().RefCount(noFolder), 0);
 
     {
@@ -173,7 +186,7 @@ TEST(IniFile, LockedFilesAreWaitedForThenReported) {
     {
         TLockHolder other(p, LOCK_EX);
         EXPECT_EQ(MessageOf<EIniOpenError>([&] { TBrixIni ini(p, false); }),
-                  "Cannot open file " + p.string());
+                  "Cannot open file " + p.string() + ": er låst av en annen prosess");
         EXPECT_THROW(TBrixIni(p, true), EIniCreateError);
         std::string v;
         EXPECT_FALSE(IniReadKey(p, "S", "K", "d", v));
@@ -199,7 +212,8 @@ TEST(IniFile, LockedFilesAreWaitedForThenReported) {
         TLockHolder other(p, LOCK_SH);
         ini.reset();
         ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_EQ(messages.shown[0], "Error|Cannot create file " + p.string());
+        EXPECT_EQ(messages.shown[0],
+                  "Error|Cannot create file " + p.string() + ": er låst av en annen prosess");
     }
 }
 
@@ -219,7 +233,41 @@ TEST(IniFile, LockReleasedDuringTheRetriesIsRiddenOut) {
     release.join();
 }
 
-// A save killed at any moment leaves the old or the new file, never a mixture or nothing.
+// Files that are not regular are refused at once, by the reads and the saves, and never replaced.
+TEST(IniFile, DevicesFifosAndFoldersAreRefusedWithoutWaiting) {
+    TTempDir dir;
+    const fs::path fifo = dir / "fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "null.ini");
+    fs::create_directories(dir / "mappe.ini");
+    for (const fs::path& p : {fifo, dir / "null.ini", fs::path("/dev/urandom")}) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(MessageOf<EIniOpenError>([&] { TBrixIni ini(p, false); }),
+                  "Cannot open file " + p.string() + ": er ikke en vanlig fil");
+        EXPECT_EQ(MessageOf<EIniCreateError>([&] { TBrixIni ini(p, true); }),
+                  "Cannot create file " + p.string() + ": er ikke en vanlig fil");
+        EXPECT_FALSE(IniWriteKey(p, "S", "K", "1"));
+    }
+    EXPECT_EQ(MessageOf<EIniCreateError>([&] { TBrixIni ini(dir / "mappe.ini", true); }),
+              "Cannot create file " + (dir / "mappe.ini").string() + ": er en mappe");
+    // A file loaded, then replaced by a FIFO before the save.
+    const fs::path p = dir / "byttet.ini";
+    WriteFile(p, "K=1\n");
+    {
+        TBrixIni ini(p, true);
+        ini.WriteString("K", "2");
+        fs::remove(p);
+        ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+        EXPECT_EQ(MessageOf<EIniCreateError>([&] { ini.Close(); }),
+                  "Cannot create file " + p.string() + ": er ikke en vanlig fil");
+    }
+    EXPECT_TRUE(fs::is_fifo(p));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_character_file("/dev/urandom"));
+}
+
+// A save killed at any moment leaves the old or the new file, never a mixture or nothing, and
+// the next save in the folder removes what the killed one left.
 TEST(IniFile, KilledSaveLeavesOldOrNewContent) {
     TTempDir dir;
     const fs::path p = dir / "crash.ini";
@@ -235,25 +283,45 @@ TEST(IniFile, KilledSaveLeavesOldOrNewContent) {
     const std::string bytesA = a.SaveToBytes(), bytesB = b.SaveToBytes();
     WriteFile(p, bytesA);
     std::mt19937 rng(std::random_device{}());
-    for (int round = 0; round < 30; ++round) {
+    long left = 0;
+    for (int round = 0; round < 50; ++round) {
+        int saved[2];
+        ASSERT_EQ(::pipe(saved), 0);
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            ::close(saved[0]);
             try {
                 for (;;) {
                     a.Save();
+                    (void)!::write(saved[1], "a", 1);
                     b.Save();
+                    (void)!::write(saved[1], "b", 1);
                 }
             } catch (...) {}
             ::_exit(1);
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 12000));
+        ::close(saved[1]);
+        // Killed after a random number of finished saves, somewhere inside the next one: at
+        // once, once its temporary file exists, or once that has its bytes.
+        const int waitFor = static_cast<int>(rng() % 3);
+        char c;
+        for (int i = 0; i < waitFor; ++i) ASSERT_EQ(::read(saved[0], &c, 1), 1);
+        const int stage = static_cast<int>(rng() % 3);
+        if (stage > 0) WaitForTemporary(dir.path(), stage == 2 ? 1 : 0);
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
+        ::close(saved[0]);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped on its own";
         const std::string now = ReadFile(p);
         ASSERT_TRUE(now == bytesA || now == bytesB)
             << "round " << round << ": " << now.size() << " bytes";
+        left += std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()) - 1;
+        a.Modified = true;
+        a.Save();
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+            << "round " << round << ": a temporary file was left";
     }
+    EXPECT_GT(left, 0) << "no kill landed while a temporary file existed";
 }
