@@ -56,85 +56,85 @@ std::string TCustomFilter::Reformat(std::string_view shown) const {
 // ---- TFilter ---------------------------------------------------------------------------------
 
 void TFilter::SetMask(std::string_view mask) {
-    if (mask == m_mask) return;
-    m_mask = mask;
-    m_kind = FilterKind::fkPlain;
-    m_decimals = 0;
-    m_signMode = 0;
-    m_thousands = false;
-    m_postfix.clear();
-    m_factor = 1.0;
-    m_hideZero = false;
-    m_template.clear();
-    m_hasSet = false;
-    m_setAny = false;
-    m_set.reset();
-    m_keep = DigitSet();
-    m_templateLength = 0;
+    if (mask == mask_) return;
+    mask_ = mask;
+    kind_ = FilterKind::fkPlain;
+    decimals_ = 0;
+    signMode_ = 0;
+    thousands_ = false;
+    postfix_.clear();
+    factor_ = 1.0;
+    hideZero_ = false;
+    template_.clear();
+    hasSet_ = false;
+    setAny_ = false;
+    set_.reset();
+    keep_ = DigitSet();
+    templateLength_ = 0;
 
     const char first = mask.empty() ? '\0' : mask[0];
     if (first == 'N' || first == 'T') {
-        m_thousands = first == 'T';
+        thousands_ = first == 'T';
         if (mask.size() > 1 && isDigit(static_cast<unsigned char>(mask[1])))
-            m_decimals = mask[1] - '0';
-        m_kind = m_thousands ? FilterKind::fkThousands
-                             : (m_decimals > 0 ? FilterKind::fkDecimal : FilterKind::fkInteger);
+            decimals_ = mask[1] - '0';
+        kind_ = thousands_ ? FilterKind::fkThousands
+                           : (decimals_ > 0 ? FilterKind::fkDecimal : FilterKind::fkInteger);
         if (mask.size() >= 3) {
             auto minus = std::count(mask.begin(), mask.end(), '-');
-            m_signMode = minus >= 2 ? 2 : minus == 1 ? 1 : 0;
-            m_hideZero = mask.find("H0") != std::string_view::npos;
+            signMode_ = minus >= 2 ? 2 : minus == 1 ? 1 : 0;
+            hideZero_ = mask.find("H0") != std::string_view::npos;
             if (mask.find(';') != std::string_view::npos) {
-                m_kind = FilterKind::fkScaled;
+                kind_ = FilterKind::fkScaled;
                 std::string f2 = FieldOf(mask, 2, ';');
                 std::string f3 = FieldOf(mask, 3, ';');
                 double factor = CommaStrToFloat(f2);
-                m_factor = (factor == 0.0 || !std::isfinite(factor)) ? 1.0 : factor;
-                m_postfix = f3;
+                factor_ = (factor == 0.0 || !std::isfinite(factor)) ? 1.0 : factor;
+                postfix_ = f3;
                 if (f3.empty() && !f2.empty() && !isDigit(static_cast<unsigned char>(f2[0])))
-                    m_postfix = f2;
+                    postfix_ = f2;
             }
         }
     } else if (first == '#' || first == 'D' || first == 'M' || first == 'Y' || first == 'h' ||
                first == 'm' || first == 'n' || first == 's') {
-        m_kind = FilterKind::fkTemplate;
-        m_template = mask;
-        m_templateLength = static_cast<int>(mask.size());
+        kind_ = FilterKind::fkTemplate;
+        template_ = mask;
+        templateLength_ = static_cast<int>(mask.size());
     } else if (first == '{') {
-        m_kind = FilterKind::fkTemplate;
-        m_hasSet = true;
+        kind_ = FilterKind::fkTemplate;
+        hasSet_ = true;
         size_t close = mask.find('}', 1);
         std::string_view set =
             mask.substr(1, close == std::string_view::npos ? mask.npos : close - 1);
-        if (close != std::string_view::npos) m_template = mask.substr(close + 1);
-        m_set = MakeCharSet(set);
-        m_setAny = set.find('*') != std::string_view::npos;
+        if (close != std::string_view::npos) template_ = mask.substr(close + 1);
+        set_ = MakeCharSet(set);
+        setAny_ = set.find('*') != std::string_view::npos;
         if (!set.empty() && set[0] == '*') {
-            m_keep = DigitSet();
-            for (int c = 'A'; c < 256; ++c) m_keep.set(static_cast<size_t>(c));
+            keep_ = DigitSet();
+            for (int c = 'A'; c < 256; ++c) keep_.set(static_cast<size_t>(c));
         } else {
-            m_keep = m_set;
+            keep_ = set_;
         }
         if (close != std::string_view::npos && close + 1 < mask.size() && mask[close + 1] == '#')
-            m_templateLength = static_cast<int>(m_template.size());
+            templateLength_ = static_cast<int>(template_.size());
     } else if (first == '_') {
-        m_kind = FilterKind::fkUnderscore;
-        m_template = mask;
-        m_templateLength = static_cast<int>(mask.size());
+        kind_ = FilterKind::fkUnderscore;
+        template_ = mask;
+        templateLength_ = static_cast<int>(mask.size());
     }
-    MaskChanged(m_templateLength);
+    MaskChanged(templateLength_);
 }
 
 void TFilter::MaskChanged(int) {}
 
 bool TFilter::IsNumberKind() const {
-    return m_kind == FilterKind::fkDecimal || m_kind == FilterKind::fkInteger ||
-           m_kind == FilterKind::fkThousands || m_kind == FilterKind::fkScaled;
+    return kind_ == FilterKind::fkDecimal || kind_ == FilterKind::fkInteger ||
+           kind_ == FilterKind::fkThousands || kind_ == FilterKind::fkScaled;
 }
 
 int TFilter::ValueDecimals() const {
-    if (m_kind != FilterKind::fkScaled || m_factor == 1.0) return m_decimals;
-    long shift = std::lround(std::log10(std::fabs(m_factor)));
-    return static_cast<int>(std::clamp<long>(m_decimals + shift, 0, 30));
+    if (kind_ != FilterKind::fkScaled || factor_ == 1.0) return decimals_;
+    long shift = std::lround(std::log10(std::fabs(factor_)));
+    return static_cast<int>(std::clamp<long>(decimals_ + shift, 0, 30));
 }
 
 bool TFilter::IsTemplateLiteral(unsigned char c) const {
@@ -152,18 +152,18 @@ bool TFilter::IsTemplateLiteral(unsigned char c) const {
 }
 
 bool TFilter::IsDateTimeTemplate() const {
-    return m_kind == FilterKind::fkTemplate && !m_hasSet && m_mask.find('#') == std::string::npos;
+    return kind_ == FilterKind::fkTemplate && !hasSet_ && mask_.find('#') == std::string::npos;
 }
 
 unsigned char TFilter::SetMemberForm(unsigned char c) const {
-    if (m_set.test(c)) return c;
-    if (m_set.test(UpperCp1252(c))) return UpperCp1252(c);
-    if (m_set.test(LowerCp1252(c))) return LowerCp1252(c);
+    if (set_.test(c)) return c;
+    if (set_.test(UpperCp1252(c))) return UpperCp1252(c);
+    if (set_.test(LowerCp1252(c))) return LowerCp1252(c);
     return c;
 }
 
 bool TFilter::Admits(unsigned char c) const {
-    const char first = m_mask.empty() ? 'A' : m_mask[0];
+    const char first = mask_.empty() ? 'A' : mask_[0];
     switch (first) {
         case '#':
         case '_': return isDigit(c);
@@ -175,29 +175,29 @@ bool TFilter::Admits(unsigned char c) const {
         case 'n':
         case 's':
             return isDigit(c) || (IsTemplateLiteral(c) &&
-                                  m_template.find(static_cast<char>(c)) != std::string::npos);
+                                  template_.find(static_cast<char>(c)) != std::string::npos);
         case 'N':
         case 'T':
             if (isDigit(c)) return true;
-            if (m_decimals > 0 && (c == '.' || c == ',')) return true;
-            return m_signMode != 0 && c == '-';
+            if (decimals_ > 0 && (c == '.' || c == ',')) return true;
+            return signMode_ != 0 && c == '-';
         case '{':
-            return m_setAny || m_set.test(c) || m_set.test(UpperCp1252(c)) ||
-                   m_set.test(LowerCp1252(c));
+            return setAny_ || set_.test(c) || set_.test(UpperCp1252(c)) ||
+                   set_.test(LowerCp1252(c));
         default: return c >= 32;
     }
 }
 
 std::vector<std::pair<int, int>> TFilter::UnderscoreFields() const {
     std::vector<std::pair<int, int>> fields;
-    const int n = static_cast<int>(m_template.size());
+    const int n = static_cast<int>(template_.size());
     for (int i = 0; i < n;) {
-        if (m_template[static_cast<size_t>(i)] != '_') {
+        if (template_[static_cast<size_t>(i)] != '_') {
             ++i;
             continue;
         }
         int b = i;
-        while (i < n && m_template[static_cast<size_t>(i)] == '_') ++i;
+        while (i < n && template_[static_cast<size_t>(i)] == '_') ++i;
         fields.emplace_back(b, i);
     }
     return fields;
@@ -216,7 +216,7 @@ std::string TFilter::MergeUnderscore(std::string_view text, bool placeholders) c
         while (i < text.size() && isDigit(static_cast<unsigned char>(text[i]))) ++i;
         runs.emplace_back(text.substr(b, i - b));
     }
-    std::string out = m_template;
+    std::string out = template_;
     size_t nextRun = 0;
     std::string carry;
     size_t filledEnd = 0;
@@ -237,13 +237,13 @@ std::string TFilter::MergeUnderscore(std::string_view text, bool placeholders) c
 }
 
 std::string TFilter::UnderscorePlaceholders(std::string_view text) const {
-    if (m_kind != FilterKind::fkUnderscore) return std::string(text);
-    bool shaped = text.size() == m_template.size();
+    if (kind_ != FilterKind::fkUnderscore) return std::string(text);
+    bool shaped = text.size() == template_.size();
     for (size_t i = 0; shaped && i < text.size(); ++i)
-        if (m_template[i] != '_' && text[i] != m_template[i]) shaped = false;
+        if (template_[i] != '_' && text[i] != template_[i]) shaped = false;
     if (!shaped) return MergeUnderscore(text, true);
     // Already the editing form: close up each field's digits, keep the fields where they are.
-    std::string out = m_template;
+    std::string out = template_;
     for (auto [b, e] : UnderscoreFields()) {
         int k = b;
         for (int i = b; i < e; ++i)
@@ -256,27 +256,27 @@ std::string TFilter::UnderscorePlaceholders(std::string_view text) const {
 std::string TFilter::FormatText(std::string_view raw) const {
     if (raw.empty()) return {};
     double value = 0;
-    switch (m_kind) {
+    switch (kind_) {
         case FilterKind::fkDecimal:
             if (!readNumber(raw, value)) return std::string(raw);
-            return FloatToCommaStr(value, m_decimals);
+            return FloatToCommaStr(value, decimals_);
         case FilterKind::fkInteger:
-            if (m_hideZero && CommaStrToFloat(raw) == 0.0) return {};
+            if (hideZero_ && CommaStrToFloat(raw) == 0.0) return {};
             return std::string(raw);
         case FilterKind::fkThousands: {
-            if (m_hideZero && CommaStrToFloat(raw) == 0.0) return {};
-            if (m_decimals == 0) return GroupThousands(raw);
+            if (hideZero_ && CommaStrToFloat(raw) == 0.0) return {};
+            if (decimals_ == 0) return GroupThousands(raw);
             if (!readNumber(raw, value)) return std::string(raw);
-            std::string s = FloatToThousandsStr(value, m_decimals);
+            std::string s = FloatToThousandsStr(value, decimals_);
             // A value that only rounds to zero is hidden too, or it would show 0,00 once.
-            if (m_hideZero && s.find_first_of("123456789") == std::string::npos) return {};
+            if (hideZero_ && s.find_first_of("123456789") == std::string::npos) return {};
             return s;
         }
         case FilterKind::fkTemplate: {
             std::string s(raw);
-            for (size_t i = 0; i < m_template.size(); ++i) {
+            for (size_t i = 0; i < template_.size(); ++i) {
                 if (s.size() < i) break;
-                const char t = m_template[i];
+                const char t = template_[i];
                 if (IsTemplateLiteral(static_cast<unsigned char>(t)) &&
                     (i >= s.size() || s[i] != t))
                     s.insert(i, 1, t);
@@ -286,10 +286,10 @@ std::string TFilter::FormatText(std::string_view raw) const {
         case FilterKind::fkUnderscore: return MergeUnderscore(raw, false);
         case FilterKind::fkScaled: {
             if (!readNumber(raw, value)) return std::string(raw);
-            if (m_factor != 1.0) value *= m_factor;
-            std::string s = m_thousands ? FloatToThousandsStr(value, m_decimals)
-                                        : FloatToCommaStr(value, m_decimals);
-            if (!s.empty() && !m_postfix.empty()) s += ' ' + m_postfix;
+            if (factor_ != 1.0) value *= factor_;
+            std::string s = thousands_ ? FloatToThousandsStr(value, decimals_)
+                                       : FloatToCommaStr(value, decimals_);
+            if (!s.empty() && !postfix_.empty()) s += ' ' + postfix_;
             return s;
         }
         case FilterKind::fkPlain: break;
@@ -298,17 +298,17 @@ std::string TFilter::FormatText(std::string_view raw) const {
 }
 
 std::string TFilter::UnformatText(std::string_view shown) const {
-    switch (m_kind) {
+    switch (kind_) {
         case FilterKind::fkThousands: return withoutDots(shown);
-        case FilterKind::fkTemplate: return KeepChars(shown, m_keep);
+        case FilterKind::fkTemplate: return KeepChars(shown, keep_);
         case FilterKind::fkScaled: {
             size_t b = shown.find_first_not_of(' ');
             if (b == std::string_view::npos) return {};
             size_t e = shown.find(' ', b);
             std::string word =
                 withoutDots(shown.substr(b, e == std::string_view::npos ? shown.npos : e - b));
-            if (m_factor == 1.0 || word.empty()) return word;
-            return FloatToCommaStr(CommaStrToFloat(word) / m_factor, ValueDecimals());
+            if (factor_ == 1.0 || word.empty()) return word;
+            return FloatToCommaStr(CommaStrToFloat(word) / factor_, ValueDecimals());
         }
         default: return std::string(shown);
     }
@@ -316,81 +316,81 @@ std::string TFilter::UnformatText(std::string_view shown) const {
 
 // ---- TTextFilter -----------------------------------------------------------------------------
 
-void TTextFilter::SetStr(std::string_view raw) { m_shown = FormatText(raw); }
+void TTextFilter::SetStr(std::string_view raw) { shown_ = FormatText(raw); }
 
-std::string TTextFilter::GetStr() const { return m_saveLiterals ? m_shown : UnformatText(m_shown); }
+std::string TTextFilter::GetStr() const { return saveLiterals_ ? shown_ : UnformatText(shown_); }
 
 void TTextFilter::SetFmtStr(std::string_view shown) { SetStr(UnformatText(shown)); }
 
-void TTextFilter::ResetText() { m_shown.clear(); }
+void TTextFilter::ResetText() { shown_.clear(); }
 
 void TTextFilter::MaskChanged(int) {
-    if (!m_shown.empty()) SetFmtStr(std::string(m_shown));
+    if (!shown_.empty()) SetFmtStr(std::string(shown_));
 }
 
 // ---- TEditFilter -----------------------------------------------------------------------------
 
-TEditFilter::TEditFilter(IEditControl& control) : m_control(control) {
+TEditFilter::TEditFilter(IEditControl& control) : control_(control) {
     // The text is empty, so setting the mask touches the control not yet: the control may
     // still be under construction.
     SetMask("A");
 }
 
 std::string TEditFilter::CutToMaxLen(std::string_view text) const {
-    if (m_maxLen > 0 && text.size() > static_cast<size_t>(m_maxLen))
-        return std::string(text.substr(0, static_cast<size_t>(m_maxLen)));
+    if (maxLen_ > 0 && text.size() > static_cast<size_t>(maxLen_))
+        return std::string(text.substr(0, static_cast<size_t>(maxLen_)));
     return std::string(text);
 }
 
 void TEditFilter::DeriveMaxLen() {
-    const int width = m_control.ClientWidth();
-    const int average = m_control.AverageCharWidth();
+    const int width = control_.ClientWidth();
+    const int average = control_.AverageCharWidth();
     if (width <= 0 || average < 0) return;
     const int derived = width / (average + 1) - 1;
-    if (derived > 0) m_maxLen = derived;
+    if (derived > 0) maxLen_ = derived;
 }
 
 void TEditFilter::WriteControl(std::string_view text) {
-    m_shown = CutToMaxLen(text);
-    m_control.SetText(m_shown);
-    if (m_sendChange) SendChangeNotification();
+    shown_ = CutToMaxLen(text);
+    control_.SetText(shown_);
+    if (sendChange_) SendChangeNotification();
 }
 
 void TEditFilter::SetMaxLen(int maxLen) {
-    m_maxLen = std::max(maxLen, 0);
-    if (m_maxLen > 0 && m_shown.size() > static_cast<size_t>(m_maxLen))
-        WriteControl(std::string(m_shown));
+    maxLen_ = std::max(maxLen, 0);
+    if (maxLen_ > 0 && shown_.size() > static_cast<size_t>(maxLen_))
+        WriteControl(std::string(shown_));
 }
 
 void TEditFilter::SetStr(std::string_view raw) {
     std::string s = FormatText(raw);
-    if (!s.empty() && m_maxLen == 0) DeriveMaxLen();
+    if (!s.empty() && maxLen_ == 0) DeriveMaxLen();
     s = CutToMaxLen(s);
-    if (s != m_shown) WriteControl(s);
+    if (s != shown_) WriteControl(s);
 }
 
 void TEditFilter::ResetText() {
-    m_editable = true;
-    m_maxLen = 0;
-    const bool hadText = !m_shown.empty();
+    editable_ = true;
+    maxLen_ = 0;
+    const bool hadText = !shown_.empty();
     TTextFilter::ResetText();
     SetMask("A");
     if (hadText) WriteControl("");
 }
 
 void TEditFilter::MaskChanged(int templateLength) {
-    if (templateLength != 0) m_maxLen = templateLength;
+    if (templateLength != 0) maxLen_ = templateLength;
     TTextFilter::MaskChanged(templateLength);
 }
 
-int TEditFilter::GetSelStart() const { return m_control.SelStart(); }
-void TEditFilter::SetCaret(int pos) { m_control.SetSelection(pos, 0); }
-int TEditFilter::GetSelLength() const { return m_control.SelLength(); }
-void TEditFilter::SetSelLength(int length) { m_control.SetSelection(GetSelStart(), length); }
+int TEditFilter::GetSelStart() const { return control_.SelStart(); }
+void TEditFilter::SetCaret(int pos) { control_.SetSelection(pos, 0); }
+int TEditFilter::GetSelLength() const { return control_.SelLength(); }
+void TEditFilter::SetSelLength(int length) { control_.SetSelection(GetSelStart(), length); }
 void TEditFilter::SelectAll() {
-    m_control.SetSelection(0, static_cast<int>(m_control.Text().size()));
+    control_.SetSelection(0, static_cast<int>(control_.Text().size()));
 }
-void TEditFilter::SendChangeNotification() { m_control.NotifyChange(); }
+void TEditFilter::SendChangeNotification() { control_.NotifyChange(); }
 
 int TEditFilter::NumberPartLength(std::string_view text) const {
     if (Kind() != FilterKind::fkScaled || Postfix().empty()) return static_cast<int>(text.size());
@@ -402,42 +402,42 @@ int TEditFilter::NumberPartLength(std::string_view text) const {
 }
 
 void TEditFilter::Enter() {
-    if (m_maxLen == 0) {
+    if (maxLen_ == 0) {
         DeriveMaxLen();
-        if (m_maxLen > 0 && m_shown.size() > static_cast<size_t>(m_maxLen))
-            WriteControl(std::string(m_shown));
+        if (maxLen_ > 0 && shown_.size() > static_cast<size_t>(maxLen_))
+            WriteControl(std::string(shown_));
     }
     if (Kind() == FilterKind::fkUnderscore) {
-        m_reformatting = true;
-        std::string filled = UnderscorePlaceholders(m_shown);
-        if (filled != m_control.Text()) WriteControl(filled);
-        m_reformatting = false;
-        size_t first = m_shown.find('_');
-        SetCaret(static_cast<int>(first == std::string::npos ? m_shown.size() : first));
+        reformatting_ = true;
+        std::string filled = UnderscorePlaceholders(shown_);
+        if (filled != control_.Text()) WriteControl(filled);
+        reformatting_ = false;
+        size_t first = shown_.find('_');
+        SetCaret(static_cast<int>(first == std::string::npos ? shown_.size() : first));
     }
 }
 
 void TEditFilter::Change() {
-    std::string text = m_control.Text();
+    std::string text = control_.Text();
     std::string cut = CutToMaxLen(text);
     if (cut.size() != text.size()) {
         // Pasted or set past the limit: the control must not hold more than the filter shows.
         const int caret = std::min(GetSelStart(), static_cast<int>(cut.size()));
-        m_control.SetText(cut);
+        control_.SetText(cut);
         SetCaret(caret);
     }
-    m_shown = cut;
+    shown_ = cut;
 }
 
 void TEditFilter::Exit() {
-    if (m_shown.empty()) return;
+    if (shown_.empty()) return;
     if (HideZero() && AsFloat() == 0.0) {
         WriteControl("");
     } else if (Kind() == FilterKind::fkUnderscore) {
         SetStr(GetStr());
     } else if (GetDecimals() > 0) {
-        std::string r = CutToMaxLen(Reformat(m_shown));
-        if (r != m_shown) WriteControl(r);
+        std::string r = CutToMaxLen(Reformat(shown_));
+        if (r != shown_) WriteControl(r);
     }
 }
 
@@ -449,12 +449,12 @@ bool TEditFilter::KeyPress(char key) {
             return false;
         }
         if (c == 8) {
-            if (m_editable) Delete(true, false);
+            if (editable_) Delete(true, false);
             return true;
         }
         return false;
     }
-    if (m_editable) TypeChar(c);
+    if (editable_) TypeChar(c);
     return true;
 }
 
@@ -483,7 +483,7 @@ void TEditFilter::TypeChar(unsigned char c) {
         return;
     }
     if (!Admits(c)) return;
-    const std::string text = m_control.Text();
+    const std::string text = control_.Text();
     const bool number = IsNumberKind();
     const int textLen = static_cast<int>(text.size());
     const int numLen = number ? NumberPartLength(text) : textLen;
@@ -498,7 +498,7 @@ void TEditFilter::TypeChar(unsigned char c) {
     candidate.insert(static_cast<size_t>(ss), 1, static_cast<char>(c));
     int caret = ss + 1;
     const std::string tail = text.substr(static_cast<size_t>(numLen));
-    if (m_maxLen > 0 && candidate.size() + tail.size() > static_cast<size_t>(m_maxLen)) return;
+    if (maxLen_ > 0 && candidate.size() + tail.size() > static_cast<size_t>(maxLen_)) return;
 
     std::string out;
     int outCaret = caret;
@@ -529,19 +529,19 @@ void TEditFilter::TypeChar(unsigned char c) {
         out = candidate;
     }
     // Refused rather than cut: cutting would silently change the typed value.
-    if (m_maxLen > 0 && out.size() > static_cast<size_t>(m_maxLen)) return;
+    if (maxLen_ > 0 && out.size() > static_cast<size_t>(maxLen_)) return;
     outCaret = clampInt(outCaret, 0, number ? NumberPartLength(out) : static_cast<int>(out.size()));
     WriteControl(out);
     SetCaret(outCaret);
 }
 
 void TEditFilter::Delete(bool backspace, bool shift) {
-    const std::string text = m_control.Text();
+    const std::string text = control_.Text();
     const int len = static_cast<int>(text.size());
     int ss = clampInt(GetSelStart(), 0, len);
     int sl = clampInt(GetSelLength(), 0, len - ss);
     if (shift && !backspace && sl > 0)
-        m_control.CopyToClipboard(
+        control_.CopyToClipboard(
             std::string_view(text).substr(static_cast<size_t>(ss), static_cast<size_t>(sl)));
     if (Kind() == FilterKind::fkUnderscore) {
         DeleteUnderscore(backspace, ss, sl);
@@ -606,7 +606,7 @@ int fieldIndexAt(const std::vector<std::pair<int, int>>& fields, int pos) {
 
 void TEditFilter::TypeUnderscore(unsigned char c) {
     if (!isDigit(c)) return;
-    std::string text = UnderscorePlaceholders(m_control.Text());
+    std::string text = UnderscorePlaceholders(control_.Text());
     const int n = static_cast<int>(text.size());
     const auto fields = UnderscoreFields();
     int ss = clampInt(GetSelStart(), 0, n);
@@ -634,7 +634,7 @@ void TEditFilter::TypeUnderscore(unsigned char c) {
 }
 
 void TEditFilter::DeleteUnderscore(bool backspace, int ss, int sl) {
-    const std::string before = m_control.Text();
+    const std::string before = control_.Text();
     std::string text = UnderscorePlaceholders(before);
     const int n = static_cast<int>(text.size());
     const auto fields = UnderscoreFields();
@@ -672,7 +672,7 @@ void TEditFilter::DeleteUnderscore(bool backspace, int ss, int sl) {
 }
 
 bool TEditFilter::MoveField(bool forward) {
-    const int caret = clampInt(GetSelStart(), 0, static_cast<int>(m_control.Text().size()));
+    const int caret = clampInt(GetSelStart(), 0, static_cast<int>(control_.Text().size()));
     const auto fields = UnderscoreFields();
     if (forward) {
         for (auto [b, e] : fields)
@@ -692,7 +692,7 @@ bool TEditFilter::MoveField(bool forward) {
 
 bool TEditFilter::WantsTab() const {
     if (Kind() != FilterKind::fkUnderscore) return false;
-    const int caret = m_control.SelStart();
+    const int caret = control_.SelStart();
     for (auto [b, e] : UnderscoreFields())
         if (b > caret) return true;
     return false;
@@ -714,7 +714,7 @@ void TEditFilter::CalculatorKey(EditKey key) {
 }
 
 bool TEditFilter::KeyDown(EditKey key, KeyModifiers mods) {
-    if (mods.ctrl && IsNumberKind() && m_editable) {
+    if (mods.ctrl && IsNumberKind() && editable_) {
         switch (key) {
             case EditKey::Divide:
             case EditKey::Multiply:
@@ -727,7 +727,7 @@ bool TEditFilter::KeyDown(EditKey key, KeyModifiers mods) {
     const bool underscore = Kind() == FilterKind::fkUnderscore;
     switch (key) {
         case EditKey::Delete:
-            if (m_editable) Delete(false, mods.shift);
+            if (editable_) Delete(false, mods.shift);
             return true;
         case EditKey::Tab: return underscore && !mods.ctrl && MoveField(!mods.shift);
         case EditKey::Left: return underscore && !mods.shift && !mods.ctrl && MoveField(false);
@@ -775,31 +775,31 @@ std::string TChoiceList::Convert(std::string_view item) {
 }
 
 void TChoiceList::Changed() {
-    m_pending = true;
-    if (m_updates == 0) {
-        m_pending = false;
-        if (m_onChange) m_onChange(*this);
+    pending_ = true;
+    if (updates_ == 0) {
+        pending_ = false;
+        if (onChange_) onChange_(*this);
     }
 }
 
 void TChoiceList::EndUpdate() {
-    if (m_updates > 0) --m_updates;
-    if (m_updates == 0 && m_pending) Changed();
+    if (updates_ > 0) --updates_;
+    if (updates_ == 0 && pending_) Changed();
 }
 
 void TChoiceList::Rebuild(const std::vector<std::string>& items) {
-    m_packed.clear();
+    packed_.clear();
     for (size_t i = 0; i < items.size(); ++i) {
-        if (i) m_packed += '\\';
-        m_packed += items[i];
+        if (i) packed_ += '\\';
+        packed_ += items[i];
     }
-    m_count = static_cast<int>(items.size());
+    count_ = static_cast<int>(items.size());
 }
 
 void TChoiceList::SetText(std::string_view text) {
     BeginUpdate();
-    m_packed.clear();
-    m_count = 0;
+    packed_.clear();
+    count_ = 0;
     if (text.find('\n') != std::string_view::npos) {
         std::vector<std::string> lines;
         size_t start = 0;
@@ -818,8 +818,8 @@ void TChoiceList::SetText(std::string_view text) {
         std::string s(text);
         while (!s.empty() && (s.back() == '\\' || s.back() == '\r')) s.pop_back();
         std::replace(s.begin(), s.end(), '\r', '\\');
-        m_packed = s;
-        m_count = s.empty() ? 0 : static_cast<int>(std::count(s.begin(), s.end(), '\\')) + 1;
+        packed_ = s;
+        count_ = s.empty() ? 0 : static_cast<int>(std::count(s.begin(), s.end(), '\\')) + 1;
     }
     Changed();
     EndUpdate();
@@ -832,13 +832,13 @@ std::string TChoiceList::LinesText() const {
 }
 
 std::string TChoiceList::Item(int index) const {
-    if (index < 0 || index >= m_count)
+    if (index < 0 || index >= count_)
         throw EFilterError("List index out of bounds (" + std::to_string(index) + ")");
-    return Unprotect(splitPacked(m_packed, m_count)[static_cast<size_t>(index)]);
+    return Unprotect(splitPacked(packed_, count_)[static_cast<size_t>(index)]);
 }
 
 std::vector<std::string> TChoiceList::Items() const {
-    std::vector<std::string> items = splitPacked(m_packed, m_count);
+    std::vector<std::string> items = splitPacked(packed_, count_);
     for (std::string& item : items) item = Unprotect(item);
     return items;
 }
@@ -861,18 +861,18 @@ bool TChoiceList::HasCode(std::string_view item) {
 
 void TChoiceList::Add(std::string_view item) {
     BeginUpdate();
-    if (m_count > 0) m_packed += '\\';
-    m_packed += Convert(item);
-    ++m_count;
+    if (count_ > 0) packed_ += '\\';
+    packed_ += Convert(item);
+    ++count_;
     Changed();
     EndUpdate();
 }
 
 void TChoiceList::Insert(int index, std::string_view item) {
-    if (index < 0 || index > m_count)
+    if (index < 0 || index > count_)
         throw EFilterError("List index out of bounds (" + std::to_string(index) + ")");
     BeginUpdate();
-    std::vector<std::string> items = splitPacked(m_packed, m_count);
+    std::vector<std::string> items = splitPacked(packed_, count_);
     items.insert(items.begin() + index, Convert(item));
     Rebuild(items);
     Changed();
@@ -880,10 +880,10 @@ void TChoiceList::Insert(int index, std::string_view item) {
 }
 
 void TChoiceList::Delete(int index) {
-    if (index < 0 || index >= m_count)
+    if (index < 0 || index >= count_)
         throw EFilterError("List index out of bounds (" + std::to_string(index) + ")");
     BeginUpdate();
-    std::vector<std::string> items = splitPacked(m_packed, m_count);
+    std::vector<std::string> items = splitPacked(packed_, count_);
     items.erase(items.begin() + index);
     Rebuild(items);
     Changed();
@@ -892,8 +892,8 @@ void TChoiceList::Delete(int index) {
 
 void TChoiceList::Clear() {
     BeginUpdate();
-    m_packed.clear();
-    m_count = 0;
+    packed_.clear();
+    count_ = 0;
     Changed();
     EndUpdate();
 }
@@ -901,7 +901,7 @@ void TChoiceList::Clear() {
 // ---- TChoiceFilter ---------------------------------------------------------------------------
 
 std::string TChoiceFilter::FormatText(std::string_view code) const {
-    for (const std::string& item : m_list.Items()) {
+    for (const std::string& item : list_.Items()) {
         std::string text = TChoiceList::TextOf(item);
         if (SameTextCp1252(text, code) || SameTextCp1252(TChoiceList::CodeOf(item), code))
             return text;
@@ -910,13 +910,13 @@ std::string TChoiceFilter::FormatText(std::string_view code) const {
 }
 
 std::string TChoiceFilter::UnformatText(std::string_view text) const {
-    for (const std::string& item : m_list.Items())
+    for (const std::string& item : list_.Items())
         if (SameTextCp1252(TChoiceList::TextOf(item), text)) return TChoiceList::CodeOf(item);
     return {};
 }
 
 std::string TChoiceFilter::CodeAt(int index) const {
-    std::vector<std::string> items = m_list.Items();
+    std::vector<std::string> items = list_.Items();
     if (index < 0 || static_cast<size_t>(index) >= items.size())
         throw EFilterError("List index out of bounds (" + std::to_string(index) + ")");
     const std::string& item = items[static_cast<size_t>(index)];

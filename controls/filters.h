@@ -74,24 +74,24 @@ class TFilter : public TCustomFilter {
 public:
     TFilter() = default;
 
-    const std::string& Mask() const { return m_mask; }
+    const std::string& Mask() const { return mask_; }
     // Parses the mask when it differs from the current one, then calls MaskChanged.
     void SetMask(std::string_view mask);
 
-    FilterKind Kind() const { return m_kind; }
-    int GetDecimals() const override { return m_decimals; }
-    int SignMode() const { return m_signMode; }  // 0 positive only, 1 sign allowed, 2 negative only
-    bool Thousands() const { return m_thousands; }
-    const std::string& Postfix() const { return m_postfix; }
-    double Factor() const { return m_factor; }
-    bool HideZero() const { return m_hideZero; }
+    FilterKind Kind() const { return kind_; }
+    int GetDecimals() const override { return decimals_; }
+    int SignMode() const { return signMode_; }  // 0 positive only, 1 sign allowed, 2 negative only
+    bool Thousands() const { return thousands_; }
+    const std::string& Postfix() const { return postfix_; }
+    double Factor() const { return factor_; }
+    bool HideZero() const { return hideZero_; }
     // Number masks (N, T, scaled).
     bool IsNumberKind() const;
     // Template masks: the part after any "}" (the whole mask otherwise).
-    const std::string& Template() const { return m_template; }
-    bool HasCharSet() const { return m_hasSet; }
+    const std::string& Template() const { return template_; }
+    bool HasCharSet() const { return hasSet_; }
     // The maximum shown length the mask gives (0 for none).
-    int TemplateLength() const { return m_templateLength; }
+    int TemplateLength() const { return templateLength_; }
 
     std::string FormatText(std::string_view raw) const override;
     std::string UnformatText(std::string_view shown) const override;
@@ -110,7 +110,7 @@ protected:
     int ValueDecimals() const override;
 
     // Characters kept by UnformatText of a template.
-    bool KeepsInTemplate(unsigned char c) const { return m_keep.test(c); }
+    bool KeepsInTemplate(unsigned char c) const { return keep_.test(c); }
     bool IsDateTimeTemplate() const;  // D M Y h m n s masks without "#" or a set
     bool IsTemplateLiteral(unsigned char c) const;
     // A typed character as the set holds it (the set is matched without regard to case).
@@ -120,20 +120,20 @@ protected:
     std::string MergeUnderscore(std::string_view text, bool placeholders) const;
 
 private:
-    std::string m_mask;
-    FilterKind m_kind = FilterKind::fkPlain;
-    int m_decimals = 0;
-    int m_signMode = 0;
-    bool m_thousands = false;
-    std::string m_postfix;
-    double m_factor = 1.0;
-    bool m_hideZero = false;
-    std::string m_template;
-    bool m_hasSet = false;
-    bool m_setAny = false;  // "*" in the set: every character may be typed
-    TCharSet m_set;         // the set as written
-    TCharSet m_keep;        // characters UnformatText keeps for a template
-    int m_templateLength = 0;
+    std::string mask_;
+    FilterKind kind_ = FilterKind::fkPlain;
+    int decimals_ = 0;
+    int signMode_ = 0;
+    bool thousands_ = false;
+    std::string postfix_;
+    double factor_ = 1.0;
+    bool hideZero_ = false;
+    std::string template_;
+    bool hasSet_ = false;
+    bool setAny_ = false;  // "*" in the set: every character may be typed
+    TCharSet set_;         // the set as written
+    TCharSet keep_;        // characters UnformatText keeps for a template
+    int templateLength_ = 0;
 };
 
 // A filter holding one shown text (display labels, FormatByMask).
@@ -141,24 +141,24 @@ class TTextFilter : public TFilter {
 public:
     TTextFilter() = default;
 
-    const std::string& ShownText() const { return m_shown; }
-    bool SaveLiterals() const { return m_saveLiterals; }
-    void SetSaveLiterals(bool on) { m_saveLiterals = on; }
+    const std::string& ShownText() const { return shown_; }
+    bool SaveLiterals() const { return saveLiterals_; }
+    void SetSaveLiterals(bool on) { saveLiterals_ = on; }
 
     // ShownText = FormatText(raw).
     void SetStr(std::string_view raw) override;
     // ShownText itself with SaveLiterals, else its UnformatText.
     std::string GetStr() const override;
-    std::string GetFmtStr() const override { return m_shown; }
+    std::string GetFmtStr() const override { return shown_; }
     void SetFmtStr(std::string_view shown) override;
     void ResetText() override;
 
 protected:
     void MaskChanged(int templateLength) override;
-    std::string m_shown;
+    std::string shown_;
 
 private:
-    bool m_saveLiterals = false;
+    bool saveLiterals_ = false;
 };
 
 // The small edit interface an edit control offers its filter. The Qt edits implement it;
@@ -223,17 +223,17 @@ public:
     // The control owns the filter and outlives it. Starts with the mask "A".
     explicit TEditFilter(IEditControl& control);
 
-    IEditControl& Control() const { return m_control; }
+    IEditControl& Control() const { return control_; }
 
-    int MaxLen() const { return m_maxLen; }
+    int MaxLen() const { return maxLen_; }
     // Cuts a longer shown text and rewrites the control.
     void SetMaxLen(int maxLen);
-    bool Editable() const { return m_editable; }
-    void SetEditable(bool on) { m_editable = on; }
-    bool SendChange() const { return m_sendChange; }
-    void SetSendChange(bool on) { m_sendChange = on; }
+    bool Editable() const { return editable_; }
+    void SetEditable(bool on) { editable_ = on; }
+    bool SendChange() const { return sendChange_; }
+    void SetSendChange(bool on) { sendChange_ = on; }
     // On while the filter rewrites the control on its own (no change event wanted).
-    bool Reformatting() const { return m_reformatting; }
+    bool Reformatting() const { return reformatting_; }
 
     // Formats, cuts to MaxLen and writes the control when the result differs.
     void SetStr(std::string_view raw) override;
@@ -275,11 +275,11 @@ private:
     void CalculatorKey(EditKey key);
     int NumberPartLength(std::string_view text) const;
 
-    IEditControl& m_control;
-    int m_maxLen = 0;
-    bool m_editable = true;
-    bool m_sendChange = true;
-    bool m_reformatting = false;
+    IEditControl& control_;
+    int maxLen_ = 0;
+    bool editable_ = true;
+    bool sendChange_ = true;
+    bool reformatting_ = false;
 };
 
 // A coded list kept as one packed text: items separated by "\", an item is a text or a text
@@ -289,7 +289,7 @@ class TChoiceList {
 public:
     using ChangeFn = std::function<void(TChoiceList&)>;
 
-    const std::string& Packed() const { return m_packed; }
+    const std::string& Packed() const { return packed_; }
     // The packed text, or lines: a text with line breaks is split into lines (trailing empty
     // lines dropped) and each is added; any other text is the packed form itself (trailing
     // "\" and carriage returns removed, carriage returns inside turned into "\").
@@ -297,7 +297,7 @@ public:
     // The items one per line ("\n" after each).
     std::string LinesText() const;
 
-    int Count() const { return m_count; }
+    int Count() const { return count_; }
     // Item i as stored, with "\" restored (EFilterError when out of range).
     std::string Item(int index) const;
     std::vector<std::string> Items() const;
@@ -314,9 +314,9 @@ public:
 
     // The change callback fires when the outermost update ends; every single change is an
     // update of its own.
-    void BeginUpdate() { ++m_updates; }
+    void BeginUpdate() { ++updates_; }
     void EndUpdate();
-    void SetOnChange(ChangeFn fn) { m_onChange = std::move(fn); }
+    void SetOnChange(ChangeFn fn) { onChange_ = std::move(fn); }
 
 private:
     void Rebuild(const std::vector<std::string>& items);
@@ -325,24 +325,24 @@ private:
     static std::string Unprotect(std::string_view item);
     static std::string Convert(std::string_view item);
 
-    std::string m_packed;
-    int m_count = 0;
-    int m_updates = 0;
-    bool m_pending = false;
-    ChangeFn m_onChange;
+    std::string packed_;
+    int count_ = 0;
+    int updates_ = 0;
+    bool pending_ = false;
+    ChangeFn onChange_;
 };
 
 // A filter over a choice list: the raw value is a code, the shown text the item's text.
 class TChoiceFilter : public TCustomFilter {
 public:
-    TChoiceList& List() { return m_list; }
-    const TChoiceList& List() const { return m_list; }
+    TChoiceList& List() { return list_; }
+    const TChoiceList& List() const { return list_; }
 
     int GetDecimals() const override { return 0; }
-    std::string GetStr() const override { return m_code; }
-    void SetStr(std::string_view raw) override { m_code = raw; }
-    std::string GetFmtStr() const override { return FormatText(m_code); }
-    void SetFmtStr(std::string_view shown) override { m_code = UnformatText(shown); }
+    std::string GetStr() const override { return code_; }
+    void SetStr(std::string_view raw) override { code_ = raw; }
+    std::string GetFmtStr() const override { return FormatText(code_); }
+    void SetFmtStr(std::string_view shown) override { code_ = UnformatText(shown); }
 
     // The text of the first item whose text or code equals the code (case-insensitive),
     // empty when none.
@@ -354,8 +354,8 @@ public:
     std::string CodeAt(int index) const;
 
 private:
-    TChoiceList m_list;
-    std::string m_code;
+    TChoiceList list_;
+    std::string code_;
 };
 
 }  // namespace korvant::controls

@@ -27,7 +27,7 @@ inline void AppendUtf8(std::string& out, char32_t cp) {
 
 // Decodes the sequence at `i`: its length, or 0 when it is not well-formed UTF-8 (overlong
 // forms, surrogates and values past U+10FFFF included).
-inline std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& cp) {
+constexpr std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& cp) {
     const auto b0 = static_cast<unsigned char>(s[i]);
     std::size_t len;
     char32_t min;

@@ -281,32 +281,32 @@ double TExpressionLL::Scan(const TBuffer& buf, std::size_t begin, std::size_t en
         } else if (c == '=' || c == '<' || c == '>' ||
                    (c == '!' && pos + 1 < end && s[pos + 1] == '=')) {
             char next = pos + 1 < end ? s[pos + 1] : '\0';
-            enum { opEq, opNe, opLt, opGt, opLe, opGe } op = opEq;
+            enum class TCompare { Eq, Ne, Lt, Gt, Le, Ge } op = TCompare::Eq;
             std::size_t length = 1;
             if (c == '<' && next == '>') {
-                op = opNe, length = 2;
+                op = TCompare::Ne, length = 2;
             } else if (c == '!') {
-                op = opNe, length = 2;
+                op = TCompare::Ne, length = 2;
             } else if (c == '<' && next == '=') {
-                op = opLe, length = 2;
+                op = TCompare::Le, length = 2;
             } else if (c == '>' && next == '=') {
-                op = opGe, length = 2;
+                op = TCompare::Ge, length = 2;
             } else if (c == '<') {
-                op = opLt;
+                op = TCompare::Lt;
             } else if (c == '>') {
-                op = opGt;
+                op = TCompare::Gt;
             }
             applySign();
             pos += length;
             double right = ScanOperand(buf, pos, end, depth);
             bool holds = false;
             switch (op) {
-                case opEq: holds = sum == right; break;
-                case opNe: holds = sum != right; break;
-                case opLt: holds = sum < right; break;
-                case opGt: holds = sum > right; break;
-                case opLe: holds = sum <= right; break;
-                case opGe: holds = sum >= right; break;
+                case TCompare::Eq: holds = sum == right; break;
+                case TCompare::Ne: holds = sum != right; break;
+                case TCompare::Lt: holds = sum < right; break;
+                case TCompare::Gt: holds = sum > right; break;
+                case TCompare::Le: holds = sum <= right; break;
+                case TCompare::Ge: holds = sum >= right; break;
             }
             sum = holds ? 1 : 0;
         } else if (c == '&' || c == '|') {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "controls/text_helpers.h"
+#include "platform/cp1252.h"
 
 namespace korvant::report {
 namespace {
@@ -15,10 +16,10 @@ const char* const kMonthNames[12] = {"januar",    "februar", "mars",     "april"
                                      "september", "oktober", "november", "desember"};
 const char* const kMonthShort[12] = {"jan", "feb", "mar", "apr", "mai", "jun",
                                      "jul", "aug", "sep", "okt", "nov", "des"};
-// Sunday first; Windows-1252 ("søndag", "lørdag").
-const char* const kDayNames[7] = {"s\xF8ndag", "mandag", "tirsdag",  "onsdag",
-                                  "torsdag",   "fredag", "l\xF8rdag"};
-const char* const kDayShort[7] = {"s\xF8n", "man", "tir", "ons", "tor", "fre", "l\xF8r"};
+// Sunday first.
+const char* const kDayNames[7] = {"søndag"_cp1252, "mandag", "tirsdag",      "onsdag",
+                                  "torsdag",       "fredag", "lørdag"_cp1252};
+const char* const kDayShort[7] = {"søn"_cp1252, "man", "tir", "ons", "tor", "fre", "lør"_cp1252};
 
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 

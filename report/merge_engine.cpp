@@ -265,30 +265,30 @@ TRtfExtended::TRtfExtended() : FieldComputerFactory(WordFieldComputerFactory()) 
 
 TRtfExtended::~TRtfExtended() = default;
 
-TRtfFileParser* TRtfExtended::DocumentTables() { return Run_ ? Run_->Group.get() : nullptr; }
+TRtfFileParser* TRtfExtended::DocumentTables() { return run_ ? run_->Group.get() : nullptr; }
 
 std::string TRtfExtended::LookupField(std::string_view rawName) {
     const std::string name = UnescapeCommandChars(rawName);
-    if (Run_) {
-        if (TForDataItem* loop = Run_->Loops.Find(name)) return std::to_string(loop->Value);
-        for (const auto& [n, v] : Run_->Variables)
+    if (run_) {
+        if (TForDataItem* loop = run_->Loops.Find(name)) return std::to_string(loop->Value);
+        for (const auto& [n, v] : run_->Variables)
             if (SameName(n, name)) return v;
     }
     if (OnGetField) {
         if (auto v = OnGetField(name)) return MergeValueText(*v);
     }
-    if (Run_ && Run_->IniData) {
+    if (run_ && run_->IniData) {
         const size_t dot = name.find('.');
         if (dot != std::string::npos) {
             const std::string section = name.substr(0, dot);
             const size_t dot2 = name.find('.', dot + 1);
             const std::string key = name.substr(
                 dot + 1, dot2 == std::string::npos ? std::string::npos : dot2 - dot - 1);
-            if (auto v = Run_->IniData->Value(section, key)) return *v;
+            if (auto v = run_->IniData->Value(section, key)) return *v;
         }
-        const std::vector<std::string> sections = Run_->IniData->Sections;
+        const std::vector<std::string> sections = run_->IniData->Sections;
         for (const std::string& s : sections)
-            if (auto v = Run_->IniData->Value(s, name)) return *v;
+            if (auto v = run_->IniData->Value(s, name)) return *v;
     }
     for (const auto& [n, v] : Values)
         if (SameName(n, name)) return v;
@@ -297,17 +297,17 @@ std::string TRtfExtended::LookupField(std::string_view rawName) {
         if (eq != std::string::npos && SameName(std::string_view(line).substr(0, eq), name))
             return line.substr(eq + 1);
     }
-    if (Run_ && Run_->FieldComputer) return Run_->FieldComputer->BaseFieldValue(name);
+    if (run_ && run_->FieldComputer) return run_->FieldComputer->BaseFieldValue(name);
     return {};
 }
 
 void TRtfExtended::Convert(TStream& source, TStream& target) {
-    LastTextWritten_ = false;
-    LastFirstPageUsed_ = false;
+    lastTextWritten_ = false;
+    lastFirstPageUsed_ = false;
     bool textWritten = false;
     try {
-        Run_ = std::make_unique<TMergeRun>(*this);
-        TMergeRun& run = *Run_;
+        run_ = std::make_unique<TMergeRun>(*this);
+        TMergeRun& run = *run_;
         run.Log(3, "Convert - Start");
         source.Rewind();
         target.Clear();
@@ -315,23 +315,23 @@ void TRtfExtended::Convert(TStream& source, TStream& target) {
         run.FinishChain(run.Chain());
         while (run.Flow.Depth > 0) run.WriteOut("}");  // a template that left groups open
         textWritten = run.Flow.TextWritten;
-        LastFirstPageUsed_ = run.Flow.FirstPageUsed;
+        lastFirstPageUsed_ = run.Flow.FirstPageUsed;
         run.Patch();
         run.Output.SetPosition(run.Output.Size());
         if (textWritten) run.Group->WriteFile(run.Output, target);
         run.Log(3, "Rtf convert er ferdig behandlet");
     } catch (...) {
-        textWritten = Run_ && Run_->Flow.TextWritten;
+        textWritten = run_ && run_->Flow.TextWritten;
         if (!textWritten) target.Clear();
-        Run_.reset();
+        run_.reset();
         source.Rewind();
         target.Rewind();
-        LastTextWritten_ = textWritten;
+        lastTextWritten_ = textWritten;
         throw;
     }
-    LastTextWritten_ = textWritten;
+    lastTextWritten_ = textWritten;
     if (!textWritten) target.Clear();
-    Run_.reset();
+    run_.reset();
     source.Rewind();
     target.Rewind();
 }
@@ -385,14 +385,14 @@ void TRtfExtended::MergeToFile(const std::filesystem::path& templatePath,
 void TRtfExtended::BeginDocument(std::string_view jobTitle, const TPrintOptions& options) {
     if (!DocumentBuilderFactory) throw EExtRtfException("No document builder for printing");
     PrintOptions = options;
-    Builder_ = DocumentBuilderFactory(options);
-    Builder_->SetFieldEvents(OnGetField, OnMergeRtfStream);
-    Builder_->BeginJob(jobTitle);
+    builder_ = DocumentBuilderFactory(options);
+    builder_->SetFieldEvents(OnGetField, OnMergeRtfStream);
+    builder_->BeginJob(jobTitle);
 }
 
 void TRtfExtended::EndDocument() {
-    if (!Builder_) return;
-    std::unique_ptr<TDocumentBuilder> builder = std::move(Builder_);
+    if (!builder_) return;
+    std::unique_ptr<TDocumentBuilder> builder = std::move(builder_);
     builder->EndJob();
 }
 
@@ -404,7 +404,7 @@ void TRtfExtended::PrintStream(std::string_view jobTitle, TStream& source,
         TRtfExtended& e;
         bool own;
         ~TJobGuard() {
-            if (own && e.Builder_) {
+            if (own && e.builder_) {
                 try {
                     e.EndDocument();
                 } catch (...) {}
@@ -414,9 +414,9 @@ void TRtfExtended::PrintStream(std::string_view jobTitle, TStream& source,
     PrintOptions = options;
     TMemoryStream merged;
     Convert(source, merged);
-    if (LastTextWritten_) {
+    if (lastTextWritten_) {
         merged.Rewind();
-        Builder_->AddDocument(merged, LastFirstPageUsed_, options.FirstPageBin,
+        builder_->AddDocument(merged, lastFirstPageUsed_, options.FirstPageBin,
                               options.OtherPagesBin);
     }
     if (ownJob) {

@@ -95,7 +95,7 @@ public:
     void PrintStream(std::string_view jobTitle, TStream& source, const TPrintOptions& options);
     void BeginDocument(std::string_view jobTitle, const TPrintOptions& options);
     void EndDocument();
-    bool JobOpen() const { return Builder_ != nullptr; }
+    bool JobOpen() const { return builder_ != nullptr; }
 
     // Opens a template or linked file: as given, else in the template directory, the data
     // directory and the program folder.
@@ -104,18 +104,18 @@ public:
     // The value of a field name from the seven sources; empty text when none knows it.
     std::string LookupField(std::string_view name) override;
     // Whether the last Convert wrote any text, and carried out a FIRSTPAGE.
-    bool TextWritten() const { return LastTextWritten_; }
-    bool FirstPageUsed() const { return LastFirstPageUsed_; }
+    bool TextWritten() const { return lastTextWritten_; }
+    bool FirstPageUsed() const { return lastFirstPageUsed_; }
     // The font and colour tables of the document being merged (none outside Convert), so that
     // included text can be mapped into them.
     TRtfFileParser* DocumentTables() override;
 
 private:
     friend struct TMergeRun;
-    std::unique_ptr<TMergeRun> Run_;
-    std::unique_ptr<TDocumentBuilder> Builder_;
-    bool LastTextWritten_ = false;
-    bool LastFirstPageUsed_ = false;
+    std::unique_ptr<TMergeRun> run_;
+    std::unique_ptr<TDocumentBuilder> builder_;
+    bool lastTextWritten_ = false;
+    bool lastFirstPageUsed_ = false;
 };
 
 // The text form of a host value: numbers with a decimal comma.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "controls/text_helpers.h"
+#include "platform/cp1252.h"
 #include "report/merge_errors.h"
 #include "report/merge_text.h"
 
@@ -177,7 +178,7 @@ std::string NameCase(std::string_view value) {
     replaceAllNoCase(text, " Ikt", " IKT");
     replaceAllNoCase(text, " I ", " i ");
     replaceAllNoCase(text, " For ", " for ");
-    replaceAllNoCase(text, " P\xE5 ", " p\xE5 ");
+    replaceAllNoCase(text, " På "_cp1252, " på "_cp1252);
     replaceAllNoCase(text, " Il ", " IL ");
     if (endsWithNoCase(text, " As"))
         text.replace(text.size() - 3, 3, " AS");

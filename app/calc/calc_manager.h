@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "app/calc/calc.h"
+#include "platform/cp1252.h"
 
 namespace korvant::calc {
 
@@ -19,8 +20,8 @@ using TReportValue = std::variant<int32_t, double>;
 class TCalcManager {
 public:
     static constexpr std::string_view kRefusal =
-        "Sammenligning kan ikke utf\xF8res.\r\nForutsetningene er for ulike.\r\n"
-        "Trykk p\xE5 F5 for \xE5 utligne forskjellene";
+        "Sammenligning kan ikke utføres.\r\nForutsetningene er for ulike.\r\n"
+        "Trykk på F5 for å utligne forskjellene"_cp1252;
 
     explicit TCalcManager(const TimerFactory& timers = makeQtTimer,
                           const TEngineApi& leasingEngine = LeasingEngine(),

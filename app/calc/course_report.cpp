@@ -31,7 +31,7 @@ int64_t wholeNumber(const std::string& field) {
     int64_t value = 0;
     const auto [end, ec] = std::from_chars(first, last, value);
     if (first == last || *first < '0' || *first > '9' || ec != std::errc() || end != last)
-        throw std::runtime_error("Ugyldig bel\xF8p i forl\xF8pet: " + field);
+        throw std::runtime_error("Ugyldig beløp i forløpet: "_cp1252 + field);
     return field[0] == '-' ? -value : value;
 }
 

@@ -5,22 +5,22 @@
 
 namespace korvant::calc {
 
-TErrorMng::TErrorMng(TTextSink& memo, TCalcManager& manager) : Memo_(memo), Manager_(manager) {
-    Manager_.Leasing.OnStatus = [this](TCalc&) { OnLeasingStatus(); };
-    Manager_.Laan.OnStatus = [this](TCalc&) { OnLaanStatus(); };
-    Manager_.StatusManager = this;
+TErrorMng::TErrorMng(TTextSink& memo, TCalcManager& manager) : Memo_(memo), manager_(manager) {
+    manager_.Leasing.OnStatus = [this](TCalc&) { OnLeasingStatus(); };
+    manager_.Laan.OnStatus = [this](TCalc&) { OnLaanStatus(); };
+    manager_.StatusManager = this;
 }
 
 TErrorMng::~TErrorMng() {
-    Manager_.Leasing.OnStatus = nullptr;
-    Manager_.Laan.OnStatus = nullptr;
-    if (Manager_.StatusManager == this) Manager_.StatusManager = nullptr;
+    manager_.Leasing.OnStatus = nullptr;
+    manager_.Laan.OnStatus = nullptr;
+    if (manager_.StatusManager == this) manager_.StatusManager = nullptr;
 }
 
 std::string TErrorMng::Compose() const {
     if (!Text_.empty()) return Text_;
-    const std::string laan = HideLaan_ ? std::string() : Manager_.Laan.ErrorText();
-    const std::string leasing = HideLeasing_ ? std::string() : Manager_.Leasing.ErrorText();
+    const std::string laan = HideLaan_ ? std::string() : manager_.Laan.ErrorText();
+    const std::string leasing = HideLeasing_ ? std::string() : manager_.Leasing.ErrorText();
     if (!leasing.empty() && !laan.empty())
         return "Leasing: " + leasing + "\r\n" + platform::utf8ToCp1252("Lån: ") + laan;
     return leasing.empty() ? laan : leasing;

@@ -39,7 +39,7 @@ public:
 
 private:
     TTextSink& Memo_;
-    TCalcManager& Manager_;
+    TCalcManager& manager_;
     bool HideLeasing_ = false;
     bool HideLaan_ = false;
     std::string Text_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace korvant::platform;
+using korvant::operator""_cp1252;
 
 TEST(Cp1252, NorwegianLettersAndEuroRoundTrip) {
     const std::string utf8 = "Pris på objekt: 100 € – Ærlig, Øst, Åse";
@@ -27,4 +28,13 @@ TEST(Cp1252, UnmappableAndMalformedInput) {
     EXPECT_EQ(utf8ToCp1252("\xED\xA0\x80"), "\xED\xA0\x80");  // surrogate is not UTF-8
     EXPECT_EQ(unicodeToCp1252(0x2022), 0x95);
     EXPECT_EQ(cp1252ToUnicode(0x95), char32_t(0x2022));
+}
+
+// Literals of the code are converted while compiling; the bytes are those of the code page.
+TEST(Cp1252, LiteralsBecomeWindows1252Bytes) {
+    static_assert(std::string_view("Øre"_cp1252) == "\xD8re");
+    EXPECT_STREQ("Beløp på år"_cp1252, "Bel\xF8p p\xE5 \xE5r");
+    EXPECT_STREQ("ÆØÅ æøå € – • Š"_cp1252, "\xC6\xD8\xC5 \xE6\xF8\xE5 \x80 \x96 \x95 \x8A");
+    EXPECT_STREQ("linje 1\r\nlinje 2"_cp1252, "linje 1\r\nlinje 2");
+    EXPECT_EQ(std::string("Trykk på F5"_cp1252), utf8ToCp1252("Trykk på F5"));
 }
