@@ -7,6 +7,7 @@
 
 #include "engine/numbers.h"
 #include "engine/sim/names.h"
+#include "platform/cp1252.h"
 
 namespace korvant::engine {
 
@@ -80,7 +81,7 @@ public:
     // Whether a duration unit starts at the current position.
     bool UnitAhead() const {
         std::size_t end = 0;
-        return NameAt(s_, pos_, "AAR", end) || NameAt(s_, pos_, "\xC5R", end) ||
+        return NameAt(s_, pos_, "AAR", end) || NameAt(s_, pos_, "ÅR"_cp1252, end) ||
                NameAt(s_, pos_, "MDR", end) || NameAt(s_, pos_, "MND", end) ||
                NameAt(s_, pos_, "DG", end);
     }
@@ -258,7 +259,7 @@ std::optional<TDuration> DurationAt(std::string_view text, std::size_t pos,
         parser.SkipSpaces();
         pos = parser.Pos();
         std::size_t after = 0;
-        if (NameAt(text, pos, "AAR", after) || NameAt(text, pos, "\xC5R", after)) {
+        if (NameAt(text, pos, "AAR", after) || NameAt(text, pos, "ÅR"_cp1252, after)) {
             years += *value;
             pos = after;
         } else if (NameAt(text, pos, "MDR", after) || NameAt(text, pos, "MND", after)) {
@@ -323,8 +324,8 @@ std::optional<TPackedDate> DateAt(std::string_view text, std::size_t& pos, const
         const std::size_t start = pos;
         while (pos < text.size() && IsNameWordChar(static_cast<unsigned char>(text[pos]))) ++pos;
         const std::string_view name = text.substr(start, pos - start);
-        if (SameName(name, "NYTT\xC5R") || SameName(name, "DAG1")) {
-            const bool year = SameName(name, "NYTT\xC5R");
+        if (SameName(name, "NYTTÅR"_cp1252) || SameName(name, "DAG1")) {
+            const bool year = SameName(name, "NYTTÅR"_cp1252);
             auto inner = DateCall(text, pos, lookup, names, depth);
             if (!inner || *inner == 0) return std::nullopt;
             date = year ? FirstOfYear(*inner) : FirstOfMonth(*inner);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/sim/names.h"
+#include "platform/cp1252.h"
 
 namespace korvant::engine {
 
@@ -16,22 +17,21 @@ struct TNamedParameter {
     std::size_t Count;
 };
 
-// Windows-1252: \xC5 Å, \xD8 Ø.
 constexpr TNamedParameter kNamed[] = {
-    {1, {"LAANEBELOP"sv, "LBELOP"sv, "L\xC5NEBEL\xD8P"sv}, 3},
+    {1, {"LAANEBELOP"sv, "LBELOP"sv, "LÅNEBELØP"_cp1252}, 3},
     {2, {"RENTESATS"sv, "RNTSATS"sv}, 2},
     {7, {"PROVISJON"sv}, 1},
-    {8, {"L\xC5NETYPE"sv, "LNTYPE"sv}, 2},
+    {8, {"LÅNETYPE"_cp1252, "LNTYPE"sv}, 2},
     {9, {"UTBETALINGSDATO"sv, "DISKONTERINGSDATO"sv, "DSKDTO"sv}, 3},
     {10, {"FORFALLSDATO"sv, "FORFDTO"sv}, 2},
     {11, {"ENDRDTO"sv, "ENDRINGSDATO"sv}, 2},
     {12, {"TERMINLENGDE"sv, "TERMLEN"sv}, 2},
     {13, {"KAPITPER"sv, "KAPITALISERINGSPERIODE"sv}, 2},
-    {15, {"LOPETID"sv, "LOEPETID"sv, "L\xD8PETID"sv}, 3},
+    {15, {"LOPETID"sv, "LOEPETID"sv, "LØPETID"_cp1252}, 3},
     {16, {"INNFRIELSESDATO"sv, "INFRDTO"sv}, 2},
     {17, {"KALENDER"sv}, 1},
     {18, {"RENTEBEREGNING"sv, "RENTEBRGN"sv}, 2},
-    {22, {"TERMBELOP"sv, "TERMINBEL\xD8P"sv}, 2},
+    {22, {"TERMBELOP"sv, "TERMINBELØP"_cp1252}, 2},
     {24, {"ETABLERINGSGEBYR"sv, "ETBLGBYR"sv}, 2},
     {25, {"DEPOTGEBYR"sv}, 1},
     {26, {"AVDRAGSFRIHET"sv, "AVDRFRIHET"sv}, 2},

@@ -1,5 +1,6 @@
 // Loads any bytes as an INI file, changes one key, saves, reloads, and checks that the change
 // is there and that every other section kept its lines.
+#include "platform/cp1252.h"
 #include "support/ini.h"
 
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 using namespace korvant::support;
+using korvant::operator""_cp1252;
 
 namespace {
 
@@ -50,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // The section and key are chosen from the input, so existing names get hit too.
     const std::string section = size > 0 && data[0] % 2 ? "S" : "Fuzz";
-    const std::string key = size > 1 && data[1] % 2 ? "K" : "N\xF8kkel";
-    const std::string value = "verdi " + std::to_string(size) + "\r\nlinje \xE5 2";
+    const std::string key = size > 1 && data[1] % 2 ? "K" : "Nøkkel"_cp1252;
+    const std::string value = "verdi " + std::to_string(size) + "\r\nlinje å 2"_cp1252;
 
     TShape before;
     std::size_t target = 0;
