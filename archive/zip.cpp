@@ -1,5 +1,8 @@
 #include "archive/zip.h"
 
+#include "platform/safe_file.h"
+
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <algorithm>
@@ -146,10 +149,12 @@ void TZip::ZipFiles() {
         }
     }
 
-    fs::path temp;
-    auto out = TFileStream::CreateTemporary(FileName.parent_path() / ".korvant-zip", temp);
+    // Refuses a target that is not a regular file; the old archive stays until the commit.
+    platform::TSafeFile archive(FileName);
+    const fs::path temp = archive.TemporaryPath();
     try {
-        std::shared_ptr<TFileStream> stream(std::move(out));
+        auto stream = std::make_shared<TFileStream>(::fcntl(archive.Handle(), F_DUPFD_CLOEXEC, 0),
+                                                    temp.string());
         {
             // The archive may sit in a folder it packs; it must not pack itself.
             std::error_code ec;
@@ -176,10 +181,8 @@ void TZip::ZipFiles() {
             zip.WriteEntry(source);
         }
         zip.Close();
-        ::fchmod(stream->Handle(), fileModeFromUmask());
-        stream->Sync();
         stream.reset();
-        fs::rename(temp, FileName);
+        archive.Commit();
     } catch (...) {
         std::error_code ec;
         fs::remove(temp, ec);
