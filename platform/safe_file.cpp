@@ -507,6 +507,18 @@ void RemoveStaleTemporaryFiles(const fs::path& folder) {
 
 // ---- Reading ---------------------------------------------------------------------------------
 
+namespace {
+std::atomic<std::uint64_t> gDocumentLimit{TReadLimits{}.Documents};
+std::atomic<std::uint64_t> gDataFileLimit{TReadLimits{}.DataFiles};
+}  // namespace
+
+TReadLimits ReadLimits() { return {gDocumentLimit.load(), gDataFileLimit.load()}; }
+
+void SetReadLimits(const TReadLimits& limits) {
+    gDocumentLimit = limits.Documents;
+    gDataFileLimit = limits.DataFiles;
+}
+
 TReadFile::TReadFile(const fs::path& path, std::uint64_t limit) : path_(path), limit_(limit) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd_ < 0) {

@@ -125,6 +125,15 @@ mode_t CurrentUmask();
 
 // ---- Reading ---------------------------------------------------------------------------------
 
+// How large a file each kind of reader takes: one process-wide setting, which the program sets
+// from its settings at start. Past the limit a read fails with TFileFault::TooLarge.
+struct TReadLimits {
+    std::uint64_t Documents = 64u << 20;  // templates, pictures, included and inserted documents
+    std::uint64_t DataFiles = 16u << 20;  // INI files: settings, calculation files, merge data
+};
+TReadLimits ReadLimits();
+void SetReadLimits(const TReadLimits& limits);
+
 // A regular file opened for reading: the open never blocks (O_NONBLOCK), the kind is checked on
 // the open descriptor (so a link to /dev/zero or a FIFO is refused), and reading past `limit`
 // bytes throws TooLarge (a file that grows while it is read included).

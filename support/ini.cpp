@@ -46,7 +46,6 @@ std::array<unsigned char, 256> BuildFoldTable() {
 const std::array<unsigned char, 256> kFold = BuildFoldTable();
 
 TIniRetryPolicy gRetry;
-std::uint64_t gReadLimit = kDefaultIniReadLimit;
 
 // The fd closes with the object, which also releases its lock.
 class TFd {
@@ -258,8 +257,6 @@ void ScrambleForm2(std::string& bytes) {
 
 TIniRetryPolicy IniRetryPolicy() { return gRetry; }
 void SetIniRetryPolicy(const TIniRetryPolicy& policy) { gRetry = policy; }
-std::uint64_t IniReadLimit() { return gReadLimit; }
-void SetIniReadLimit(std::uint64_t bytes) { gReadLimit = bytes; }
 
 // ---- TIniSection ---------------------------------------------------------------------------
 
@@ -506,7 +503,8 @@ bool TIniFile::Load(bool writable) {
     }
     std::optional<platform::TReadFile> file;
     std::string reason;
-    if (int rc = OpenLocked(FileName, LOCK_SH, gReadLimit, file, reason); rc != 0)
+    if (int rc = OpenLocked(FileName, LOCK_SH, platform::ReadLimits().DataFiles, file, reason);
+        rc != 0)
         return fail(rc, reason);
     std::string bytes;
     try {

@@ -73,12 +73,6 @@ struct TIniRetryPolicy {
 TIniRetryPolicy IniRetryPolicy();
 void SetIniRetryPolicy(const TIniRetryPolicy& policy);
 
-// The largest file the layer reads (the program's settings may change it); a larger one fails
-// to open like a missing one, with the reason.
-inline constexpr std::uint64_t kDefaultIniReadLimit = 16u << 20;
-std::uint64_t IniReadLimit();
-void SetIniReadLimit(std::uint64_t bytes);
-
 // ---- Sections and files ----------------------------------------------------------------------
 
 class TIniSection {
@@ -143,7 +137,8 @@ public:
     std::string SaveToBytes() const;
 
     // Reads the file from disk (with the shared lock and the retries); false with IoResult and
-    // IoReason set on failure. Only a regular file of at most IniReadLimit() bytes is read.
+    // IoReason set on failure. Only a regular file of at most
+    // platform::ReadLimits().DataFiles bytes is read.
     // When `writable`, the file must be writable, and a missing file is created empty.
     bool Load(bool writable);
     // Writes the file through platform::SafeWriteFile under the exclusive lock. Throws

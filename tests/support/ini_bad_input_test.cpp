@@ -1,6 +1,8 @@
 // Damaged and extreme files load without a crash or hang and save back keeping their lines.
 #include "support/ini.h"
 
+#include "platform/safe_file.h"
+
 #include "test_util.h"
 
 #include <gtest/gtest.h>
@@ -84,10 +86,12 @@ TEST(IniBadInput, FiftyMegabyteLine) {
                   "Cannot open file " + p.string() + ": er større enn grensen på 16 MB");
     }
     EXPECT_THROW(TBrixIni(p, true), EIniCreateError);
-    SetIniReadLimit(64u << 20);
+    const korvant::platform::TReadLimits saved = korvant::platform::ReadLimits();
+    korvant::platform::SetReadLimits({saved.Documents, 64u << 20});
     struct TRestore {
-        ~TRestore() { SetIniReadLimit(kDefaultIniReadLimit); }
-    } restore;
+        korvant::platform::TReadLimits limits;
+        ~TRestore() { korvant::platform::SetReadLimits(limits); }
+    } restore{saved};
     {
         TBrixIni ini(p, true);
         ASSERT_TRUE(ini.SelectSection("S"));
