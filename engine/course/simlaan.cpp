@@ -104,7 +104,9 @@ void TSimLaan::AddStartEvents() {
 }
 
 void TSimLaan::OnResidual() {
-    if (ResidualInput == 0) return;
+    // A balance the end program has paid (a loan's final balance, paid with its last term)
+    // is not opened again: the course and the cash flows hold that payment once.
+    if (ResidualInput == 0 || RoundKr64(Balance) == 0) return;
     Carry = RoundKr(-RoundKr64(static_cast<double>(ResidualInput) + Balance));
     RunProgram("BA");
 }

@@ -112,7 +112,11 @@ struct TSimCore {
     static void AccrueTo(TSimState& s, TPackedDate date) {
         const double days = static_cast<double>(DayNumber(date)) - DayNumber(s.LastAccrual);
         if (days != 0.0) {
-            const double interest = BandInterest(s, s.Balance, days);
+            // Interest taken in advance sits in the balance until the term it pays for is
+            // over; it bears no interest itself, so a term grows the debt by one term's rate.
+            const double base =
+                s.LastAccrual < s.AdvanceUntil ? s.Balance - s.AdvanceInterest : s.Balance;
+            const double interest = BandInterest(s, base, days);
             s.AccruedInterest += interest;
             s.TotalInterest -= interest;
             if (s.SecondRate != 0) {
@@ -125,6 +129,7 @@ struct TSimCore {
             }
         }
         s.LastAccrual = date;
+        if (date >= s.AdvanceUntil) s.AdvanceInterest = 0.0;
     }
 
     static void ChargeFee(TSimState& s, double fee) {
@@ -214,17 +219,14 @@ struct TSimCore {
         if (advanceMode != 0) {
             // Interest up to the next term taken in advance.
             const double days = static_cast<double>(DayNumber(s.NextTerm)) - DayNumber(s.Current);
-            double c = 0.0;
+            // The interest the balance will accrue up to the next term (negative for a debt).
+            const double c = R(BandInterest(s, s.Balance, days));
             if (advanceMode == 'A' || advanceMode == 'K') {
-                const double x = s.Bands[0].Daily * days;
-                if (1.0 - x <= 1e-9) {
-                    s.Fault = true;
-                } else {
-                    c = R(s.Balance * x / (1.0 - x));
-                    s.Balance += c;
-                }
+                // Into the balance, as interest that itself bears none until that term.
+                s.Balance += c;
+                s.AdvanceInterest = c;
+                s.AdvanceUntil = s.NextTerm;
             } else {
-                c = R(BandInterest(s, s.Balance, days));
                 s.TotalPaid += c;
                 CashFlow(owner, c);
             }
@@ -528,7 +530,9 @@ TSimulering::~TSimulering() = default;
 
 // ---- virtual operations -------------------------------------------------------------------
 
-void TSimulering::AddCashFlow(double amount) { cashFlows_.Add(LastAccrual, amount); }
+void TSimulering::AddCashFlow(double amount) { AddCashFlowAt(LastAccrual, amount); }
+
+void TSimulering::AddCashFlowAt(TPackedDate date, double amount) { cashFlows_.Add(date, amount); }
 
 std::int16_t TSimulering::GetCapPeriod() {
     return static_cast<std::int16_t>(std::clamp(CapPeriodDays, -32768, 32767));
@@ -543,8 +547,10 @@ void TSimulering::OnTerm() {
     if (!TSimCore::TermSteps(*this, this)) return;
     const double programB = LastProgramB;
     if (R(Balance) > 0.0) {
-        // Overpaid: the surplus goes back against the payments.
+        // Overpaid: the surplus goes back to the customer at this term, so the cash flows
+        // hold what was really paid.
         TotalPaid += Balance;
+        AddCashFlow(Balance);
         Balance = 0.0;
     }
     ++Result.TermCount;
@@ -1029,7 +1035,13 @@ void TSimulering::FinishEnd() {
     RunProgram(EndProgram.View());
     Status = simstatus::Finished;
     Result.EndDate = Current;
-    if (Residual != 0.0) AddCashFlow(-Residual);
+    // The residual is due when the agreement ends (one term after its last term date), where
+    // the leasing formula discounts it.
+    if (Residual != 0.0) {
+        TPackedDate due = NextTerm;
+        if (LastTermDate != 0) due = AddMonths(LastTermDate, std::max(TermDays / 30, 0));
+        AddCashFlowAt(std::max(due, Current), -Residual);
+    }
 }
 
 void TSimulering::EnsureRun() {

@@ -125,6 +125,9 @@ struct TSimState {
     TPackedDate SnapshotDate = kNeverDate;
     TPackedDate NextChange = kNeverDate;
     TPackedDate LastCompound = 0;  // the last "S" (or the payout)
+    // Interest taken in advance into the balance (negative) and the term it pays up to.
+    double AdvanceInterest = 0.0;
+    TPackedDate AdvanceUntil = 0;
 
     std::int32_t TermAmount = 0;
     std::int32_t TermStep = 0;
@@ -234,6 +237,8 @@ public:
 protected:
     // Accrues interest and the second line up to `date` (from LastAccrual).
     void AccrueTo(TPackedDate date);
+    // Enters the amount at the given date into the cash-flow table.
+    void AddCashFlowAt(TPackedDate date, double amount);
     void ChargeFee(double fee);
     void ComputeDailyRates();
 

@@ -261,11 +261,12 @@ TEST(SimRun, CoreResultTextsAndCapacity) {
     TSimulering s;
     AnnuityParameters(s);
     char small[6] = "keep";
-    EXPECT_EQ(s.GetCoreResult("EFFRNT", small, 6), 0);  // "12,685" needs 8
+    EXPECT_EQ(s.GetCoreResult("EFFRNT", small, 6), 0);  // "12,682" needs 8
     EXPECT_STREQ(small, "keep");
     char fits[8] = "";
     EXPECT_EQ(s.GetCoreResult("effrnt", fits, 8), 0);
-    EXPECT_STREQ(fits, "12,685");
+    // 1 % a month: 1.01^12 - 1, the last term's surplus given back.
+    EXPECT_STREQ(fits, "12,682");
     char unknown[8] = "same";
     EXPECT_EQ(s.GetCoreResult("EFF", unknown, 8), 0);
     EXPECT_STREQ(unknown, "same");
@@ -401,12 +402,19 @@ TEST(SimLetterPrograms, InterestInAdvance) {
         s.Current = s.LastAccrual = MakeDate(1, 1, 2024);
         s.NextTerm = MakeDate(1, 2, 2024);
     };
-    TSimulering intoBalance;
+    struct TAccruing : TSimulering {
+        using TSimulering::AccrueTo;
+    } intoBalance;
     prepared(intoBalance);
     intoBalance.RunProgram("AE");
-    EXPECT_DOUBLE_EQ(intoBalance.Balance, -36303);  // 36 000 x d / (1 - d), d = 30 days at 10 %
-    EXPECT_DOUBLE_EQ(intoBalance.AccruedInterest, 303);
+    EXPECT_DOUBLE_EQ(intoBalance.Balance, -36300);  // 36 000 x 30 days at 10 %
+    EXPECT_DOUBLE_EQ(intoBalance.AccruedInterest, 300);
+    EXPECT_DOUBLE_EQ(intoBalance.AdvanceInterest, -300);
     EXPECT_EQ(intoBalance.CashFlows().Count(), 0);
+    // The interest paid in advance bears none itself: the term's accrual uses it up exactly.
+    intoBalance.AccrueTo(MakeDate(1, 2, 2024));
+    EXPECT_NEAR(intoBalance.AccruedInterest, 0.0, 1e-9);
+    EXPECT_DOUBLE_EQ(intoBalance.AdvanceInterest, 0.0);
 
     TSimulering paid;
     prepared(paid);
