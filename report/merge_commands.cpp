@@ -25,12 +25,12 @@ double TMergeRun::Evaluate(std::string_view text) {
     return EvaluateExpression(text, [this](std::string_view name) { return Lookup(name); });
 }
 
-TForDataItem& TMergeRun::For(std::string_view param) {
-    const std::string text = UnescapeCommandChars(param);
-    const size_t eq = text.find('=');
-    if (eq == std::string::npos) throw ERtfForCmd("Syntax error in FOR-statement");
-    const std::string name = TrimBlanks(std::string_view(text).substr(0, eq));
-    const std::string rest = text.substr(eq + 1);
+TForDataItem& TMergeRun::For(TMergeTextView param) {
+    // Split at the template's own "=": a value's "=" is part of the text.
+    const size_t eq = param.find(u'=');
+    if (eq == TMergeTextView::npos) throw ERtfForCmd("Syntax error in FOR-statement");
+    const std::string name = TrimBlanks(UnescapeCommandChars(param.substr(0, eq)));
+    const std::string rest = UnescapeCommandChars(param.substr(eq + 1));
     const size_t to = controls::UpperCaseCp1252(rest).find("TO");
     if (name.empty() || to == std::string::npos) throw ERtfForCmd("Syntax error in FOR-statement");
     const std::string from = TrimBlanks(std::string_view(rest).substr(0, to));
@@ -54,23 +54,23 @@ TForDataItem& TMergeRun::For(std::string_view param) {
     return pushed;
 }
 
-void TMergeRun::Set(std::string_view param) {
-    const std::string text(param);
-    const size_t eq = text.find('=');
-    if (eq == std::string::npos) return;
-    const std::string name = TrimBlanks(UnescapeCommandChars(std::string_view(text).substr(0, eq)));
-    const size_t eq2 = text.find('=', eq + 1);
-    std::string value = TrimBlanks(std::string_view(text).substr(
-        eq + 1, eq2 == std::string::npos ? std::string::npos : eq2 - eq - 1));
-    // Judged before the escapes are undone: a value's own "=" or "(" makes it text.
-    bool arithmetic = !value.empty(), nonDigit = false;
-    for (char c : value) {
-        if (std::string_view(" &()*+,-./:=|").find(c) == std::string_view::npos &&
-            !(c >= '0' && c <= '9'))
+void TMergeRun::Set(TMergeTextView text) {
+    const size_t eq = text.find(u'=');
+    if (eq == TMergeTextView::npos) return;
+    const std::string name = TrimBlanks(UnescapeCommandChars(text.substr(0, eq)));
+    const size_t eq2 = text.find(u'=', eq + 1);
+    const TMergeText marked =
+        TrimBlanks(text.substr(eq + 1, eq2 == TMergeTextView::npos ? eq2 : eq2 - eq - 1));
+    // Judged on the marked text: a value's own "=" or "(" makes it text.
+    bool arithmetic = !marked.empty(), nonDigit = false;
+    for (TMergeChar c : marked) {
+        if (IsMarked(c) ||
+            (std::string_view(" &()*+,-./:=|").find(ByteOf(c)) == std::string_view::npos &&
+             !(c >= u'0' && c <= u'9')))
             arithmetic = false;
-        if (!(c >= '0' && c <= '9')) nonDigit = true;
+        if (!(c >= u'0' && c <= u'9')) nonDigit = true;
     }
-    value = UnescapeCommandChars(value);
+    std::string value = UnescapeCommandChars(marked);
     if (arithmetic && nonDigit) {
         try {
             value = controls::FloatToTrimmedStr(Evaluate(value), 0, 6);
@@ -160,7 +160,7 @@ void TMergeRun::Include(TStream& stream, std::string_view name, TForDataItem* lo
     if (Flow.CurrentLevel() != level) throw ERtfLevel();
 }
 
-void TMergeRun::Link(std::string_view name, TForDataItem* loop) {
+void TMergeRun::Link(TMergeTextView name, TForDataItem* loop) {
     const std::string file = TrimBlanks(UnescapeCommandChars(name));
     Log(3, "Start LINK: " + file);
     std::unique_ptr<TStream> stream;
@@ -177,7 +177,7 @@ void TMergeRun::Link(std::string_view name, TForDataItem* loop) {
     Log(3, "Slutt LINK: " + file);
 }
 
-void TMergeRun::Insert(std::string_view name, TForDataItem* loop) {
+void TMergeRun::Insert(TMergeTextView name, TForDataItem* loop) {
     if (!Engine.OnMergeRtfStream) throw ERtfLink("OnMergeRtfStream event not assigned");
     const std::string key = TrimBlanks(UnescapeCommandChars(name));
     TMemoryStream stream;
@@ -188,11 +188,11 @@ void TMergeRun::Insert(std::string_view name, TForDataItem* loop) {
         stream.Rewind();
         Include(stream, key, loop);
     } else {
-        WritePiece(stream.Bytes(), false);
+        WritePiece(ToMergeText(stream.Bytes()), false);
     }
 }
 
-void TMergeRun::IniSections(std::string_view list) {
+void TMergeRun::IniSections(TMergeTextView list) {
     if (!IniData) throw ERtfField("Merge Inifile not loaded");
     const std::string text = UnescapeCommandChars(list);
     char sep = '\n';
@@ -233,7 +233,7 @@ void TMergeRun::IniSections(std::string_view list) {
 
 bool TParamCharHandler::HandleChar(char c) {
     if (TCharHandler::HandleChar(c)) return true;
-    if (c == '@') throw ERtfField("Error in paramlist: " + Buffer);
+    if (c == '@') throw ERtfField("Error in paramlist: " + UnescapeCommandChars(Buffer));
     if (c == '(') {
         if (Depth++ == 0) return true;
         return false;
@@ -274,7 +274,7 @@ bool TCmdCharHandler::HandleChar(char c) {
         if (Kind == TCommandKind::None && !prefix) {
             // Not a command: "@" and the letters before this one are plain text; this character is
             // read again by the handler that continues.
-            Buffer = "@" + Name.substr(0, Name.size() - 1);
+            Buffer = ToMergeText("@" + Name.substr(0, Name.size() - 1));
             Run.Refeed = c;
             Finish();
             return true;

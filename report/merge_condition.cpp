@@ -45,7 +45,7 @@ bool singleOperandTrue(const std::string& op) {
 
 class TConditionReader {
 public:
-    explicit TConditionReader(std::string text) : s_(std::move(text)) {}
+    explicit TConditionReader(TMergeText text) : s_(std::move(text)) {}
 
     bool Run() {
         pos_ = 0;
@@ -92,11 +92,11 @@ private:
     std::string Operator() {
         std::string word;
         while (pos_ < s_.size()) {
-            const auto c = static_cast<unsigned char>(s_[pos_]);
-            const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0xC0 ||
-                                c == '&' || c == '|';
+            const TMergeChar c = s_[pos_];
+            const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                (c >= 0xC0 && c <= 0xFF) || c == '&' || c == '|';
             if (!letter) break;
-            word += static_cast<char>(c);
+            word += ByteOf(c);
             ++pos_;
         }
         const std::string up = controls::UpperCaseCp1252(word);
@@ -113,22 +113,22 @@ private:
     std::string Operand(bool stopAtComparison) {
         const size_t start = pos_;
         while (pos_ < s_.size()) {
-            const char c = s_[pos_];
-            if (c == ')' || (stopAtComparison && (c == '<' || c == '=' || c == '>'))) break;
+            const TMergeChar c = s_[pos_];
+            if (c == u')' || (stopAtComparison && (c == u'<' || c == u'=' || c == u'>'))) break;
             ++pos_;
         }
         if (pos_ >= s_.size()) ParenError();
         return controls::UpperCaseCp1252(
-            UnescapeCommandChars(TrimBlanks(std::string_view(s_).substr(start, pos_ - start))));
+            UnescapeCommandChars(TrimBlanks(TMergeTextView(s_).substr(start, pos_ - start))));
     }
 
     bool Comparison() {
         const std::string left = Operand(true);
         if (s_[pos_] == ')') return singleOperandTrue(left);
         std::string op;
-        while (pos_ < s_.size() && (s_[pos_] == '<' || s_[pos_] == '=' || s_[pos_] == '>') &&
+        while (pos_ < s_.size() && (s_[pos_] == u'<' || s_[pos_] == u'=' || s_[pos_] == u'>') &&
                op.size() < 2)
-            op += s_[pos_++];
+            op += ByteOf(s_[pos_++]);
         const std::string right = Operand(false);
         int cmp;
         if (isNumeric(left) && isNumeric(right)) {
@@ -146,32 +146,34 @@ private:
         return false;
     }
 
-    std::string s_;
+    TMergeText s_;
     size_t pos_ = 0;
 };
 
 }  // namespace
 
-std::string ReplaceSearchCalls(std::string_view condition) {
-    std::string text(condition);
+TMergeText ReplaceSearchCalls(TMergeTextView condition) {
+    TMergeText text(condition);
     for (;;) {
-        const std::string up = controls::UpperCaseCp1252(text);
+        // The bytes without marks have the same positions as the marked text.
+        const std::string bytes = UnescapeCommandChars(text);
+        const std::string up = controls::UpperCaseCp1252(bytes);
         const size_t at = up.find("SEARCH(");
         if (at == std::string::npos) return text;
-        const size_t semi = text.find(';', at + 7);
-        const size_t close = text.find(')', semi == std::string::npos ? at + 7 : semi);
-        if (semi == std::string::npos || close == std::string::npos) return text;
+        const size_t semi = text.find(u';', at + 7);
+        const size_t close = text.find(u')', semi == TMergeText::npos ? at + 7 : semi);
+        if (semi == TMergeText::npos || close == TMergeText::npos) return text;
         const std::string needle = controls::UpperCaseCp1252(
-            TrimBlanks(std::string_view(text).substr(at + 7, semi - at - 7)));
+            TrimBlanks(std::string_view(bytes).substr(at + 7, semi - at - 7)));
         const std::string haystack = controls::UpperCaseCp1252(
-            TrimBlanks(std::string_view(text).substr(semi + 1, close - semi - 1)));
+            TrimBlanks(std::string_view(bytes).substr(semi + 1, close - semi - 1)));
         const bool found = haystack.find(needle) != std::string::npos;
-        text.replace(at, close - at + 1, found ? "(1=1)" : "(1=0)");
+        text.replace(at, close - at + 1, found ? u"(1=1)" : u"(1=0)");
     }
 }
 
-bool EvaluateIfCondition(std::string_view condition) {
-    return TConditionReader("(" + ReplaceSearchCalls(condition) + ")").Run();
+bool EvaluateIfCondition(TMergeTextView condition) {
+    return TConditionReader(u"(" + ReplaceSearchCalls(condition) + u")").Run();
 }
 
 }  // namespace korvant::report

@@ -5,13 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "report/merge_text.h"
+
 namespace korvant::report {
 
 // Evaluates the parameter text of an IF command (field values already merged in, their
-// "=", "(" and ")" still escaped). Raises ERtfIfCmd on a bad operator or parentheses.
-bool EvaluateIfCondition(std::string_view condition);
+// "=", "(" and ")" marked). Raises ERtfIfCmd on a bad operator or parentheses.
+bool EvaluateIfCondition(TMergeTextView condition);
 
 // Replaces every "search(needle; haystack)" (any case) by "(1=1)" or "(1=0)".
-std::string ReplaceSearchCalls(std::string_view condition);
+TMergeText ReplaceSearchCalls(TMergeTextView condition);
 
 }  // namespace korvant::report

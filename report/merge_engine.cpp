@@ -267,8 +267,7 @@ TRtfExtended::~TRtfExtended() = default;
 
 TRtfFileParser* TRtfExtended::DocumentTables() { return run_ ? run_->Group.get() : nullptr; }
 
-std::string TRtfExtended::LookupField(std::string_view rawName) {
-    const std::string name = UnescapeCommandChars(rawName);
+std::string TRtfExtended::LookupField(std::string_view name) {
     if (run_) {
         if (TForDataItem* loop = run_->Loops.Find(name)) return std::to_string(loop->Value);
         for (const auto& [n, v] : run_->Variables)
@@ -280,10 +279,10 @@ std::string TRtfExtended::LookupField(std::string_view rawName) {
     if (run_ && run_->IniData) {
         const size_t dot = name.find('.');
         if (dot != std::string::npos) {
-            const std::string section = name.substr(0, dot);
+            const std::string section(name.substr(0, dot));
             const size_t dot2 = name.find('.', dot + 1);
-            const std::string key = name.substr(
-                dot + 1, dot2 == std::string::npos ? std::string::npos : dot2 - dot - 1);
+            const std::string key(name.substr(
+                dot + 1, dot2 == std::string::npos ? std::string::npos : dot2 - dot - 1));
             if (auto v = run_->IniData->Value(section, key)) return *v;
         }
         const std::vector<std::string> sections = run_->IniData->Sections;

@@ -38,7 +38,7 @@ void TMergeRun::FeedChar(char c) {
             Flow.DropNextBreak = false;
             Flow.DropSpaces = false;
             Flow.LineHasText = true;
-            top.Buffer += c;
+            top.Buffer += MergeChar(c);
             EmitTop(chain);
             return;
         }
@@ -89,7 +89,7 @@ void TMergeRun::FinishChain(TChain& chain) {
         if (dynamic_cast<TMergeCharHandler*>(h)) throw ERtfExtendedCmd("Command Syntax Error");
         if (auto* cmd = dynamic_cast<TCmdCharHandler*>(h); cmd && cmd->Kind == TCommandKind::None) {
             // "@" and a start of a command name at the very end: plain text.
-            chain.Top->Buffer += "@" + cmd->Name;
+            chain.Top->Buffer += ToMergeText("@" + cmd->Name);
         }
     }
     chain.Top->Child.reset();
@@ -120,7 +120,7 @@ bool TCharHandler::HandleChar(char c) {
 }
 
 void TCharHandler::AppendChar(char c) {
-    if (!Consumed) Buffer += c;
+    if (!Consumed) Buffer += MergeChar(c);
 }
 
 void TCharHandler::ChildDone() {
@@ -179,8 +179,6 @@ bool TMergeCharHandler::HandleChar(char c) {
             open + 1, close == std::string::npos ? std::string::npos : close - open - 1));
     }
     const std::string value = Run.Lookup(name);
-    // Formatted first, then escaped, so that a case format cannot turn the escape bytes
-    // (which are letters in Windows-1252) into other letters.
     const TFormattedValue formatted = FormatMergeValue(value, format, Run.Today);
     Buffer = EscapeCommandChars(formatted.Text);
     NonBreaking = formatted.NonBreaking;

@@ -132,32 +132,6 @@ std::string caseFormat(std::string_view value, std::string_view fmt) {
 
 }  // namespace
 
-std::string EscapeCommandChars(std::string_view value) {
-    std::string out(value);
-    for (char& c : out) {
-        if (c == '=')
-            c = kEscEquals;
-        else if (c == '(')
-            c = kEscOpen;
-        else if (c == ')')
-            c = kEscClose;
-    }
-    return out;
-}
-
-std::string UnescapeCommandChars(std::string_view value) {
-    std::string out(value);
-    for (char& c : out) {
-        if (c == kEscEquals)
-            c = '=';
-        else if (c == kEscOpen)
-            c = '(';
-        else if (c == kEscClose)
-            c = ')';
-    }
-    return out;
-}
-
 std::string NameCase(std::string_view value) {
     for (char c : value)
         if (isLowerLetter(static_cast<unsigned char>(c))) return std::string(value);

@@ -8,15 +8,6 @@
 
 namespace korvant::report {
 
-// Bytes that stand for "=", "(" and ")" of field values inside command parameters, so that a
-// value cannot end or split a parameter list.
-inline constexpr char kEscEquals = '\xFD';
-inline constexpr char kEscOpen = '\xFE';
-inline constexpr char kEscClose = '\xFF';
-
-std::string EscapeCommandChars(std::string_view value);
-std::string UnescapeCommandChars(std::string_view value);
-
 struct TFormattedValue {
     std::string Text;
     bool NonBreaking = false;  // spaces are written as non-breaking spaces

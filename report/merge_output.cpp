@@ -72,23 +72,20 @@ void TMergeRun::WriteOut(std::string_view text) {
     if (SinceLineBreak > 80) WriteRaw("\r\n");
 }
 
-void TMergeRun::WritePiece(std::string_view piece, bool nonBreaking) {
+void TMergeRun::WritePiece(TMergeTextView piece, bool nonBreaking) {
     std::string rtf;
     rtf.reserve(piece.size() + 8);
     for (size_t i = 0; i < piece.size(); ++i) {
-        const char c = piece[i];
+        const char c = ByteOf(piece[i]);  // a value's marked characters are plain text here
         switch (c) {
             case '\r': rtf += "\\line "; break;
             case '\n':
-                if (i == 0 || piece[i - 1] != '\r') rtf += "\\line ";
+                if (i == 0 || ByteOf(piece[i - 1]) != '\r') rtf += "\\line ";
                 break;
             case '\\': rtf += "\\\\"; break;
             case '{': rtf += "\\{"; break;  // a value must not open or close groups
             case '}': rtf += "\\}"; break;
             case ' ': rtf += nonBreaking ? "\\~" : " "; break;
-            case kEscEquals: rtf += '='; break;
-            case kEscOpen: rtf += '('; break;
-            case kEscClose: rtf += ')'; break;
             default: rtf += c; break;
         }
     }
@@ -117,18 +114,6 @@ void TMergeRun::WritePlainChar(char c) {
         case '}':
             out += "\\}";
             SinceLineBreak += 2;
-            break;
-        case kEscEquals:
-            out += '=';
-            ++SinceLineBreak;
-            break;
-        case kEscOpen:
-            out += '(';
-            ++SinceLineBreak;
-            break;
-        case kEscClose:
-            out += ')';
-            ++SinceLineBreak;
             break;
         default:
             out += c;

@@ -15,6 +15,7 @@
 #include "controls/dates.h"
 #include "report/merge_commands.h"
 #include "report/merge_engine.h"
+#include "report/merge_text.h"
 #include "report/rtf_stream.h"
 #include "report/rtf_tokenizer.h"
 #include "support/ini.h"
@@ -150,7 +151,7 @@ public:
 
     TMergeRun& Run;
     bool Finished = false;
-    std::string Buffer;
+    TMergeText Buffer;
     bool Consumed = false;
     std::unique_ptr<TCharHandler> Child;
     TCharHandler* Parent = nullptr;
@@ -187,7 +188,7 @@ public:
 
     TCommandKind Kind = TCommandKind::None;
     std::string Name;
-    std::string Param;
+    TMergeText Param;  // trimmed; a value's command characters marked
     bool ParamDone = false;
     bool WaitingForNext = false;   // FOR, IF, SKIP after executing
     TForDataItem* Loop = nullptr;  // the loop item of a FOR
@@ -248,7 +249,7 @@ struct TMergeRun {
     // Output.
     void WriteRaw(std::string_view text);
     void WriteOut(std::string_view text);
-    void WritePiece(std::string_view piece, bool nonBreaking);
+    void WritePiece(TMergeTextView piece, bool nonBreaking);
     void WritePlainChar(char c);
 
     // Characters.
@@ -275,11 +276,11 @@ struct TMergeRun {
     void Include(TStream& stream, std::string_view name, TForDataItem* loop);
     void OpenScope();
     void CloseScope();
-    void Link(std::string_view name, TForDataItem* loop);
-    void Insert(std::string_view name, TForDataItem* loop);
-    void IniSections(std::string_view list);
-    void Set(std::string_view param);
-    TForDataItem& For(std::string_view param);
+    void Link(TMergeTextView name, TForDataItem* loop);
+    void Insert(TMergeTextView name, TForDataItem* loop);
+    void IniSections(TMergeTextView list);
+    void Set(TMergeTextView param);
+    TForDataItem& For(TMergeTextView param);
     std::string Lookup(std::string_view name);
     double Evaluate(std::string_view text);
 

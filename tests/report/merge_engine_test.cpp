@@ -14,6 +14,7 @@
 #include "report/report_table.h"
 
 using namespace korvant::report;
+using korvant::platform::utf8ToCp1252;
 using mergetest::Merge;
 using mergetest::MergeText;
 using mergetest::Template;
@@ -97,6 +98,21 @@ TEST_F(MergeTest, ValuesAreWrittenSafely) {
     const std::string rtf = Merge(engine, "\\{v\\}|\\{m[_]\\}");
     EXPECT_NE(rtf.find("a\\{\\\\b b\\}c\\\\d\\line e"), std::string::npos) << rtf;
     EXPECT_EQ(mergetest::TextOf(rtf), "a{\\b b}c\\d\ne|x~y");
+}
+
+TEST_F(MergeTest, EveryByteOfTemplateAndValuesIsKept) {
+    // ý, þ and ÿ (0xFD-0xFF) of the template, of a value and of a value used in a command.
+    const std::string czech = utf8ToCp1252("týdne þorn ÿ");
+    fields = {{"navn", czech}, {"x", std::string("a)=(b")}};
+    EXPECT_EQ(MergeText(engine, "t\\'fddne \\'fe\\'ff|\\{navn\\}"),
+              utf8ToCp1252("týdne þÿ|") + czech);
+    EXPECT_EQ(MergeText(engine, "@IF(\\{navn\\}=" + czech + ")@BEGIN ja@END"), "ja");
+    EXPECT_EQ(MergeText(engine, "@SET(v = \\{navn\\})\\{v\\}|@SET(w = \\{x\\})\\{w\\}"),
+              czech + "|a)=(b");
+    fields["k" + utf8ToCp1252("ý")] = std::string("funnet");
+    EXPECT_EQ(MergeText(engine, "\\{k\\'fd\\}"), "funnet");
+    // A cp1251 document: я, ю, э are 0xFF, 0xFE, 0xFD.
+    EXPECT_EQ(MergeText(engine, "\\'ff\\'fe\\'fd"), "\xFF\xFE\xFD");
 }
 
 TEST_F(MergeTest, IfConditions) {

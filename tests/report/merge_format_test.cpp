@@ -1,4 +1,5 @@
 #include "report/merge_format.h"
+#include "report/merge_text.h"
 
 #include <gtest/gtest.h>
 
@@ -86,9 +87,15 @@ TEST(MergeFormat, UnknownDateFormatIsASyntaxError) {
     }
 }
 
-TEST(MergeFormat, CommandCharactersAreEscapedBothWays) {
-    const std::string v = "a(b)=c";
-    const std::string e = EscapeCommandChars(v);
-    EXPECT_EQ(e.find_first_of("()="), std::string::npos);
+TEST(MergeFormat, CommandCharactersAreMarkedBothWays) {
+    // Every byte survives, the letters that share nothing with "=", "(" and ")" included.
+    const std::string v = "a(b)=c \xFD\xFE\xFF \x3D";
+    const TMergeText e = EscapeCommandChars(v);
+    EXPECT_EQ(e.find_first_of(u"()="), TMergeText::npos);
+    EXPECT_EQ(e.size(), v.size());
     EXPECT_EQ(UnescapeCommandChars(e), v);
+    EXPECT_EQ(UnescapeCommandChars(ToMergeText("t\xFD"
+                                               "dne")),
+              "t\xFD"
+              "dne");
 }
