@@ -239,7 +239,10 @@ private:
 // Reads a document, computing every field, and writes it back.
 class TFieldDocReader : public TRtfFileParser {
 public:
-    explicit TFieldDocReader(TTvFieldComputer& c) : c_(c) { KeepStarred = true; }
+    explicit TFieldDocReader(TTvFieldComputer& c) : c_(c) {
+        KeepStarred = true;
+        KeepHeaderGroups = true;
+    }
     bool OnDestination(TRtfTokenizer& t, bool starred) override {
         if (HandleHeaderDestination(t, starred)) {
             groups_.push_back(false);

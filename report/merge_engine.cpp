@@ -26,7 +26,11 @@ namespace korvant::report {
 template <class Base, bool WithHeader>
 class TMergeReader : public Base {
 public:
-    explicit TMergeReader(TMergeRun& run) : run_(run) { this->KeepStarred = true; }
+    explicit TMergeReader(TMergeRun& run) : run_(run) {
+        this->KeepStarred = true;
+        // The merged file is a document users open and edit: its styles and lists stay.
+        if constexpr (WithHeader) this->KeepHeaderGroups = true;
+    }
     bool OnDestination(TRtfTokenizer& t, bool starred) override {
         if constexpr (WithHeader) {
             if (this->HandleHeaderDestination(t, starred)) {

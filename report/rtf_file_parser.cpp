@@ -15,7 +15,7 @@ std::string TableText(std::string_view s) {
         if (c == '\\' || c == '{' || c == '}') {
             out.push_back('\\');
             out.push_back(ch);
-        } else if (c == ';' || c < 0x20) {
+        } else if (c == ';' || c < 0x20 || c >= 0x80) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\'%02x", c);
             out += hex;
@@ -24,6 +24,36 @@ std::string TableText(std::string_view s) {
         }
     }
     return out;
+}
+
+// The header destinations written back as read when the groups are kept: everything of the
+// header but the two tables the engine rewrites. Groups such as the list pictures must not
+// reach the body, whose handling would take them apart.
+bool IsKeptHeaderGroup(const TRtfToken& k) {
+    static constexpr std::string_view kWords[] = {"stylesheet",
+                                                  "filetbl",
+                                                  "listtable",
+                                                  "listoverridetable",
+                                                  "revtbl",
+                                                  "rsidtbl",
+                                                  "info",
+                                                  "userprops",
+                                                  "generator",
+                                                  "xmlnstbl",
+                                                  "latentstyles",
+                                                  "themedata",
+                                                  "colorschememapping",
+                                                  "datastore",
+                                                  "mmathPr",
+                                                  "defchp",
+                                                  "defpap",
+                                                  "listpicture",
+                                                  "pgptbl",
+                                                  "protusertbl",
+                                                  "docvar"};
+    for (std::string_view w : kWords)
+        if (k.IsControl(w)) return true;
+    return false;
 }
 
 // A header word of letters only; anything else would break the header.
@@ -44,6 +74,7 @@ bool TRtfFileParser::HandleHeaderWord(TRtfTokenizer& t) {
         CharSet = std::string(k.Name());
     } else if (k.IsControl("ansicpg")) {
         CodePage = static_cast<std::uint32_t>(k.ParamOr(0));
+        CodePageGiven = true;
     } else if (k.IsControl("deff")) {
         DefFont = k.ParamOr(0);
     } else if (k.IsControl("deflang")) {
@@ -56,7 +87,7 @@ bool TRtfFileParser::HandleHeaderWord(TRtfTokenizer& t) {
     return true;
 }
 
-bool TRtfFileParser::HandleHeaderDestination(TRtfTokenizer& t, bool) {
+bool TRtfFileParser::HandleHeaderDestination(TRtfTokenizer& t, bool starred) {
     const TRtfToken& k = t.Token();
     if (k.Kind != TRtfTokenKind::Control) return false;
     if (k.IsControl("colortbl")) {
@@ -67,6 +98,23 @@ bool TRtfFileParser::HandleHeaderDestination(TRtfTokenizer& t, bool) {
         reader.Parse(t);
         Fonts = std::move(reader.Fonts);
         FontTableRead = true;
+    } else if (KeepHeaderGroups && IsKeptHeaderGroup(k)) {
+        const bool info = k.IsControl("info"), userProps = k.IsControl("userprops");
+        std::string group = starred ? "{\\*" : "{";
+        group += k.Text();
+        TRtfStringStream copy = ReadGroupCopy(t);
+        group += copy.Text();
+        group += '}';
+        HeaderGroups.push_back(std::move(group));
+        if (info) {
+            TRtfTokenizer again(copy);
+            Info.Parse(again);
+        } else if (userProps) {
+            TRtfTokenizer again(copy);
+            TUserPropsParser props;
+            props.Parse(again);
+            OnUserProps(props);
+        }
     } else if (k.IsControl("info")) {
         Info.Parse(t);
     } else if (k.IsControl("userprops")) {
@@ -109,11 +157,17 @@ void TRtfFileParser::ParseFile(TStream& s) {
 }
 
 std::string TRtfFileParser::HeaderText() const {
+    const std::string charSet = WordOr(CharSet, "ansi");
+    std::string out = "{\\rtf1\\" + charSet;
     char buf[160];
-    std::snprintf(buf, sizeof buf, "{\\rtf1\\%s\\ansicpg%u\\deff%u\\deflang%u\\deflangfe%u\r\n",
-                  WordOr(CharSet, "ansi").c_str(), CodePage, static_cast<unsigned>(DefFont),
-                  static_cast<unsigned>(DefLang), static_cast<unsigned>(DefLangFE));
-    return buf;
+    if (CodePageGiven || charSet == "ansi") {
+        std::snprintf(buf, sizeof buf, "\\ansicpg%u", CodePage);
+        out += buf;
+    }
+    std::snprintf(buf, sizeof buf, "\\deff%u\\deflang%u\\deflangfe%u\r\n",
+                  static_cast<unsigned>(DefFont), static_cast<unsigned>(DefLang),
+                  static_cast<unsigned>(DefLangFE));
+    return out + buf;
 }
 
 std::string TRtfFileParser::FontTableText() const {
@@ -129,6 +183,7 @@ std::string TRtfFileParser::FontTableText() const {
         else
             out += "{\\*\\panose " + TableText(font.Panose) + "}";
         out += TableText(font.Name);
+        if (!font.AltName.empty()) out += "{\\*\\falt " + TableText(font.AltName) + "}";
         out += ";}\r\n";
     }
     out += "}";
@@ -152,6 +207,7 @@ void TRtfFileParser::WriteFile(TStream& body, TStream& target) const {
     target.WriteText(HeaderText());
     target.WriteText(FontTableText());
     target.WriteText(ColorTableText());
+    for (const std::string& group : HeaderGroups) target.WriteText(group);
     body.Rewind();
     target.CopyFrom(body);
     target.WriteText("}");

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "report/rtf_parser.h"
 #include "report/rtf_readers.h"
@@ -35,8 +36,8 @@ public:
     // Reads a whole file from its start: "{" and "\rtf" (else ENoRtf), then the rest of the
     // file. ERTFBreak from a hook stops the reading quietly.
     void ParseFile(TStream& s);
-    // Writes "{\rtf1" with the header values, the font table, the colour table, all bytes of
-    // `body` and "}" to `target` at its position.
+    // Writes "{\rtf1" with the header values, the font table, the colour table, the kept header
+    // groups, all bytes of `body` and "}" to `target` at its position.
     void WriteFile(TStream& body, TStream& target) const;
 
     // For derived classes that override the hooks: they return true when the word or group was
@@ -58,6 +59,16 @@ public:
     TColorTableParser ColorTable;
     TInfoGroupParser Info;
     bool FontTableRead = false;
+    // Whether the source named its code page (\ansicpg); a file that did not gets none written
+    // unless its character set is ANSI, whose code page 1252 is then written.
+    bool CodePageGiven = false;
+
+    // Keep the header groups that are not rewritten (style sheet, list tables, revision table,
+    // information, user properties, generator, latent styles, theme data ...) as read, in
+    // HeaderGroups, for WriteFile to write them back. The information and user properties are
+    // still read into Info and OnUserProps.
+    bool KeepHeaderGroups = false;
+    std::vector<std::string> HeaderGroups;
 };
 
 }  // namespace korvant::report

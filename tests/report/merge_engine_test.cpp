@@ -68,6 +68,40 @@ TEST_F(MergeTest, TemplateWithoutFieldsKeepsItsBodyUnderANewHeader) {
     EXPECT_EQ(mergetest::TextOf(rtf), "Hei verden\n");
 }
 
+TEST_F(MergeTest, HeaderGroupsAndCharacterSetSurviveTheMerge) {
+    // As the tokenizer writes tokens back: every control word ends with a space.
+    const std::string groups[] = {
+        "{\\stylesheet {\\s0 \\f0 Normal;}{\\s1 \\b \\fs32 heading 1;}}",
+        "{\\*\\listtable {\\list \\listtemplateid1 {\\listlevel \\levelnfc0 {\\leveltext "
+        "\\'02\\'00.;}{\\levelnumbers \\'01;}}\\listid7 }}",
+        "{\\*\\listoverridetable {\\listoverride \\listid7 \\listoverridecount0 \\ls1 }}",
+        "{\\*\\revtbl {Unknown;}{Kari Nordmann;}}",
+        "{\\*\\rsidtbl \\rsid123 \\rsid456 }",
+        "{\\*\\generator Tekstbehandler 1.0;}",
+        "{\\info {\\title Tilbud}{\\author Kari}}",
+        "{\\*\\listpicture {\\pict \\pngblip 89504e47}}"};
+    std::string header;
+    for (const std::string& g : groups) header += g;
+    for (const char* charset : {"\\ansi\\ansicpg1251", "\\mac", "\\pc", "\\ansi\\ansicpg932"}) {
+        SCOPED_TRACE(charset);
+        TRtfStringStream source(std::string("{\\rtf1") + charset +
+                                "\\deff0{\\fonttbl{\\f0\\froman Times;}}" + header +
+                                "\\pard\\s1\\ls1 Punkt\\par}");
+        TMemoryStream target;
+        engine.Convert(source, target);
+        const std::string& rtf = target.Bytes();
+        EXPECT_EQ(rtf.rfind(std::string("{\\rtf1") + charset + "\\deff0", 0), 0u) << rtf;
+        size_t at = 0;
+        for (const std::string& g : groups) {  // as written, in their order, before the body
+            const size_t found = rtf.find(g, at);
+            ASSERT_NE(found, std::string::npos) << g << "\n" << rtf;
+            at = found + g.size();
+        }
+        EXPECT_LT(at, rtf.find("Punkt"));
+        EXPECT_EQ(mergetest::TextOf(rtf), "Punkt\n");
+    }
+}
+
 TEST_F(MergeTest, EmptyDocumentGivesAnEmptyTarget) {
     EXPECT_EQ(Merge(engine, "\\pard\\par\\par"), "");
     EXPECT_EQ(Merge(engine, ""), "");

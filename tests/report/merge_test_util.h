@@ -34,7 +34,8 @@ public:
     }
     bool OnDestination(korvant::report::TRtfTokenizer& t, bool starred) override {
         if (HandleHeaderDestination(t, starred)) return true;
-        if (t.IsControl("fldinst")) {  // a field's instruction is no text
+        // A field's instruction and other starred groups are no text, as for every reader.
+        if (starred || t.IsControl("fldinst")) {
             korvant::report::SkipGroup(t);
             return true;
         }

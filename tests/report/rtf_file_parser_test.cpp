@@ -308,6 +308,14 @@ TEST(RtfFileParser, WriteFileTexts) {
         "}");
     EXPECT_EQ(q.ColorTableText(),
               "{\\colortbl;\r\n\\red255\\green0\\blue0;\r\n\\red0\\green0\\blue255;\r\n}");
+    // A name in double-byte letters and its alternative name come back as they were read.
+    TRtfFileParser j;
+    TRtfStringStream jsrc(
+        "{\\rtf1{\\fonttbl{\\f3\\fnil\\fcharset128 \\'82\\'6c\\'82\\'72{\\*\\falt MS Mincho};}}}");
+    j.ParseFile(jsrc);
+    EXPECT_EQ(j.FontTableText(),
+              "{\\fonttbl\r\n{\\f3\\fnil\\fcharset128\\fprq0 \\'82l\\'82r{\\*\\falt MS "
+              "Mincho};}\r\n}");
     // What is written reads back to the same tables.
     TRtfStringStream empty;
     TRtfStringStream written;
