@@ -97,4 +97,8 @@ private:
     std::unique_ptr<HMAC_SHA1Hash> hash_;
 };
 
+// PBKDF2-HMAC-SHA1 (RFC 8018): `outSize` bytes of key material into `out`.
+void Pbkdf2HmacSha1(std::string_view password, const std::uint8_t* salt, std::size_t saltSize,
+                    unsigned iterations, std::uint8_t* out, std::size_t outSize);
+
 }  // namespace korvant::archive

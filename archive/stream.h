@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvant::archive {
@@ -84,6 +85,11 @@ public:
     void Truncate() override { data_.resize(std::min(pos_, data_.size())); }
 
     const std::vector<std::uint8_t>& Data() const { return data_; }
+    // Hands the data over and leaves the stream empty.
+    std::vector<std::uint8_t> TakeData() {
+        pos_ = 0;
+        return std::exchange(data_, {});
+    }
     std::string Text() const { return std::string(data_.begin(), data_.end()); }
 
 private:

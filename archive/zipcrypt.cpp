@@ -108,10 +108,8 @@ std::size_t WinZipSaltLength(int strength) {
 TWinZipKeys WinZipDeriveKeys(const std::string& password, const std::uint8_t* salt, int strength) {
     const std::size_t keyLen = TRijnDaelCTR::KeyLength(strength);
     std::vector<std::uint8_t> material(2 * keyLen + 2);
-    if (PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()), salt,
-                               static_cast<int>(WinZipSaltLength(strength)), 1000,
-                               static_cast<int>(material.size()), material.data()) != 1)
-        throw EZip("Key derivation failed");
+    Pbkdf2HmacSha1(password, salt, WinZipSaltLength(strength), 1000, material.data(),
+                   material.size());
     TWinZipKeys keys;
     keys.aesKey.assign(material.begin(), material.begin() + keyLen);
     keys.macKey.assign(material.begin() + keyLen, material.begin() + 2 * keyLen);

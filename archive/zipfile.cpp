@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include <openssl/crypto.h>
 
@@ -168,7 +169,8 @@ TZipFile::~TZipFile() {
 
 void TZipFile::ReadDirectory() {
     const std::int64_t size = stream_->Size();
-    if (size == 0) return;
+    // An empty file is no archive; opened for writing it is a new one.
+    if (size == 0 && mode_ == TOpenMode::ReadWrite) return;
     if (size < static_cast<std::int64_t>(kEndSize)) throw EZip(kNotZip);
 
     std::vector<std::uint8_t> tail;
@@ -245,9 +247,8 @@ int TZipFile::IndexOf(std::string_view name) const {
     return -1;
 }
 
-TZipHdr& TZipFile::AddEntry(std::string_view name, std::time_t modified,
-                            const std::string& password) {
-    if (mode_ == TOpenMode::Read) throw EZip("Archive is open for reading only");
+TZipHdr TZipFile::NewEntry(std::string_view name, std::time_t modified,
+                           const std::string& password) {
     TZipHdr h;
     h.Name = std::string(name);
     std::replace(h.Name.begin(), h.Name.end(), '\\', '/');
@@ -264,7 +265,13 @@ TZipHdr& TZipFile::AddEntry(std::string_view name, std::time_t modified,
     h.ExternalAttributes = std::uint32_t(0100644) << 16;
     h.Password = password;
     h.Encryption = password.empty() ? TZipEncryption::None : TZipEncryption::WinZipAES;
-    adding_ = std::move(h);
+    return h;
+}
+
+TZipHdr& TZipFile::AddEntry(std::string_view name, std::time_t modified,
+                            const std::string& password) {
+    if (mode_ == TOpenMode::Read) throw EZip("Archive is open for reading only");
+    adding_ = NewEntry(name, modified, password);
     return *adding_;
 }
 
@@ -283,77 +290,182 @@ void TZipFile::WriteEntry(TStream& source) {
     }
 }
 
-void TZipFile::WriteEntryData(TZipHdr& h, TStream& source) {
-    if (directoryOffset_ > 0xFFFFFFFFu) throw EZip("Archive too large");
-    h.LocalOffset = static_cast<std::uint32_t>(directoryOffset_);
+namespace {
+
+// Counts the bytes written through it.
+class TCountingFilter : public TIdentityFilter {
+public:
+    using TIdentityFilter::TIdentityFilter;
+    std::size_t Write(const void* buffer, std::size_t count) override {
+        count_ += count;
+        return below_->Write(buffer, count);
+    }
+    std::uint64_t Count() const { return count_; }
+
+private:
+    std::uint64_t count_ = 0;
+};
+
+std::string aesExtra(int strength, std::uint16_t method) {
+    std::string extra;
+    put16(extra, kAesExtraId);
+    put16(extra, 7);
+    put16(extra, 2);  // AE-2: no CRC stored, the HMAC guards the data
+    extra += "AE";
+    extra += static_cast<char>(strength);
+    put16(extra, method);
+    return extra;
+}
+
+// Flags, method and extra field of a new entry before its data is made.
+void prepareHeader(TZipHdr& h) {
     h.Flags &= static_cast<std::uint16_t>(~kFlagEncrypted);
     h.Extra.clear();
     h.Crc32 = 0;
-    std::uint8_t checkByte = 0;
-    std::unique_ptr<TMemoryStream> buffered;
+    h.CompressedSize = h.UncompressedSize = 0;
     if (h.Encryption == TZipEncryption::WinZipAES) {
+        TRijnDaelCTR::KeyLength(h.AesStrength);  // refuses an unknown strength
         h.Flags |= kFlagEncrypted;
         h.Method = kMethodAes;
-        put16(h.Extra, kAesExtraId);
-        put16(h.Extra, 7);
-        put16(h.Extra, 2);  // AE-2: no CRC stored, the HMAC guards the data
-        h.Extra += "AE";
-        h.Extra += static_cast<char>(1);
-        put16(h.Extra, kMethodDeflate);
+        h.Extra = aesExtra(h.AesStrength, kMethodDeflate);
     } else if (h.Encryption == TZipEncryption::Traditional) {
-        // The cipher header carries the CRC's high byte, so the CRC is needed before the
-        // data: the source is read into memory first (any stream, seekable or not).
         h.Flags |= kFlagEncrypted;
         h.Method = kMethodDeflate;
+    } else if (h.Encryption != TZipEncryption::None) {
+        throw EZip("N.Sup.");
+    } else {
+        h.Method = kMethodDeflate;
+    }
+}
+
+// Writes an entry's data (what follows its local header) to `out` through the chain CRC-32,
+// deflate, cipher, and completes the header's method, sizes and CRC. Data that deflate would
+// make larger is written again stored, after `restart` has put `out` back to where the data
+// began, when the source can seek back.
+void writeEntryData(TZipHdr& h, TStream& source, TStream& out,
+                    const std::function<void()>& restart) {
+    std::uint8_t checkByte = 0;
+    std::unique_ptr<TMemoryStream> buffered;
+    if (h.Encryption == TZipEncryption::Traditional) {
+        // The cipher header carries the CRC's high byte, so the CRC is needed before the
+        // data: the source is read into memory first (any stream, seekable or not).
         buffered = std::make_unique<TMemoryStream>();
         buffered->CopyFrom(source);
         buffered->Seek(0, TSeekOrigin::Beginning);
         checkByte = static_cast<std::uint8_t>(
             TCRC32hash::Of(buffered->Data().data(), buffered->Data().size()) >> 24);
-    } else if (h.Encryption != TZipEncryption::None) {
-        throw EZip("N.Sup.");
     }
-
-    stream_->Seek(static_cast<std::int64_t>(directoryOffset_), TSeekOrigin::Beginning);
-    const std::string head = localHeader(h);
-    stream_->WriteBuffer(head.data(), head.size());
-    stream_->WriteBuffer(h.RawName.data(), h.RawName.size());
-    stream_->WriteBuffer(h.Extra.data(), h.Extra.size());
-    const std::int64_t dataStart = stream_->Position();
-
-    auto archive = Borrow(*stream_);
-    std::shared_ptr<TStreamWrapper2> cipher;
-    if (h.Encryption == TZipEncryption::WinZipAES)
-        cipher = std::make_shared<TWinZipStrongEncryptFilter>(archive, h.Password, 1);
-    else if (h.Encryption == TZipEncryption::Traditional)
-        cipher = std::make_shared<TZip20EncryptFilter>(archive, h.Password, checkByte);
-    auto deflater =
-        std::make_shared<TDeflationStream>(cipher ? std::shared_ptr<TStream>(cipher) : archive);
-    TCRC32hash crc;
-    THashingFilter top(deflater, crc);
-
     TStream& input = buffered ? *buffered : source;
-    std::vector<std::uint8_t> buf(kCopyBuffer);
-    std::uint64_t total = 0;
-    for (std::size_t n; (n = input.Read(buf.data(), buf.size())) > 0;) {
-        top.Write(buf.data(), n);
-        total += n;
-        if (total > 0xFFFFFFFFu) throw EZip("File too large for a zip archive");
-    }
-    deflater->Finish();
-    if (cipher) cipher->Finish();
-    const std::int64_t dataEnd = stream_->Position();
-    if (static_cast<std::uint64_t>(dataEnd) > 0xFFFFFFFFu) throw EZip("Archive too large");
+    std::optional<std::int64_t> inputStart;
+    try {
+        inputStart = input.Position();
+    } catch (const std::exception&) {}  // a pipe, say: what deflate makes stays deflated
 
-    h.CompressedSize = static_cast<std::uint32_t>(dataEnd - dataStart);
+    std::vector<std::uint8_t> buf(kCopyBuffer);
+    TCRC32hash crc;
+    std::uint64_t total = 0;
+    // One pass over the source; returns the bytes that reached the cipher (or `out`).
+    auto pass = [&](bool deflate) {
+        auto written = std::make_shared<TCountingFilter>(Borrow(out));
+        std::shared_ptr<TStreamWrapper2> cipher;
+        if (h.Encryption == TZipEncryption::WinZipAES)
+            cipher =
+                std::make_shared<TWinZipStrongEncryptFilter>(written, h.Password, h.AesStrength);
+        else if (h.Encryption == TZipEncryption::Traditional)
+            cipher = std::make_shared<TZip20EncryptFilter>(written, h.Password, checkByte);
+        auto packed = std::make_shared<TCountingFilter>(cipher ? std::shared_ptr<TStream>(cipher)
+                                                               : std::shared_ptr<TStream>(written));
+        std::shared_ptr<TDeflationStream> deflater;
+        if (deflate) deflater = std::make_shared<TDeflationStream>(packed);
+        crc.Reset();
+        THashingFilter top(
+            deflater ? std::shared_ptr<TStream>(deflater) : std::shared_ptr<TStream>(packed), crc);
+        total = 0;
+        for (std::size_t n; (n = input.Read(buf.data(), buf.size())) > 0;) {
+            top.Write(buf.data(), n);
+            total += n;
+            if (total > 0xFFFFFFFFu) throw EZip("File too large for a zip archive");
+        }
+        if (deflater) deflater->Finish();
+        if (cipher) cipher->Finish();
+        if (written->Count() > 0xFFFFFFFFu) throw EZip("Archive too large");
+        h.CompressedSize = static_cast<std::uint32_t>(written->Count());
+        return packed->Count();
+    };
+    std::uint16_t method = kMethodDeflate;
+    if (pass(true) > total && inputStart) {
+        restart();
+        input.Seek(*inputStart, TSeekOrigin::Beginning);
+        pass(false);
+        method = kMethodStored;
+    }
     h.UncompressedSize = static_cast<std::uint32_t>(total);
     h.Crc32 = h.Encryption == TZipEncryption::WinZipAES ? 0 : crc.Value();
-    const std::string patched = localHeader(h);
-    stream_->Seek(h.LocalOffset + 4, TSeekOrigin::Beginning);
-    stream_->WriteBuffer(patched.data() + 4, 26);
-    stream_->Seek(dataEnd, TSeekOrigin::Beginning);
+    if (h.Encryption == TZipEncryption::WinZipAES)
+        h.Extra = aesExtra(h.AesStrength, method);
+    else
+        h.Method = method;
+}
 
-    directoryOffset_ = static_cast<std::uint64_t>(dataEnd);
+}  // namespace
+
+void TZipFile::WriteEntryData(TZipHdr& h, TStream& source) {
+    if (directoryOffset_ > 0xFFFFFFFFu) throw EZip("Archive too large");
+    prepareHeader(h);
+    h.LocalOffset = static_cast<std::uint32_t>(directoryOffset_);
+    stream_->Seek(static_cast<std::int64_t>(directoryOffset_), TSeekOrigin::Beginning);
+    // The local header goes first with zero sizes and CRC and is patched once they are known.
+    const std::string head = localHeader(h) + h.RawName + h.Extra;
+    stream_->WriteBuffer(head.data(), head.size());
+    const std::int64_t dataStart = stream_->Position();
+    writeEntryData(h, source, *stream_, [&] { stream_->Seek(dataStart, TSeekOrigin::Beginning); });
+    const std::uint64_t dataEnd = static_cast<std::uint64_t>(dataStart) + h.CompressedSize;
+    if (dataEnd > 0xFFFFFFFFu) throw EZip("Archive too large");
+    const std::string patched = localHeader(h) + h.RawName + h.Extra;
+    stream_->Seek(h.LocalOffset, TSeekOrigin::Beginning);
+    stream_->WriteBuffer(patched.data(), patched.size());
+    stream_->Seek(static_cast<std::int64_t>(dataEnd), TSeekOrigin::Beginning);
+    Added(std::move(h), dataEnd);
+}
+
+TPackedEntry TZipFile::PackEntry(TZipHdr header, TStream& source) {
+    TPackedEntry packed{std::move(header), {}};
+    TZipHdr& h = packed.Header;
+    prepareHeader(h);
+    TMemoryStream data;
+    writeEntryData(h, source, data, [&] {
+        data.Seek(0, TSeekOrigin::Beginning);
+        data.Truncate();
+    });
+    OPENSSL_cleanse(h.Password.data(), h.Password.size());
+    h.Password.clear();
+    packed.Data = data.TakeData();
+    return packed;
+}
+
+void TZipFile::WritePacked(TPackedEntry entry) {
+    if (mode_ == TOpenMode::Read) throw EZip("Archive is open for reading only");
+    TZipHdr& h = entry.Header;
+    const std::uint64_t end =
+        directoryOffset_ + kLocalSize + h.RawName.size() + h.Extra.size() + entry.Data.size();
+    if (end > 0xFFFFFFFFu) throw EZip("Archive too large");
+    h.LocalOffset = static_cast<std::uint32_t>(directoryOffset_);
+    try {
+        stream_->Seek(static_cast<std::int64_t>(directoryOffset_), TSeekOrigin::Beginning);
+        const std::string head = localHeader(h) + h.RawName + h.Extra;
+        stream_->WriteBuffer(head.data(), head.size());
+        stream_->WriteBuffer(entry.Data.data(), entry.Data.size());
+    } catch (...) {
+        try {
+            stream_->Seek(static_cast<std::int64_t>(directoryOffset_), TSeekOrigin::Beginning);
+        } catch (...) {}
+        throw;
+    }
+    Added(std::move(h), end);
+}
+
+void TZipFile::Added(TZipHdr h, std::uint64_t end) {
+    directoryOffset_ = end;
     changed_ = true;
     OPENSSL_cleanse(h.Password.data(), h.Password.size());  // not needed once the data is written
     h.Password.clear();

@@ -40,6 +40,8 @@ struct TZipHdr {
     std::string Comment;
     std::string Password;
     TZipEncryption Encryption = TZipEncryption::None;
+    // WinZip AES key strength of a new entry: 1 (AES-128) or 3 (AES-256).
+    int AesStrength = 1;
 
     bool IsFolder() const { return !Name.empty() && Name.back() == '/'; }
 };
@@ -47,6 +49,13 @@ struct TZipHdr {
 // The DOS date and time (local time) of a moment and back; years before 1980 become 1980.
 void ToDosTime(std::time_t t, std::uint16_t& dosTime, std::uint16_t& dosDate);
 std::time_t FromDosTime(std::uint16_t dosTime, std::uint16_t dosDate);
+
+// An entry whose data has been made away from the archive (on another thread, say), ready to
+// be written as it is: the header complete, the data what follows the local header.
+struct TPackedEntry {
+    TZipHdr Header;
+    std::vector<std::uint8_t> Data;
+};
 
 class TZipFile {
 public:
@@ -66,13 +75,23 @@ public:
     // -1 when no entry has that name.
     int IndexOf(std::string_view name) const;
 
-    // Starts a new entry: deflate, the given time, WinZip AES when a password is given.
-    // The returned header may still be changed (Encryption = Traditional) before WriteEntry.
+    // The header of a new entry: deflate, the given time, WinZip AES when a password is given.
+    // Encryption and AesStrength may still be changed before its data is written.
+    static TZipHdr NewEntry(std::string_view name, std::time_t modified,
+                            const std::string& password = {});
+    // Starts a new entry (see NewEntry); its header may be changed until WriteEntry.
     TZipHdr& AddEntry(std::string_view name, std::time_t modified,
                       const std::string& password = {});
     // Writes the data of the entry being added and puts it in the directory. On failure the
     // entry is dropped and the write position put back, so the next entry overwrites it.
+    // Data that deflate would make larger is stored instead when `source` can seek back.
     void WriteEntry(TStream& source);
+
+    // Compresses and encrypts an entry's data into memory, touching no archive, so entries
+    // can be made in parallel. The bytes are those WriteEntry would write.
+    static TPackedEntry PackEntry(TZipHdr header, TStream& source);
+    // Appends a packed entry.
+    void WritePacked(TPackedEntry entry);
 
     // Extracts an entry into `target` through its filter chain.
     void ExtractEntry(std::size_t index, TStream& target, const std::string& password = {});
@@ -83,6 +102,7 @@ public:
 private:
     void ReadDirectory();
     void WriteEntryData(TZipHdr& h, TStream& source);
+    void Added(TZipHdr h, std::uint64_t end);
 
     std::filesystem::path fileName_;
     std::shared_ptr<TStream> stream_;

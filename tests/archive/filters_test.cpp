@@ -12,6 +12,8 @@
 #include "archive/zlibstream.h"
 #include "test_util.h"
 
+#include <openssl/evp.h>
+
 using namespace korvant::archive;
 using archive_test::mixedData;
 
@@ -246,4 +248,39 @@ TEST(Ciphers, WinZipAesRoundTripWrongPasswordAndTampering) {
     TMemoryStream again2;
     TWinZipStrongEncryptFilter(Borrow(again2), "passord", 1).Write("abc", 3);
     EXPECT_NE(again.Data(), again2.Data());
+}
+
+TEST(Ciphers, Pbkdf2MatchesOpenSsl) {
+    // RFC 6070 test vector 2, then the call OpenSSL offers over keys of every length class
+    // (empty, short, one block, longer than a block), the WinZip salts and odd output sizes.
+    std::uint8_t rfc[20];
+    Pbkdf2HmacSha1("password", reinterpret_cast<const std::uint8_t*>("salt"), 4, 2, rfc, 20);
+    EXPECT_EQ(hex(rfc, 20), "ea6c014dc72d6f8ccd1ed92ace1d41f0d8de8957");
+
+    const std::string passwords[] = {"",
+                                     "pw",
+                                     "blåbærsyltetøy",
+                                     std::string(64, 'k'),
+                                     std::string(65, 'k'),
+                                     std::string(200, 'x')};
+    const std::uint8_t salt[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    struct Case {
+        std::size_t saltSize;
+        unsigned iterations;
+        std::size_t outSize;
+    };
+    const Case cases[] = {{8, 1000, 34}, {12, 1000, 50}, {16, 1000, 66}, {8, 1, 20},
+                          {16, 2, 21},   {4, 3, 1},      {0, 1000, 40}};
+    for (const std::string& pw : passwords)
+        for (const Case& c : cases) {
+            std::vector<std::uint8_t> ours(c.outSize), theirs(c.outSize);
+            Pbkdf2HmacSha1(pw, salt, c.saltSize, c.iterations, ours.data(), ours.size());
+            ASSERT_EQ(
+                PKCS5_PBKDF2_HMAC(pw.data(), static_cast<int>(pw.size()), salt,
+                                  static_cast<int>(c.saltSize), static_cast<int>(c.iterations),
+                                  EVP_sha1(), static_cast<int>(c.outSize), theirs.data()),
+                1);
+            EXPECT_EQ(ours, theirs)
+                << pw.size() << " " << c.saltSize << " " << c.iterations << " " << c.outSize;
+        }
 }

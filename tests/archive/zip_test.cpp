@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <set>
 
 #include "archive/names.h"
@@ -273,15 +274,16 @@ TEST(ZipFile, WrittenHeadersFollowTheFormat) {
     EXPECT_EQ(get16(d, c0 + 6), 20);
     EXPECT_EQ(get32(d, c0 + 38) >> 16, 0100644u);
 
-    // the AES entry: encrypted flag, method 99, AE-2 with no CRC, the extra field 0x9901
+    // the AES entry: encrypted flag, method 99, AE-2 with no CRC, the extra field 0x9901;
+    // "abc" deflated takes 5 bytes, so it is stored (method 0 in the extra field)
     const std::size_t c1 = centralRecord(d, 1);
     EXPECT_EQ(get16(d, c1 + 8), 1);
     EXPECT_EQ(get16(d, c1 + 10), 99);
     EXPECT_EQ(get32(d, c1 + 16), 0u);
-    EXPECT_EQ(get32(d, c1 + 20), 8u + 2 + 5 + 10);  // salt, verifier, "abc" deflated, code
+    EXPECT_EQ(get32(d, c1 + 20), 8u + 2 + 3 + 10);  // salt, verifier, "abc", code
     ASSERT_EQ(get16(d, c1 + 30), 11);
     const std::vector<std::uint8_t> extra(d.begin() + c1 + 46 + 10, d.begin() + c1 + 46 + 10 + 11);
-    EXPECT_EQ(extra, (std::vector<std::uint8_t>{0x01, 0x99, 7, 0, 2, 0, 'A', 'E', 1, 8, 0}));
+    EXPECT_EQ(extra, (std::vector<std::uint8_t>{0x01, 0x99, 7, 0, 2, 0, 'A', 'E', 1, 0, 0}));
 
     // only a non-ASCII name carries the UTF-8 flag
     EXPECT_EQ(get16(d, c0 + 8) & 0x800, 0);
@@ -298,6 +300,95 @@ TEST(ZipFile, WrittenHeadersFollowTheFormat) {
 
     EXPECT_EQ(extractText(d, 0), "hello hello hello");
     EXPECT_EQ(extractText(d, 1, "pw"), "abc");
+}
+
+// A source that cannot seek back, like a pipe.
+class PipeStream : public TMemoryStream {
+public:
+    using TMemoryStream::TMemoryStream;
+    std::int64_t Seek(std::int64_t, TSeekOrigin) override { throw EStreamError("Seek error"); }
+};
+
+TEST(ZipFile, DataThatDeflateGrowsIsStoredAndAes256) {
+    const std::string noise = [] {
+        std::mt19937 rng(7);
+        std::string s(30000, '\0');
+        for (auto& c : s) c = static_cast<char>(rng());
+        return s;
+    }();
+    const std::string text = mixedData(30000, 3);
+    struct Case {
+        std::string data;
+        TZipEncryption encryption;
+        int strength;
+        std::uint16_t method;  // the real method, in the AES extra field for AES
+    };
+    const Case cases[] = {
+        {noise, TZipEncryption::None, 1, 0},        {text, TZipEncryption::None, 1, 8},
+        {"", TZipEncryption::None, 1, 0},           {noise, TZipEncryption::WinZipAES, 1, 0},
+        {text, TZipEncryption::WinZipAES, 3, 8},    {noise, TZipEncryption::WinZipAES, 3, 0},
+        {noise, TZipEncryption::Traditional, 1, 0}, {text, TZipEncryption::Traditional, 1, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.data.size()) + " bytes, encryption " +
+                     std::to_string(int(c.encryption)) + ", strength " +
+                     std::to_string(c.strength));
+        const std::string pw = c.encryption == TZipEncryption::None ? "" : "pw";
+        // Written straight into the archive and packed apart: the same bytes, unless a
+        // cipher's random salt or header makes them differ.
+        auto streamed = std::make_shared<TMemoryStream>(),
+             packed = std::make_shared<TMemoryStream>();
+        {
+            TZipFile a(streamed, TZipFile::TOpenMode::Create),
+                b(packed, TZipFile::TOpenMode::Create);
+            TZipHdr& h = a.AddEntry("f", 1700000000, pw);
+            h.Encryption = c.encryption;
+            h.AesStrength = c.strength;
+            TMemoryStream src(c.data.data(), c.data.size());
+            a.WriteEntry(src);
+            TZipHdr h2 = TZipFile::NewEntry("f", 1700000000, pw);
+            h2.Encryption = c.encryption;
+            h2.AesStrength = c.strength;
+            TMemoryStream src2(c.data.data(), c.data.size());
+            b.WritePacked(TZipFile::PackEntry(std::move(h2), src2));
+        }
+        for (const auto& mem : {streamed, packed}) {
+            const auto& d = mem->Data();
+            const std::size_t c0 = centralRecord(d, 0);
+            const std::size_t overhead = c.encryption == TZipEncryption::WinZipAES
+                                             ? 4 * c.strength + 4 + 2 + 10
+                                         : c.encryption == TZipEncryption::Traditional ? 12
+                                                                                       : 0;
+            if (c.encryption == TZipEncryption::WinZipAES) {
+                EXPECT_EQ(get16(d, c0 + 10), 99);
+                EXPECT_EQ(d[c0 + 46 + 1 + 8], c.strength);  // strength byte of the extra field
+                EXPECT_EQ(get16(d, c0 + 46 + 1 + 9), c.method);
+            } else {
+                EXPECT_EQ(get16(d, c0 + 10), c.method);
+            }
+            if (c.method == 0) {
+                EXPECT_EQ(get32(d, c0 + 20), c.data.size() + overhead);
+            }
+            EXPECT_LE(get32(d, c0 + 20), c.data.size() + overhead);
+            // the local header carries the same fields as the central record
+            EXPECT_TRUE(std::equal(d.begin() + 4, d.begin() + 30, d.begin() + c0 + 6));
+            EXPECT_EQ(extractText(d, 0, pw), c.data);
+        }
+        if (c.encryption == TZipEncryption::None) {
+            EXPECT_EQ(streamed->Data(), packed->Data());
+        }
+    }
+
+    // A source that cannot go back keeps what deflate made of it.
+    auto mem = std::make_shared<TMemoryStream>();
+    {
+        TZipFile zip(mem, TZipFile::TOpenMode::Create);
+        zip.AddEntry("pipe", 1700000000);
+        PipeStream src(noise.data(), noise.size());
+        zip.WriteEntry(src);
+    }
+    EXPECT_EQ(get16(mem->Data(), centralRecord(mem->Data(), 0) + 10), 8);
+    EXPECT_EQ(extractText(mem->Data(), 0), noise);
 }
 
 TEST(ZipFile, NamesFlaggedAreUtf8OthersCodePage850) {
@@ -351,7 +442,7 @@ TEST(ZipFile, StoredEntriesAndInfoZipUnicodePath) {
 TEST(ZipFile, OpeningWhatIsNotAnArchive) {
     EXPECT_EQ(openAndExtractAll(std::vector<std::uint8_t>(1000, 'a')), "Not a zip file!");
     EXPECT_EQ(openAndExtractAll({'P', 'K'}), "Not a zip file!");
-    EXPECT_EQ(openAndExtractAll({}), "");  // an empty file is an empty archive
+    EXPECT_EQ(openAndExtractAll({}), "Not a zip file!");  // a 0-byte file is no archive either
     const auto empty = buildArchive({});
     EXPECT_EQ(empty.size(), 22u);
     EXPECT_EQ(openAndExtractAll(empty), "");
