@@ -3,6 +3,10 @@
 #include <leasing.h>
 
 #include <unistd.h>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -64,16 +68,21 @@ const char* const kMergeHelp =
     "Ved feil skrives klassen og meldingen, og ingenting skrives til UT.rtf.\n";
 
 const char* const kZipHelp =
-    "Bruk: korvant-cli zip ARKIV FIL-ELLER-MØNSTER ... [--password-stdin]\n"
+    "Bruk: korvant-cli zip ARKIV FIL-ELLER-MØNSTER ... [--password-stdin [--aes256]]\n"
     "\n"
-    "Pakker filer, mapper og mønstre (* og ?) i ARKIV. Mapper lagres med relative navn.\n"
-    "  --password-stdin   les passordet fra standard inn (WinZip AES-128)\n";
+    "Pakker filer, mapper og mønstre (* og ?) i ARKIV. En mappes filer lagres med mappens\n"
+    "navn foran (mappe/fil.txt), et mønsters filer med navn fra mønsterets mappe, en fil\n"
+    "under sitt eget navn. To ulike filer med samme navn i arkivet avvises.\n"
+    "  --password-stdin   les passordet fra standard inn (WinZip AES-128)\n"
+    "  --aes256           krypter med AES-256 i stedet for AES-128\n";
 
 const char* const kUnzipHelp =
-    "Bruk: korvant-cli unzip ARKIV MAPPE [--password-stdin]\n"
+    "Bruk: korvant-cli unzip ARKIV MAPPE [--password-stdin] [--max-mb N]\n"
     "\n"
-    "Pakker ut alle filer i ARKIV under MAPPE.\n"
-    "  --password-stdin   les passordet fra standard inn\n";
+    "Pakker ut alle filer i ARKIV under MAPPE. Utpakkingen stopper, og det som var pakket\n"
+    "ut fjernes, før den ville skrive mer enn grensen eller la under 5 % av disken stå ledig.\n"
+    "  --password-stdin   les passordet fra standard inn\n"
+    "  --max-mb N         skriv høyst N MB (standard: 20 × arkivets størrelse, minst 2048)\n";
 
 std::string toCp(const std::string& utf8) { return platform::utf8ToCp1252(utf8); }
 std::string toUtf8(const std::string& cp) { return platform::cp1252ToUtf8(cp); }
@@ -412,31 +421,47 @@ int mergeCommand(const std::vector<std::string>& a, std::ostream& out, std::ostr
 struct TArchiveArgs {
     std::vector<std::string> Names;
     bool PasswordStdin = false;
+    bool Aes256 = false;         // zip
+    std::uint64_t MaxBytes = 0;  // unzip; 0: the library's default
 };
 
-std::optional<int> parseArchiveArgs(const std::vector<std::string>& a, const char* help,
+std::optional<int> parseArchiveArgs(const std::vector<std::string>& a, bool forZip,
                                     TArchiveArgs& args, std::ostream& out, std::ostream& err) {
+    const char* const help = forZip ? kZipHelp : kUnzipHelp;
     for (size_t i = 1; i < a.size(); ++i) {
         if (isHelp(a[i])) {
             out << help;
             return kOk;
         }
-        if (a[i] == "--password-stdin")
+        if (a[i] == "--password-stdin") {
             args.PasswordStdin = true;
-        else if (a[i].rfind("--password", 0) == 0)
+        } else if (a[i] == "--aes256" && forZip) {
+            args.Aes256 = true;
+        } else if (a[i] == "--max-mb" && !forZip) {
+            const std::string value = i + 1 < a.size() ? a[++i] : "";
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long long mb = std::strtoull(value.c_str(), &end, 10);
+            if (value.empty() || !std::isdigit(static_cast<unsigned char>(value[0])) || *end ||
+                errno == ERANGE || mb == 0 || mb > (UINT64_MAX >> 20))
+                return usage(err, "--max-mb trenger et helt antall MB større enn 0");
+            args.MaxBytes = static_cast<std::uint64_t>(mb) << 20;
+        } else if (a[i].rfind("--password", 0) == 0)
             return usage(err, "passordet leses bare fra standard inn (--password-stdin)");
         else if (!a[i].empty() && a[i][0] == '-')
             return usage(err, "ukjent valg «" + a[i] + "»");
         else
             args.Names.push_back(a[i]);
     }
+    if (args.Aes256 && !args.PasswordStdin)
+        return usage(err, "--aes256 gjelder bare med passord (--password-stdin)");
     return std::nullopt;
 }
 
 int zipCommand(const std::vector<std::string>& a, std::istream& in, std::ostream& out,
                std::ostream& err) {
     TArchiveArgs args;
-    if (const auto code = parseArchiveArgs(a, kZipHelp, args, out, err)) return *code;
+    if (const auto code = parseArchiveArgs(a, true, args, out, err)) return *code;
     if (args.Names.size() < 2) return usage(err, "zip trenger ARKIV og minst én fil");
     archive::TZip zip;
     zip.FileName = args.Names[0];
@@ -445,6 +470,7 @@ int zipCommand(const std::vector<std::string>& a, std::istream& in, std::ostream
         const auto password = readPassword(in, err);
         if (!password) return kFailed;
         zip.Password = *password;
+        if (args.Aes256) zip.AesStrength = 3;
     }
     size_t count = 0;
     zip.OnProgress = [&count](const fs::path&) { ++count; };
@@ -461,7 +487,7 @@ int zipCommand(const std::vector<std::string>& a, std::istream& in, std::ostream
 int unzipCommand(const std::vector<std::string>& a, std::istream& in, std::ostream& out,
                  std::ostream& err) {
     TArchiveArgs args;
-    if (const auto code = parseArchiveArgs(a, kUnzipHelp, args, out, err)) return *code;
+    if (const auto code = parseArchiveArgs(a, false, args, out, err)) return *code;
     if (args.Names.size() != 2) return usage(err, "unzip trenger ARKIV og MAPPE");
     std::string password;
     if (args.PasswordStdin) {
@@ -470,7 +496,9 @@ int unzipCommand(const std::vector<std::string>& a, std::istream& in, std::ostre
         password = *given;
     }
     std::string error;
-    if (archive::ExtractFromZip(args.Names[0], args.Names[1], {}, password, &error) != 0) {
+    archive::TExtractLimits limits;
+    limits.MaxTotalBytes = args.MaxBytes;
+    if (archive::ExtractFromZip(args.Names[0], args.Names[1], {}, password, &error, limits) != 0) {
         err << "korvant-cli: " << (error.empty() ? "utpakkingen feilet" : error) << "\n";
         return kFailed;
     }

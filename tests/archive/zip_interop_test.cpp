@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <map>
+#include <random>
 
 #include "archive/zip.h"
 #include "test_util.h"
@@ -41,6 +42,13 @@ bool have(const char* tool) { return run(std::string("command -v ") + tool).rc =
 #define REQUIRE_TOOL(t) \
     if (!have(t)) GTEST_SKIP() << t << " is not installed (scripts/install-deps)"
 
+std::string noise(std::size_t size) {
+    std::mt19937 rng(5);
+    std::string s(size, '\0');
+    for (auto& c : s) c = static_cast<char>(rng());
+    return s;
+}
+
 const std::map<std::string, std::string>& sampleFiles() {
     static const std::map<std::string, std::string> files = {
         {"kalkyle.ls", "[Kunde]\r\nNavn=Ola Nordmann\r\n"},
@@ -48,6 +56,7 @@ const std::map<std::string, std::string>& sampleFiles() {
         {"blåbærsyltetøy.txt", mixedData(3000, 11)},
         {"mappe/stor.bin", mixedData(600000, 12)},
         {"mappe/under/Ærfugl.txt", "ÆØÅ æøå\n"},
+        {"bilde.jpg", noise(5000)},  // deflate would make it larger: stored
     };
     return files;
 }
@@ -64,13 +73,14 @@ void expectSamples(const fs::path& root) {
 }
 
 fs::path ourArchive(const TempDir& dir, const std::string& password,
-                    TZipEncryption kind = TZipEncryption::WinZipAES) {
+                    TZipEncryption kind = TZipEncryption::WinZipAES, int strength = 1) {
     writeSamples(dir / "src");
     TZip zip;
     zip.FileName = dir / "ours.zip";
     zip.Files = {dir / "src"};
     zip.Password = password;
     zip.Encryption = kind;
+    zip.AesStrength = strength;
     zip.ZipFiles();
     return zip.FileName;
 }
@@ -87,23 +97,29 @@ TEST(Interop, PlainArchivePassesUnzipAnd7z) {
     EXPECT_NE(t.output.find("No errors detected"), std::string::npos) << t.output;
     const Result x = run("unzip -q " + quote(zip) + " -d " + quote(dir / "unzipped"));
     EXPECT_EQ(x.rc, 0) << x.output;
-    expectSamples(dir / "unzipped");
+    expectSamples(dir / "unzipped" / "src");
     const Result s = run("7z t " + quote(zip));
     EXPECT_EQ(s.rc, 0) << s.output;
 }
 
-TEST(Interop, AesArchivePasses7zWithThePassword) {
+TEST(Interop, AesArchivesOfBothStrengthsPass7zWithThePassword) {
     REQUIRE_TOOL("7z");
-    TempDir dir;
-    const fs::path zip = ourArchive(dir, "Hemmelig æ!");
-    const Result t = run("7z t -p" + quote("Hemmelig æ!") + " " + quote(zip));
-    EXPECT_EQ(t.rc, 0) << t.output;
-    EXPECT_NE(t.output.find("Everything is Ok"), std::string::npos) << t.output;
-    const Result x =
-        run("7z x -y -p" + quote("Hemmelig æ!") + " -o" + quote(dir / "x") + " " + quote(zip));
-    EXPECT_EQ(x.rc, 0) << x.output;
-    expectSamples(dir / "x");
-    EXPECT_NE(run("7z t -pfeil " + quote(zip)).rc, 0);
+    for (int strength : {1, 3}) {
+        TempDir dir;
+        const fs::path zip = ourArchive(dir, "Hemmelig æ!", TZipEncryption::WinZipAES, strength);
+        const Result t = run("7z t -p" + quote("Hemmelig æ!") + " " + quote(zip));
+        EXPECT_EQ(t.rc, 0) << t.output;
+        EXPECT_NE(t.output.find("Everything is Ok"), std::string::npos) << t.output;
+        const Result l = run("7z l -slt -p" + quote("Hemmelig æ!") + " " + quote(zip));
+        const std::string aes = strength == 1 ? "AES-128" : "AES-256";
+        EXPECT_NE(l.output.find("Method = " + aes + " Deflate"), std::string::npos) << l.output;
+        EXPECT_NE(l.output.find("Method = " + aes + " Store"), std::string::npos) << l.output;
+        const Result x =
+            run("7z x -y -p" + quote("Hemmelig æ!") + " -o" + quote(dir / "x") + " " + quote(zip));
+        EXPECT_EQ(x.rc, 0) << x.output;
+        expectSamples(dir / "x" / "src");
+        EXPECT_NE(run("7z t -pfeil " + quote(zip)).rc, 0);
+    }
 }
 
 TEST(Interop, TraditionalArchivePassesUnzipWithThePassword) {
@@ -147,17 +163,21 @@ TEST(Interop, InfoZipArchivesExtractByteForByte) {
     }
 }
 
-TEST(Interop, SevenZipAes128ArchivesExtractByteForByte) {
+TEST(Interop, SevenZipAesArchivesExtractByteForByte) {
     REQUIRE_TOOL("7z");
     TempDir dir;
     writeSamples(dir / "src");
     const fs::path zip = dir / "7z.zip";
-    const Result z = run("cd " + quote(dir / "src") + " && 7z a -tzip -mem=AES128 -p'sju zipp' " +
-                         quote(zip) + " .");
-    ASSERT_EQ(z.rc, 0) << z.output;
     std::string error;
-    ASSERT_EQ(ExtractFromZip(zip, dir / "out", {}, "sju zipp", &error), 0) << error;
-    expectSamples(dir / "out");
+    for (const char* method : {"AES256", "AES128"}) {  // the second stays for the checks below
+        fs::remove(zip);
+        const Result z = run("cd " + quote(dir / "src") + " && 7z a -tzip -mem=" + method +
+                             " -p'sju zipp' " + quote(zip) + " .");
+        ASSERT_EQ(z.rc, 0) << z.output;
+        const fs::path out = dir / (std::string("out") + method);
+        ASSERT_EQ(ExtractFromZip(zip, out, {}, "sju zipp", &error), 0) << method << ": " << error;
+        expectSamples(out);
+    }
     EXPECT_EQ(ExtractFromZip(zip, dir / "wrong", {}, "galt", &error), -1);
     EXPECT_EQ(error, "Feil passord!");
     EXPECT_TRUE(!fs::exists(dir / "wrong") || fs::is_empty(dir / "wrong") ||

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -179,13 +180,15 @@ TEST(ZipFiles, FolderAndPatternsStoreRelativeNamesAndRoundTrip) {
     zip.OnProgress = [&](const fs::path& p) { progress.push_back(p); };
     zip.ZipFiles();
     EXPECT_EQ(progress.size(), files.size());
+    // A folder's files keep the folder's own name in front.
     std::set<std::string> expected;
-    for (const auto& f : files) expected.insert(f.first);
+    for (const auto& f : files) expected.insert("src/" + f.first);
     EXPECT_EQ(entryNames(zip.FileName), expected);
 
     std::string error;
     ASSERT_EQ(ExtractFromZip(zip.FileName, dir / "x", {}, {}, &error), 0) << error;
-    for (const auto& [name, data] : files) EXPECT_EQ(readFile(dir / "x" / name), data) << name;
+    for (const auto& [name, data] : files)
+        EXPECT_EQ(readFile(dir / "x" / "src" / name), data) << name;
 
     // A pattern matches in sub-folders too; a plain file goes under its bare name.
     zip.Files = {src / "*.txt", src / "sub" / "b.bin"};
@@ -230,7 +233,111 @@ TEST(ZipFiles, ErrorsKeepTheOldArchive) {
     // An archive inside the folder it packs does not pack itself.
     zip.Files = {dir.path()};
     zip.ZipFiles();
-    EXPECT_EQ(entryNames(zip.FileName), (std::set<std::string>{"f.txt"}));
+    EXPECT_EQ(entryNames(zip.FileName),
+              (std::set<std::string>{dir.path().filename().string() + "/f.txt"}));
+}
+
+TEST(ZipFiles, RefusalsKeepTheOldArchiveAndNamesStayApart) {
+    TempDir dir;
+    writeFile(dir / "d1" / "x.txt", "one");
+    writeFile(dir / "d2" / "x.txt", "two");
+    writeFile(dir / "d2" / "sub" / "y.txt", "deep");
+    fs::create_directories(dir / "empty");
+    TZip zip;
+    zip.FileName = dir / "a.zip";
+    zip.Files = {dir / "d1" / "x.txt"};
+    zip.ZipFiles();
+    const std::string before = readFile(zip.FileName);
+
+    const std::string nothing = "Ingen filer å pakke: mappene og mønstrene inneholder ingen filer";
+    const std::vector<std::pair<std::vector<fs::path>, std::string>> refused = {
+        {{dir / "empty"}, nothing},
+        {{dir / "d1" / "*.nomatch", dir / "empty"}, nothing},
+        {{dir / "a.zip"},
+         "Arkivet kan ikke pakkes inn i seg selv (" + (dir / "a.zip").string() + ")"},
+        {{dir / "d1" / "x.txt", dir / "d2" / "x.txt"},
+         "To filer skulle få samme navn i arkivet, «x.txt»: " + (dir / "d1" / "x.txt").string() +
+             " og " + (dir / "d2" / "x.txt").string()},
+        {{dir / "d1", dir / "d1" / "x.txt", dir / "*.txt"}, ""},  // d1/x.txt twice
+    };
+    for (const auto& [files, message] : refused) {
+        zip.Files = files;
+        try {
+            zip.ZipFiles();
+            EXPECT_EQ(message, "") << "packed";
+        } catch (const EZip& e) {
+            EXPECT_EQ(e.what(), message);
+            EXPECT_EQ(readFile(zip.FileName), before);
+        }
+    }
+    // The same file reached twice is packed once (the pattern finds files in sub-folders).
+    EXPECT_EQ(entryNames(zip.FileName),
+              (std::set<std::string>{"d1/x.txt", "d2/x.txt", "d2/sub/y.txt", "x.txt"}));
+
+    // Folders keep their own names, with or without a trailing slash.
+    zip.Files = {dir / "d1", dir.path() / "d2/"};
+    zip.ZipFiles();
+    EXPECT_EQ(entryNames(zip.FileName),
+              (std::set<std::string>{"d1/x.txt", "d2/x.txt", "d2/sub/y.txt"}));
+    ASSERT_EQ(ExtractFromZip(zip.FileName, dir / "out"), 0);
+    EXPECT_EQ(readFile(dir / "out" / "d1" / "x.txt"), "one");
+    EXPECT_EQ(readFile(dir / "out" / "d2" / "x.txt"), "two");
+}
+
+TEST(ZipFiles, ThreadsGiveTheBytesOfOneThreadWithinTheMemoryBudget) {
+    TempDir dir;
+    // A small budget here: more than it in all, one file too large to hold, empty and
+    // incompressible ones.
+    constexpr std::uint64_t kBudget = 256 * 1024, kLargest = 64 * 1024;
+    for (int i = 0; i < 40; ++i)
+        writeFile(dir / "src" / ("f" + std::to_string(100 + i) + ".txt"),
+                  mixedData(20000 + 1000 * i, static_cast<unsigned>(i)));
+    writeFile(dir / "src" / "big.bin", mixedData(kLargest + 1, 99));
+    writeFile(dir / "src" / "empty.txt", "");
+    std::string noise(5000, '\0');
+    std::mt19937 rng(3);
+    for (auto& c : noise) c = static_cast<char>(rng());
+    writeFile(dir / "src" / "noise.bin", noise);
+
+    auto pack = [&](unsigned threads, const fs::path& archive) {
+        TZip zip;
+        zip.FileName = archive;
+        zip.Files = {dir / "src"};
+        zip.Threads = threads;
+        zip.BufferBudget = kBudget;
+        zip.LargestBuffered = kLargest;
+        return zip;
+    };
+    std::vector<std::string> archives;
+    for (unsigned threads : {1u, 4u}) {
+        TZip zip = pack(threads, dir / ("t" + std::to_string(threads) + ".zip"));
+        std::vector<fs::path> progress;
+        zip.OnProgress = [&](const fs::path& p) { progress.push_back(p); };
+        zip.ZipFiles();
+        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << threads;
+        EXPECT_EQ(progress.size(), 43u);
+        if (threads > 1) {
+            EXPECT_GT(zip.PeakBufferedBytes(), 0u);
+            EXPECT_LE(zip.PeakBufferedBytes(), kBudget);
+        }
+        archives.push_back(readFile(zip.FileName));
+    }
+    EXPECT_EQ(archives[0], archives[1]);
+    ASSERT_EQ(ExtractFromZip(dir / "t4.zip", dir / "out"), 0);
+    EXPECT_EQ(filesUnder(dir / "out" / "src"), filesUnder(dir / "src"));
+    EXPECT_EQ(readFile(dir / "out" / "src" / "big.bin"), readFile(dir / "src" / "big.bin"));
+
+    // A file that cannot be read fails the archive at its turn, with its own message.
+    fs::permissions(dir / "src" / "f110.txt", fs::perms::none);
+    if (::access((dir / "src" / "f110.txt").c_str(), R_OK) != 0) {  // not when run as root
+        try {
+            pack(4, dir / "t4.zip").ZipFiles();
+            ADD_FAILURE();
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find("f110.txt"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(readFile(dir / "t4.zip"), archives[1]);
+    }
 }
 
 TEST(ZipFiles, WrongPasswordsOfBothKindsLeaveNoFile) {
@@ -621,5 +728,102 @@ TEST(ExtractFromZip, FailedEntryLeavesNoPartialFile) {
     writeFile(dir / "h.zip", std::string(d.begin(), d.end()));
     EXPECT_EQ(ExtractFromZip(dir / "h.zip", dir / "out3", {}, "pw", &error), -1);
     EXPECT_EQ(error, "Autentisering feila!!");
-    EXPECT_TRUE(fs::is_empty(dir / "out3"));
+    EXPECT_FALSE(fs::exists(dir / "out3"));  // made for nothing, so removed
+}
+
+TEST(ExtractFromZip, FailuresRemoveTheFoldersTheyMadeForNothing) {
+    TempDir dir;
+    auto d = buildArchive({{"a/b/c.txt", "kept", ""}, {"x/y/z.txt", mixedData(1000, 2), ""}});
+    set32(d, centralRecord(d, 1) + 16, 1);  // wrong CRC
+    writeFile(dir / "c.zip", std::string(d.begin(), d.end()));
+    std::string error;
+    EXPECT_EQ(ExtractFromZip(dir / "c.zip", dir / "new" / "deep", {}, {}, &error), -1);
+    EXPECT_EQ(error, "Feil CRC!");
+    EXPECT_EQ(filesUnder(dir / "new"), (std::set<std::string>{"deep/a/b/c.txt"}));
+    EXPECT_FALSE(fs::exists(dir / "new" / "deep" / "x"));
+
+    // What is no archive makes no folder; a 0-byte file is no archive.
+    writeFile(dir / "empty.zip", "");
+    for (const fs::path& bad : {dir / "missing.zip", dir / "empty.zip"}) {
+        EXPECT_EQ(ExtractFromZip(bad, dir / "none" / "t", {}, {}, &error), -1);
+        EXPECT_FALSE(fs::exists(dir / "none"));
+    }
+    EXPECT_EQ(error, "Not a zip file!");
+}
+
+// Zeros, without holding them.
+class ZeroStream : public TStream {
+public:
+    explicit ZeroStream(std::uint64_t size) : left_(size) {}
+    std::size_t Read(void* buffer, std::size_t count) override {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, left_));
+        std::memset(buffer, 0, n);
+        left_ -= n;
+        return n;
+    }
+    std::size_t Write(const void*, std::size_t) override { throw EStreamError("read only"); }
+    std::int64_t Seek(std::int64_t, TSeekOrigin) override { throw EStreamError("no seek"); }
+
+private:
+    std::uint64_t left_;
+};
+
+TEST(ExtractFromZip, BombsStopAtTheLimitAndLeaveNothing) {
+    EXPECT_EQ(DefaultExtractLimit(0), std::uint64_t(2) << 30);
+    EXPECT_EQ(DefaultExtractLimit(100u << 20), std::uint64_t(2) << 30);
+    EXPECT_EQ(DefaultExtractLimit(200u << 20), std::uint64_t(4000) << 20);
+
+    TempDir dir;
+    // An honest bomb: five entries of 8 MiB zeros, about 1000 times the archive's size.
+    constexpr std::uint64_t kEntry = 8u << 20;
+    auto mem = std::make_shared<TMemoryStream>();
+    {
+        TZipFile zip(mem, TZipFile::TOpenMode::Create);
+        for (int i = 0; i < 5; ++i) {
+            zip.AddEntry("e" + std::to_string(i) + ".bin", 1700000000);
+            ZeroStream zeros(kEntry);
+            zip.WriteEntry(zeros);
+        }
+    }
+    auto bomb = mem->Data();
+    ASSERT_GE(5 * kEntry / bomb.size(), 1000u);
+    writeFile(dir / "bomb.zip", std::string(bomb.begin(), bomb.end()));
+    writeFile(dir / "out" / "e1.bin", "an older file");
+
+    auto leftOver = [&] {
+        EXPECT_EQ(filesUnder(dir / "out"), (std::set<std::string>{"e1.bin"}));
+        EXPECT_EQ(readFile(dir / "out" / "e1.bin"), "an older file");
+    };
+    const std::string undone = "; det som var pakket ut, er fjernet";
+    std::string error;
+    TExtractLimits limits;
+    limits.MaxTotalBytes = 20u << 20;  // room for two entries
+    EXPECT_EQ(ExtractFromZip(dir / "bomb.zip", dir / "out", {}, {}, &error, limits), -1);
+    EXPECT_EQ(
+        error,
+        "Utpakkingen er stoppet: arkivet ville gi mer enn 20 MB, grensen for utpakking" + undone);
+    leftOver();
+
+    // Free space: the third entry would leave less than 5 % of the disk.
+    int calls = 0;
+    limits.MaxTotalBytes = 0;
+    limits.DiskSpace = [&](const fs::path&) {
+        return TDiskSpace{(70u << 20) - (calls++) * kEntry, 1000u << 20};
+    };
+    EXPECT_EQ(ExtractFromZip(dir / "bomb.zip", dir / "out", {}, {}, &error, limits), -1);
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(error, "Utpakkingen er stoppet: det ville bli mindre enn 5 % ledig plass der «" +
+                         (dir / "out").string() + "» ligger" + undone);
+    leftOver();
+
+    // The default limit: an entry that declares more than 2 GiB stops it before it is written.
+    set32(bomb, centralRecord(bomb, 2) + 24, 0xC0000000u);
+    writeFile(dir / "bomb.zip", std::string(bomb.begin(), bomb.end()));
+    EXPECT_EQ(ExtractFromZip(dir / "bomb.zip", dir / "out", {}, {}, &error), -1);
+    EXPECT_EQ(
+        error,
+        "Utpakkingen er stoppet: arkivet ville gi mer enn 2048 MB, grensen for utpakking" + undone);
+    leftOver();
+    EXPECT_EQ(ExtractFromZip(dir / "bomb.zip", dir / "fresh", {"e0.bin", "e1.bin"}), 0);
+    EXPECT_EQ(fs::file_size(dir / "fresh" / "e1.bin"), kEntry);
 }

@@ -194,15 +194,57 @@ TEST_F(CliTest, ZipAndUnzipRoundTripWithAndWithoutPassword) {
         ASSERT_EQ(r.exit, 0) << r.err;
         r = run(unzipArgs, "Passord1\n");
         ASSERT_EQ(r.exit, 0) << r.err;
-        // A folder's files are stored under names relative to the folder.
-        EXPECT_EQ(slurp(fs::path(target) / "a.txt"), "første fil\n");
-        EXPECT_EQ(slurp(fs::path(target) / "under" / "b.bin"), std::string("\x00\x01\x02", 3));
+        // A folder's files are stored under the folder's own name.
+        EXPECT_EQ(slurp(fs::path(target) / "kilde" / "a.txt"), "første fil\n");
+        EXPECT_EQ(slurp(fs::path(target) / "kilde" / "under" / "b.bin"),
+                  std::string("\x00\x01\x02", 3));
         if (withPassword) {
             r = run({"unzip", archive, path("ut3"), "--password-stdin"}, "feil\n");
             EXPECT_EQ(r.exit, 1);
-            EXPECT_FALSE(fs::exists(dir / "ut3" / "a.txt"));
+            EXPECT_FALSE(fs::exists(dir / "ut3"));
         }
     }
+}
+
+TEST_F(CliTest, ZipRefusesWhatWouldLoseFilesAndUnzipKeepsToItsLimit) {
+    write("d1/x.txt", "en");
+    write("d2/x.txt", "to");
+    fs::create_directories(dir / "tom");
+    TRun r = run({"zip", path("a.zip"), path("d1"), path("d2")});
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out, "Pakket 2 filer i " + path("a.zip") + "\n");
+    const std::string packed = slurp(dir / "a.zip");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"zip", path("a.zip"), path("tom")},
+          {"zip", path("a.zip"), path("a.zip")},
+          {"zip", path("a.zip"), path("d1/x.txt"), path("d2/x.txt")}}) {
+        r = run(args);
+        EXPECT_EQ(r.exit, 1) << args.back();
+        EXPECT_EQ(r.err.rfind("korvant-cli: ", 0), 0u) << r.err;
+        EXPECT_EQ(slurp(dir / "a.zip"), packed);
+    }
+    r = run({"unzip", path("a.zip"), path("ut")});
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(slurp(dir / "ut" / "d1" / "x.txt"), "en");
+    EXPECT_EQ(slurp(dir / "ut" / "d2" / "x.txt"), "to");
+
+    // A limit below what the archive holds stops it and leaves nothing behind.
+    write("stor.txt", std::string(3 << 20, 'a'));
+    ASSERT_EQ(run({"zip", path("stor.zip"), path("stor.txt")}).exit, 0);
+    r = run({"unzip", path("stor.zip"), path("ut2"), "--max-mb", "2"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("mer enn 2 MB"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "ut2"));
+    ASSERT_EQ(run({"unzip", path("stor.zip"), path("ut2"), "--max-mb", "3"}).exit, 0);
+
+    // AES-256 on request, read back with the same password.
+    r = run({"zip", path("s.zip"), path("d1"), "--password-stdin", "--aes256"}, "pw\n");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    const std::string s = slurp(dir / "s.zip");
+    EXPECT_NE(s.find(std::string("AE\x03", 3)),
+              std::string::npos);  // strength 3 in the extra field
+    ASSERT_EQ(run({"unzip", path("s.zip"), path("ut3"), "--password-stdin"}, "pw\n").exit, 0);
+    EXPECT_EQ(slurp(dir / "ut3" / "d1" / "x.txt"), "en");
 }
 
 TEST_F(CliTest, AskedForAPasswordButGivenNoneIsAnError) {
@@ -248,6 +290,11 @@ TEST_F(CliTest, HelpAndUsageErrors) {
                  {{"merge", "-o", "ut.rtf"}},
                  {{"zip", "a.zip"}},
                  {{"zip", "a.zip", "fil", "--password=hemmelig"}},
+                 {{"zip", "a.zip", "fil", "--aes256"}},
+                 {{"unzip", "a.zip", "ut", "--max-mb"}},
+                 {{"unzip", "a.zip", "ut", "--max-mb", "0"}},
+                 {{"unzip", "a.zip", "ut", "--max-mb", "-1"}},
+                 {{"unzip", "a.zip", "ut", "--aes256"}},
                  {{"unzip", "a.zip"}}};
     for (const Case& c : cases) {
         r = run(c.args);
