@@ -80,7 +80,12 @@ private:
     int fd_ = -1;
 };
 
-void Pause() { std::this_thread::sleep_for(gRetry.Delay); }
+void Pause() {
+    if (gRetry.Wait)
+        gRetry.Wait(gRetry.Delay);
+    else
+        std::this_thread::sleep_for(gRetry.Delay);
+}
 
 // Opens `path` for reading and takes the lock; another process's conflicting lock is waited
 // out by the retry policy. A file replaced while we waited is opened again. Only a regular file

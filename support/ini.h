@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -69,6 +70,8 @@ void ScrambleForm2(std::string& bytes);
 struct TIniRetryPolicy {
     int Retries = 50;
     std::chrono::milliseconds Delay{100};
+    // Waits one delay; empty: sleeps. Tests put a clock of their own here.
+    std::function<void(std::chrono::milliseconds)> Wait;
 };
 TIniRetryPolicy IniRetryPolicy();
 void SetIniRetryPolicy(const TIniRetryPolicy& policy);

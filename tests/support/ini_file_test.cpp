@@ -27,7 +27,7 @@ namespace {
 class TQuickRetries {
 public:
     explicit TQuickRetries(int retries, int ms = 5) : saved_(IniRetryPolicy()) {
-        SetIniRetryPolicy({retries, std::chrono::milliseconds(ms)});
+        SetIniRetryPolicy({retries, std::chrono::milliseconds(ms), {}});
     }
     ~TQuickRetries() { SetIniRetryPolicy(saved_); }
 
