@@ -7,12 +7,6 @@
 
 namespace korvant::persist {
 
-namespace {
-// Far above any calculation or settings file; only a limit against reading a runaway file
-// whole into memory.
-constexpr std::uint64_t kCopyLimit = std::uint64_t(1) << 30;
-}  // namespace
-
 std::filesystem::path FolderOf(const std::filesystem::path& fileName) {
     std::filesystem::path dir = fileName.parent_path();
     if (dir.empty()) dir = ".";
@@ -29,7 +23,8 @@ bool IsAppendable(const std::filesystem::path& fileName) {
 }
 
 void CopyFileSafely(const std::filesystem::path& source, const std::filesystem::path& target) {
-    platform::SafeWriteFile(target, platform::ReadRegularFile(source, kCopyLimit));
+    platform::SafeWriteFile(target,
+                            platform::ReadRegularFile(source, platform::ReadLimits().DataFiles));
 }
 
 std::string PathText(const std::filesystem::path& path) { return path.string(); }

@@ -387,20 +387,26 @@ TEST_F(IniDb, BadFilesReadWhatCanBeReadAndKeepTheRest) {
     }
 }
 
-TEST_F(IniDb, LargeFileOpensAndSaves) {
+TEST_F(IniDb, FileOfFiftyMegabytesIsRefusedAndTheOpenDataStays) {
+    const fs::path a = File("a.ls");
+    WriteFile(a, "[Kunde]\r\nNavn=Kari\r\n");
     const fs::path f = File("stor.ls");
-    std::string big = "[Kunde]\r\nNavn=Kari\r\n[Stort]\r\n";
+    std::string big = "[Kunde]\r\nNavn=Stor\r\n[Stort]\r\n";
     const std::string line = "Linje=" + std::string(120, 'x') + "\r\n";
     while (big.size() < (50u << 20)) big += line;
     WriteFile(f, big);
     TFakeEdit e("edKundeNavn");
     TIniFileDb db;
     db.Section("Kunde")->BindEdit("Navn", &e);
-    db.Open(f);
-    EXPECT_EQ(e.Text, "Kari");
+    db.Open(a);
     e.Set("Ola");
+    EXPECT_THAT([&] { db.Open(f); },
+                ThrowsMessage<korvant::support::EIniCreateError>(testing::HasSubstr("16 MB")));
+    EXPECT_EQ(e.Text, "Ola");
+    EXPECT_EQ(db.FileName, a);
+    EXPECT_TRUE(db.Modified);
     db.Save();
-    EXPECT_GT(fs::file_size(f), 50u << 20);
+    EXPECT_EQ(ReadFile(a), "[Kunde]\r\nNavn=Ola\r\n\r\n");
 }
 
 namespace {
