@@ -16,11 +16,11 @@
 #include <sstream>
 
 #include "archive/zip.h"
-#include "controls/text_helpers.h"
 #include "platform/cp1252.h"
 #include "platform/utf8.h"
 #include "report/merge_engine.h"
 #include "report/rtf_stream.h"
+#include "text/cp1252_case.h"
 
 namespace korvant::cli {
 namespace {
@@ -385,7 +385,7 @@ int mergeCommand(const std::vector<std::string>& a, std::ostream& out, std::ostr
     // Names compared ignoring case, as the program's own report names are; the last one given wins.
     engine.OnMergeRtfStream = [&inserts](std::string_view name, report::TStream& s) {
         for (auto it = inserts.rbegin(); it != inserts.rend(); ++it)
-            if (const auto& [n, file] = *it; controls::SameTextCp1252(n, name)) {
+            if (const auto& [n, file] = *it; text::SameTextCp1252(n, name)) {
                 if (const auto bytes = readWholeFile(file)) s.WriteText(*bytes);
                 return;
             }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "controls/text_helpers.h"
+#include "text/strings.h"
 
 namespace korvant::controls {
 
@@ -10,7 +10,7 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string digitsOf(std::string_view text) { return KeepChars(text, DigitSet()); }
+std::string digitsOf(std::string_view text) { return text::KeepChars(text, text::DigitSet()); }
 
 // Modulus-11 control digit over fixed weights (left to right); -1 for remainder 1.
 int mod11Weighted(std::string_view digits, const int* weights, size_t count) {

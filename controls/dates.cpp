@@ -5,7 +5,8 @@
 #include <mutex>
 #include <vector>
 
-#include "controls/text_helpers.h"
+#include "text/cp1252_case.h"
+#include "text/strings.h"
 
 namespace korvant::controls {
 
@@ -209,7 +210,7 @@ TPackedDate ParseDateText(std::string_view textIn, std::string_view maskIn, int 
     if (text.empty()) return 0;
     const int curYear = YearOf(today), curMonth = MonthOf(today), curDay = DayOf(today);
 
-    std::string mask = UpperCaseCp1252(maskIn);
+    std::string mask = text::UpperCaseCp1252(maskIn);
     const bool maskDot = mask.find('.') != std::string::npos;
     // A missing day reads as 01, a missing year as the current year; the mask and the text
     // get the part at the same place.
@@ -242,7 +243,7 @@ TPackedDate ParseDateText(std::string_view textIn, std::string_view maskIn, int 
 
     const bool guessable = guess && mask == "DD.MM.YYYY";
     if (text.find('.') == std::string::npos) {
-        std::string digits = KeepChars(text, DigitSet());
+        std::string digits = text::KeepChars(text, text::DigitSet());
         const size_t n = digits.size();
         if (n == 6 || n == 8) {
             std::string fields[3];
@@ -262,7 +263,7 @@ TPackedDate ParseDateText(std::string_view textIn, std::string_view maskIn, int 
         }
     } else if (guess) {
         std::vector<std::string> fields = splitDots(text);
-        for (std::string& f : fields) f = KeepChars(f, DigitSet());
+        for (std::string& f : fields) f = text::KeepChars(f, text::DigitSet());
         text = joinDots(fields);
     }
 

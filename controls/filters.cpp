@@ -1,4 +1,7 @@
 #include "controls/filters.h"
+#include "text/cp1252_case.h"
+#include "text/numbers.h"
+#include "text/strings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +17,7 @@ bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 // A number text, allowing blanks around it; false for anything else.
 bool readNumber(std::string_view text, double& value) {
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    auto v = TryCommaStrToFloat(text);
+    auto v = text::TryCommaStrToFloat(text);
     if (!v) return false;
     value = *v;
     return true;
@@ -44,10 +47,12 @@ void TCustomFilter::SetFmtStr(std::string_view) {
 std::string TCustomFilter::FormatText(std::string_view raw) const { return std::string(raw); }
 std::string TCustomFilter::UnformatText(std::string_view shown) const { return std::string(shown); }
 
-int TCustomFilter::AsInteger() const { return StrToIntDef(GetStr(), 0); }
+int TCustomFilter::AsInteger() const { return text::StrToIntDef(GetStr(), 0); }
 void TCustomFilter::SetAsInteger(int value) { SetStr(std::to_string(value)); }
-double TCustomFilter::AsFloat() const { return CommaStrToFloat(GetStr()); }
-void TCustomFilter::SetAsFloat(double value) { SetStr(FloatToCommaStr(value, ValueDecimals())); }
+double TCustomFilter::AsFloat() const { return text::CommaStrToFloat(GetStr()); }
+void TCustomFilter::SetAsFloat(double value) {
+    SetStr(text::FloatToCommaStr(value, ValueDecimals()));
+}
 
 std::string TCustomFilter::Reformat(std::string_view shown) const {
     return FormatText(UnformatText(shown));
@@ -69,7 +74,7 @@ void TFilter::SetMask(std::string_view mask) {
     hasSet_ = false;
     setAny_ = false;
     set_.reset();
-    keep_ = DigitSet();
+    keep_ = text::DigitSet();
     templateLength_ = 0;
 
     const char first = mask.empty() ? '\0' : mask[0];
@@ -85,9 +90,9 @@ void TFilter::SetMask(std::string_view mask) {
             hideZero_ = mask.find("H0") != std::string_view::npos;
             if (mask.find(';') != std::string_view::npos) {
                 kind_ = FilterKind::fkScaled;
-                std::string f2 = FieldOf(mask, 2, ';');
-                std::string f3 = FieldOf(mask, 3, ';');
-                double factor = CommaStrToFloat(f2);
+                std::string f2 = text::FieldOf(mask, 2, ';');
+                std::string f3 = text::FieldOf(mask, 3, ';');
+                double factor = text::CommaStrToFloat(f2);
                 factor_ = (factor == 0.0 || !std::isfinite(factor)) ? 1.0 : factor;
                 postfix_ = f3;
                 if (f3.empty() && !f2.empty() && !isDigit(static_cast<unsigned char>(f2[0])))
@@ -106,10 +111,10 @@ void TFilter::SetMask(std::string_view mask) {
         std::string_view set =
             mask.substr(1, close == std::string_view::npos ? mask.npos : close - 1);
         if (close != std::string_view::npos) template_ = mask.substr(close + 1);
-        set_ = MakeCharSet(set);
+        set_ = text::MakeCharSet(set);
         setAny_ = set.find('*') != std::string_view::npos;
         if (!set.empty() && set[0] == '*') {
-            keep_ = DigitSet();
+            keep_ = text::DigitSet();
             for (int c = 'A'; c < 256; ++c) keep_.set(static_cast<size_t>(c));
         } else {
             keep_ = set_;
@@ -157,8 +162,8 @@ bool TFilter::IsDateTimeTemplate() const {
 
 unsigned char TFilter::SetMemberForm(unsigned char c) const {
     if (set_.test(c)) return c;
-    if (set_.test(UpperCp1252(c))) return UpperCp1252(c);
-    if (set_.test(LowerCp1252(c))) return LowerCp1252(c);
+    if (set_.test(text::UpperCp1252(c))) return text::UpperCp1252(c);
+    if (set_.test(text::LowerCp1252(c))) return text::LowerCp1252(c);
     return c;
 }
 
@@ -182,8 +187,8 @@ bool TFilter::Admits(unsigned char c) const {
             if (decimals_ > 0 && (c == '.' || c == ',')) return true;
             return signMode_ != 0 && c == '-';
         case '{':
-            return setAny_ || set_.test(c) || set_.test(UpperCp1252(c)) ||
-                   set_.test(LowerCp1252(c));
+            return setAny_ || set_.test(c) || set_.test(text::UpperCp1252(c)) ||
+                   set_.test(text::LowerCp1252(c));
         default: return c >= 32;
     }
 }
@@ -259,15 +264,15 @@ std::string TFilter::FormatText(std::string_view raw) const {
     switch (kind_) {
         case FilterKind::fkDecimal:
             if (!readNumber(raw, value)) return std::string(raw);
-            return FloatToCommaStr(value, decimals_);
+            return text::FloatToCommaStr(value, decimals_);
         case FilterKind::fkInteger:
-            if (hideZero_ && CommaStrToFloat(raw) == 0.0) return {};
+            if (hideZero_ && text::CommaStrToFloat(raw) == 0.0) return {};
             return std::string(raw);
         case FilterKind::fkThousands: {
-            if (hideZero_ && CommaStrToFloat(raw) == 0.0) return {};
-            if (decimals_ == 0) return GroupThousands(raw);
+            if (hideZero_ && text::CommaStrToFloat(raw) == 0.0) return {};
+            if (decimals_ == 0) return text::GroupThousands(raw);
             if (!readNumber(raw, value)) return std::string(raw);
-            std::string s = FloatToThousandsStr(value, decimals_);
+            std::string s = text::FloatToThousandsStr(value, decimals_);
             // A value that only rounds to zero is hidden too, or it would show 0,00 once.
             if (hideZero_ && s.find_first_of("123456789") == std::string::npos) return {};
             return s;
@@ -287,8 +292,8 @@ std::string TFilter::FormatText(std::string_view raw) const {
         case FilterKind::fkScaled: {
             if (!readNumber(raw, value)) return std::string(raw);
             if (factor_ != 1.0) value *= factor_;
-            std::string s = thousands_ ? FloatToThousandsStr(value, decimals_)
-                                       : FloatToCommaStr(value, decimals_);
+            std::string s = thousands_ ? text::FloatToThousandsStr(value, decimals_)
+                                       : text::FloatToCommaStr(value, decimals_);
             if (!s.empty() && !postfix_.empty()) s += ' ' + postfix_;
             return s;
         }
@@ -300,7 +305,7 @@ std::string TFilter::FormatText(std::string_view raw) const {
 std::string TFilter::UnformatText(std::string_view shown) const {
     switch (kind_) {
         case FilterKind::fkThousands: return withoutDots(shown);
-        case FilterKind::fkTemplate: return KeepChars(shown, keep_);
+        case FilterKind::fkTemplate: return text::KeepChars(shown, keep_);
         case FilterKind::fkScaled: {
             size_t b = shown.find_first_not_of(' ');
             if (b == std::string_view::npos) return {};
@@ -308,7 +313,7 @@ std::string TFilter::UnformatText(std::string_view shown) const {
             std::string word =
                 withoutDots(shown.substr(b, e == std::string_view::npos ? shown.npos : e - b));
             if (factor_ == 1.0 || word.empty()) return word;
-            return FloatToCommaStr(CommaStrToFloat(word) / factor_, ValueDecimals());
+            return text::FloatToCommaStr(text::CommaStrToFloat(word) / factor_, ValueDecimals());
         }
         default: return std::string(shown);
     }
@@ -467,9 +472,9 @@ bool TEditFilter::InsertNumber(const std::string& candidate, int caret, std::str
     size_t comma = t.find(',');
     if (comma != std::string::npos && static_cast<int>(t.size() - comma - 1) > GetDecimals())
         return false;
-    if (SignMode() == 2 && !t.empty() && t[0] != '-' && CommaStrToFloat(t) != 0.0)
+    if (SignMode() == 2 && !t.empty() && t[0] != '-' && text::CommaStrToFloat(t) != 0.0)
         t.insert(t.begin(), '-');
-    if (Thousands()) t = GroupThousands(t);
+    if (Thousands()) t = text::GroupThousands(t);
     outCaret = clampInt(caret + static_cast<int>(t.size()) - static_cast<int>(candidate.size()), 0,
                         static_cast<int>(t.size()));
     out = t;
@@ -582,7 +587,7 @@ void TEditFilter::Delete(bool backspace, bool shift) {
     std::string out;
     if (Kind() == FilterKind::fkThousands || Kind() == FilterKind::fkScaled) {
         const int before = static_cast<int>(num.size());
-        if (Thousands()) num = GroupThousands(withoutDots(num));
+        if (Thousands()) num = text::GroupThousands(withoutDots(num));
         caret = clampInt(caret + static_cast<int>(num.size()) - before, 0,
                          static_cast<int>(num.size()));
         out = num;
@@ -710,7 +715,7 @@ void TEditFilter::CalculatorKey(EditKey key) {
     if (!CalculatorHook) return;
     double value = AsFloat() * Factor();
     // The raw value keeps the decimals of the scaled value, or 5,25 % would come back as 5,00 %.
-    if (CalculatorHook(value, op)) SetStr(FloatToCommaStr(value / Factor(), ValueDecimals()));
+    if (CalculatorHook(value, op)) SetStr(text::FloatToCommaStr(value / Factor(), ValueDecimals()));
 }
 
 bool TEditFilter::KeyDown(EditKey key, KeyModifiers mods) {
@@ -903,7 +908,8 @@ void TChoiceList::Clear() {
 std::string TChoiceFilter::FormatText(std::string_view code) const {
     for (const std::string& item : list_.Items()) {
         std::string text = TChoiceList::TextOf(item);
-        if (SameTextCp1252(text, code) || SameTextCp1252(TChoiceList::CodeOf(item), code))
+        if (text::SameTextCp1252(text, code) ||
+            text::SameTextCp1252(TChoiceList::CodeOf(item), code))
             return text;
     }
     return {};
@@ -911,7 +917,7 @@ std::string TChoiceFilter::FormatText(std::string_view code) const {
 
 std::string TChoiceFilter::UnformatText(std::string_view text) const {
     for (const std::string& item : list_.Items())
-        if (SameTextCp1252(TChoiceList::TextOf(item), text)) return TChoiceList::CodeOf(item);
+        if (text::SameTextCp1252(TChoiceList::TextOf(item), text)) return TChoiceList::CodeOf(item);
     return {};
 }
 

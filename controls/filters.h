@@ -20,7 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "controls/text_helpers.h"
+#include "text/numbers.h"
+#include "text/strings.h"
 
 namespace korvant::controls {
 
@@ -131,8 +132,8 @@ private:
     std::string template_;
     bool hasSet_ = false;
     bool setAny_ = false;  // "*" in the set: every character may be typed
-    TCharSet set_;         // the set as written
-    TCharSet keep_;        // characters UnformatText keeps for a template
+    text::TCharSet set_;   // the set as written
+    text::TCharSet keep_;  // characters UnformatText keeps for a template
     int templateLength_ = 0;
 };
 
@@ -357,5 +358,13 @@ private:
     TChoiceList list_;
     std::string code_;
 };
+
+// Formats a raw value for display outside a control. A format text that contains "\" is a
+// packed choice list ("Ugift\Gift\Samboer", "Ja[J]\Nei[N]"): the value is taken as a code and
+// shown as its item text, or returned unchanged when no item matches. Any other format text
+// is a filter mask: FormatByMask("1234567", "T0") == "1.234.567",
+// FormatByMask("3,4567", "N3") == "3,457", FormatByMask("0,05", "N2;100;%") == "5,00 %".
+// Uses one filter per thread, so it is safe from any thread and cheap for a repeated mask.
+std::string FormatByMask(std::string_view value, std::string_view format);
 
 }  // namespace korvant::controls

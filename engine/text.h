@@ -5,13 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "text/cp1252_case.h"
+
 namespace korvant::engine {
 
-// Windows-1252 upper case of one byte (ASCII and the accented Latin letters).
-unsigned char UpperCp1252(unsigned char c);
+// Windows-1252 letter case, shared with the program (compiled into the engine).
+using text::UpperCp1252;
 
 // Whole-text comparison without regard to case.
-bool SameText(std::string_view a, std::string_view b);
+inline bool SameText(std::string_view a, std::string_view b) { return text::SameTextCp1252(a, b); }
 
 // A caller-owned result buffer: room for `capacity` characters plus the terminating NUL.
 // A null buffer receives nothing.

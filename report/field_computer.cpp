@@ -7,18 +7,19 @@
 #include <fstream>
 #include <sstream>
 
-#include "controls/text_helpers.h"
 #include "platform/cp1252.h"
 #include "report/expression.h"
 #include "report/field_format.h"
 #include "report/include_parser.h"
 #include "report/rc4.h"
 #include "support/log.h"
+#include "text/cp1252_case.h"
+#include "text/numbers.h"
 
 namespace korvant::report {
 namespace {
 
-std::string upper(std::string_view s) { return controls::UpperCaseCp1252(s); }
+std::string upper(std::string_view s) { return text::UpperCaseCp1252(s); }
 
 bool isQuote(unsigned char c) {
     return c == '"' || c == 0x93 || c == 0x94 || c == 0xAB || c == 0xBB;
@@ -51,15 +52,6 @@ TDateTime systemNow() {
     localtime_r(&t, &tm);
     return RtfEncodeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
                              tm.tm_sec);
-}
-
-std::string numberText(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    std::string s = buf;
-    for (char& c : s)
-        if (c == '.') c = ',';
-    return s;
 }
 
 // The control words at the start of an RTF text (its formatting), outside groups.
@@ -640,7 +632,7 @@ std::optional<std::string> TTvFieldComputer::Compute(const TFieldArgs& a, const 
         try {
             const double v = EvaluateExpression(expr);
             if (!std::isfinite(v)) return std::nullopt;
-            return numberText(v);
+            return text::FloatToGeneralStr(v);
         } catch (const std::exception&) {
             return std::
                 nullopt;  // no script engine: what the evaluator cannot read keeps its result
@@ -771,7 +763,7 @@ std::optional<std::string> TTvFieldComputer::Fillin(const TFieldArgs& a) {
         rec.Value =
             a.Has('d') ? a.Switch('d') : (rec.Key.empty() ? std::string() : FieldValue(rec.Key));
         const std::string lines = a.Switch('l');
-        rec.Lines = std::max(1, controls::StrToIntDef(lines, 1));
+        rec.Lines = std::max(1, text::StrToIntDef(lines, 1));
         rec.Wrap = a.Has('w');
         rec.NewParagraph = a.Has('n');
         rec.CheckBox = a.Has('x') || a.Has('y');

@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "controls/text_helpers.h"
 #include "platform/cp1252.h"
+#include "text/cp1252_case.h"
+#include "text/numbers.h"
 
 namespace korvant::report {
 namespace {
@@ -222,7 +223,7 @@ std::string FormatNumberPicture(double value, std::string_view picture, char dec
     }
     double v = std::fabs(value);
     // Halves round away from zero, on the value's decimal form (2.675 gives 2.68).
-    const std::string digits = controls::FloatToCommaStr(v, maxFrac);
+    const std::string digits = text::FloatToCommaStr(v, maxFrac);
     const size_t comma = digits.find(',');
     std::string ip = digits.substr(0, comma);
     std::string fp = comma == std::string::npos ? "" : digits.substr(comma + 1);
@@ -264,7 +265,7 @@ std::optional<double> ParseFieldNumber(std::string_view text) {
     std::string plain;
     for (char c : s)
         if (c != '.' && c != ' ') plain += c;
-    if (const auto r = controls::TryCommaStrToFloat(plain); r && std::isfinite(*r)) return *r;
+    if (const auto r = text::TryCommaStrToFloat(plain); r && std::isfinite(*r)) return *r;
     return std::nullopt;
 }
 
@@ -276,13 +277,13 @@ std::string ApplyCaseSwitch(std::string_view rtf, TCaseSwitch kind) {
         const bool letter = std::isalpha(u) || u >= 0xC0;
         unsigned char r = u;
         switch (kind) {
-            case TCaseSwitch::Upper: r = controls::UpperCp1252(u); break;
-            case TCaseSwitch::Lower: r = controls::LowerCp1252(u); break;
+            case TCaseSwitch::Upper: r = text::UpperCp1252(u); break;
+            case TCaseSwitch::Lower: r = text::LowerCp1252(u); break;
             case TCaseSwitch::Caps:
-                if (letter) r = wordStart ? controls::UpperCp1252(u) : controls::LowerCp1252(u);
+                if (letter) r = wordStart ? text::UpperCp1252(u) : text::LowerCp1252(u);
                 break;
             case TCaseSwitch::FirstCap:
-                if (letter && !firstDone) r = controls::UpperCp1252(u);
+                if (letter && !firstDone) r = text::UpperCp1252(u);
                 break;
         }
         if (letter) firstDone = true;
@@ -360,7 +361,7 @@ std::string ComparisonKey(std::string_view operand) {
     std::string s(operand);
     // A number with a decimal point or a decimal comma: the merge writes "7,25".
     const std::optional<double> parsed =
-        s.front() != ' ' ? controls::TryCommaStrToFloat(s) : std::nullopt;
+        s.front() != ' ' ? text::TryCommaStrToFloat(s) : std::nullopt;
     if (!parsed || !std::isfinite(*parsed)) return s;
     const double v = *parsed;
     char buf[128];

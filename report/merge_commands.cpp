@@ -2,7 +2,8 @@
 // of linked and inserted files.
 #include <cmath>
 
-#include "controls/text_helpers.h"
+#include "text/cp1252_case.h"
+#include "text/numbers.h"
 #include "report/expression.h"
 #include "report/include_parser.h"
 #include "report/merge_condition.h"
@@ -31,7 +32,7 @@ TForDataItem& TMergeRun::For(TMergeTextView param) {
     if (eq == TMergeTextView::npos) throw ERtfForCmd("Syntax error in FOR-statement");
     const std::string name = TrimBlanks(UnescapeCommandChars(param.substr(0, eq)));
     const std::string rest = UnescapeCommandChars(param.substr(eq + 1));
-    const size_t to = controls::UpperCaseCp1252(rest).find("TO");
+    const size_t to = text::UpperCaseCp1252(rest).find("TO");
     if (name.empty() || to == std::string::npos) throw ERtfForCmd("Syntax error in FOR-statement");
     const std::string from = TrimBlanks(std::string_view(rest).substr(0, to));
     const std::string last = TrimBlanks(std::string_view(rest).substr(to + 2));
@@ -73,7 +74,7 @@ void TMergeRun::Set(TMergeTextView text) {
     std::string value = UnescapeCommandChars(marked);
     if (arithmetic && nonDigit) {
         try {
-            value = controls::FloatToTrimmedStr(Evaluate(value), 0, 6);
+            value = text::FloatToTrimmedStr(Evaluate(value), 0, 6);
         } catch (const EExpression&) {
             // Not arithmetic after all (a date, say): kept as written.
         }
@@ -183,7 +184,7 @@ void TMergeRun::Insert(TMergeTextView name, TForDataItem* loop) {
     TMemoryStream stream;
     Engine.OnMergeRtfStream(key, stream);
     if (stream.Size() == 0) return;
-    const std::string head = controls::UpperCaseCp1252(stream.Bytes().substr(0, 256));
+    const std::string head = text::UpperCaseCp1252(stream.Bytes().substr(0, 256));
     if (head.rfind("{\\RTF1", 0) == 0) {
         stream.Rewind();
         Include(stream, key, loop);

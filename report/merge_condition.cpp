@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "controls/text_helpers.h"
+#include "text/cp1252_case.h"
+#include "text/numbers.h"
 #include "report/merge_errors.h"
 #include "report/merge_format.h"
 #include "report/merge_text.h"
@@ -39,7 +40,7 @@ int compareTexts(std::string_view a, std::string_view b) {
 }
 
 bool singleOperandTrue(const std::string& op) {
-    if (isNumeric(op)) return controls::CommaStrToFloat(op) != 0;
+    if (isNumeric(op)) return text::CommaStrToFloat(op) != 0;
     return !(op.empty() || op == "NEI" || op == "0" || op == "NO" || op == "FALSE" || op == "-");
 }
 
@@ -99,7 +100,7 @@ private:
             word += ByteOf(c);
             ++pos_;
         }
-        const std::string up = controls::UpperCaseCp1252(word);
+        const std::string up = text::UpperCaseCp1252(word);
         if (up == "AND" || up == "&" || up == "OR" || up == "|" || up == "XOR") return up;
         throw ERtfIfCmd("Unknown operator used in IF-statement");
     }
@@ -118,7 +119,7 @@ private:
             ++pos_;
         }
         if (pos_ >= s_.size()) ParenError();
-        return controls::UpperCaseCp1252(
+        return text::UpperCaseCp1252(
             UnescapeCommandChars(TrimBlanks(TMergeTextView(s_).substr(start, pos_ - start))));
     }
 
@@ -132,7 +133,7 @@ private:
         const std::string right = Operand(false);
         int cmp;
         if (isNumeric(left) && isNumeric(right)) {
-            const double a = controls::CommaStrToFloat(left), b = controls::CommaStrToFloat(right);
+            const double a = text::CommaStrToFloat(left), b = text::CommaStrToFloat(right);
             cmp = a < b ? -1 : (a > b ? 1 : 0);
         } else {
             cmp = compareTexts(left, right);
@@ -157,15 +158,15 @@ TMergeText ReplaceSearchCalls(TMergeTextView condition) {
     for (;;) {
         // The bytes without marks have the same positions as the marked text.
         const std::string bytes = UnescapeCommandChars(text);
-        const std::string up = controls::UpperCaseCp1252(bytes);
+        const std::string up = text::UpperCaseCp1252(bytes);
         const size_t at = up.find("SEARCH(");
         if (at == std::string::npos) return text;
         const size_t semi = text.find(u';', at + 7);
         const size_t close = text.find(u')', semi == TMergeText::npos ? at + 7 : semi);
         if (semi == TMergeText::npos || close == TMergeText::npos) return text;
-        const std::string needle = controls::UpperCaseCp1252(
+        const std::string needle = text::UpperCaseCp1252(
             TrimBlanks(std::string_view(bytes).substr(at + 7, semi - at - 7)));
-        const std::string haystack = controls::UpperCaseCp1252(
+        const std::string haystack = text::UpperCaseCp1252(
             TrimBlanks(std::string_view(bytes).substr(semi + 1, close - semi - 1)));
         const bool found = haystack.find(needle) != std::string::npos;
         text.replace(at, close - at + 1, found ? u"(1=1)" : u"(1=0)");

@@ -16,6 +16,7 @@
 #include "report/rtf_readers.h"
 #include "support/folders.h"
 #include "support/log.h"
+#include "text/numbers.h"
 
 namespace korvant::report {
 
@@ -249,14 +250,7 @@ void TMergeRun::ParseBody(const std::string& rtf) {
 std::string MergeValueText(const TMergeValue& value) {
     if (const auto* s = std::get_if<std::string>(&value)) return *s;
     if (const auto* i = std::get_if<std::int64_t>(&value)) return std::to_string(*i);
-    const double d = std::get<double>(value);
-    if (!std::isfinite(d)) return {};
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", d);
-    std::string text = buf;
-    for (char& c : text)
-        if (c == '.') c = ',';
-    return text;
+    return text::FloatToGeneralStr(std::get<double>(value));
 }
 
 TRtfExtended::TRtfExtended() : FieldComputerFactory(WordFieldComputerFactory()) {

@@ -3,10 +3,13 @@
 #include <array>
 #include <cstdio>
 
-#include "controls/text_helpers.h"
+#include "controls/filters.h"
 #include "platform/cp1252.h"
 #include "report/merge_errors.h"
 #include "report/merge_text.h"
+#include "text/cp1252_case.h"
+#include "text/numbers.h"
+#include "text/strings.h"
 
 namespace korvant::report {
 namespace {
@@ -15,11 +18,11 @@ bool isLowerLetter(unsigned char c) {
     return (c >= 'a' && c <= 'z') || c == 0xE6 || c == 0xF8 || c == 0xE5;
 }
 
-std::string upper(std::string_view s) { return controls::UpperCaseCp1252(s); }
+std::string upper(std::string_view s) { return text::UpperCaseCp1252(s); }
 
 std::string lower(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = static_cast<char>(controls::LowerCp1252(static_cast<unsigned char>(c)));
+    for (char& c : out) c = static_cast<char>(text::LowerCp1252(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -103,13 +106,13 @@ std::string formatNumber(std::string_view value, std::string_view fmt) {
     std::string plain;
     for (char c : value)
         if (c != '.') plain += c;
-    const double v = controls::CommaStrToFloat(plain);
+    const double v = text::CommaStrToFloat(plain);
     int decimals = 0;
     for (size_t i = 1; i < fmt.size() && i < 3 && fmt[i] >= '0' && fmt[i] <= '9'; ++i)
         decimals = decimals * 10 + (fmt[i] - '0');
     if (v == 0 && upper(fmt).find("H0") != std::string::npos) return {};
-    if (fmt[0] == 'T' || fmt[0] == 't') return controls::FloatToThousandsStr(v, decimals);
-    return controls::FloatToCommaStr(v, decimals);
+    if (fmt[0] == 'T' || fmt[0] == 't') return text::FloatToThousandsStr(v, decimals);
+    return text::FloatToCommaStr(v, decimals);
 }
 
 std::string caseFormat(std::string_view value, std::string_view fmt) {
@@ -124,7 +127,7 @@ std::string caseFormat(std::string_view value, std::string_view fmt) {
     if (fmt == "Aaa") {
         std::string out = lower(value);
         if (!out.empty())
-            out[0] = static_cast<char>(controls::UpperCp1252(static_cast<unsigned char>(out[0])));
+            out[0] = static_cast<char>(text::UpperCp1252(static_cast<unsigned char>(out[0])));
         return out;
     }
     return std::string(value);
@@ -145,7 +148,7 @@ std::string NameCase(std::string_view value) {
         const auto prev = i == 0 ? ' ' : static_cast<unsigned char>(text[i - 1]);
         if (i == 0 || prev == ' ' || prev == '&' || prev == '-' || prev == '.' || prev == '/' ||
             prev == 0xA0)
-            text[i] = static_cast<char>(controls::UpperCp1252(static_cast<unsigned char>(text[i])));
+            text[i] = static_cast<char>(text::UpperCp1252(static_cast<unsigned char>(text[i])));
     }
     replaceAllNoCase(text, "V/", "v/");
     replaceAllNoCase(text, " Og ", " og ");
@@ -213,7 +216,7 @@ TFormattedValue FormatMergeValue(std::string_view value, std::string_view format
     } else if (fmt[0] == 'N' || fmt[0] == 'n' || fmt[0] == 'T' || fmt[0] == 't') {
         result.Text = formatNumber(value, fmt);
     } else {
-        result.Text = controls::FormatByMask(controls::KeepChars(value, controls::DigitSet()), fmt);
+        result.Text = controls::FormatByMask(text::KeepChars(value, text::DigitSet()), fmt);
     }
     return result;
 }

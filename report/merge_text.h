@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "controls/text_helpers.h"
+#include "text/cp1252_case.h"
 
 namespace korvant::report {
 
@@ -61,8 +61,6 @@ inline std::string TrimBlanks(std::string_view s) { return TrimBlanks<char>(s); 
 inline TMergeText TrimBlanks(TMergeTextView s) { return TrimBlanks<char16_t>(s); }
 
 // Equal ignoring the case of Windows-1252 letters, as the merge compares names.
-inline bool SameName(std::string_view a, std::string_view b) {
-    return controls::SameTextCp1252(a, b);
-}
+inline bool SameName(std::string_view a, std::string_view b) { return text::SameTextCp1252(a, b); }
 
 }  // namespace korvant::report

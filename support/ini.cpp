@@ -1,6 +1,8 @@
 #include "support/ini.h"
 
-#include "controls/text_helpers.h"
+#include "text/cp1252_case.h"
+#include "text/numbers.h"
+#include "text/strings.h"
 
 #include "platform/safe_file.h"
 #include "support/message.h"
@@ -29,15 +31,7 @@ inline bool IsCtl(unsigned char c) { return c < 32; }
 
 std::array<unsigned char, 256> BuildFoldTable() {
     std::array<unsigned char, 256> t{};
-    for (int i = 0; i < 256; ++i) t[i] = static_cast<unsigned char>(i);
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<unsigned char>(c - 32);
-    // Windows-1252 letters: à..þ fold to À..Þ (except ÷), plus š œ ž ÿ.
-    for (int c = 0xE0; c <= 0xFE; ++c)
-        if (c != 0xF7) t[c] = static_cast<unsigned char>(c - 32);
-    t[0x9A] = 0x8A;
-    t[0x9C] = 0x8C;
-    t[0x9E] = 0x8E;
-    t[0xFF] = 0x9F;
+    for (int i = 0; i < 256; ++i) t[i] = text::UpperCp1252(static_cast<unsigned char>(i));
     t['_'] = ' ';
     t[0] = 0;
     return t;
@@ -683,18 +677,18 @@ void TBrixIni::WriteInteger(std::string_view key, std::int32_t value) {
 double TBrixIni::ReadFloat(std::string_view key) const {
     std::string_view raw;
     if (!current_->FindValue(NormalizeName(key), raw)) return 0;
-    return controls::CommaStrToFloat(raw);
+    return text::CommaStrToFloat(raw);
 }
 
 void TBrixIni::WriteFloat(std::string_view key, double value) {
     current_->SetValue(key, NormalizeName(key),
-                       controls::FloatToTrimmedStr(std::isfinite(value) ? value : 0.0, 0, 6));
+                       text::FloatToTrimmedStr(std::isfinite(value) ? value : 0.0, 0, 6));
 }
 
 bool TBrixIni::ReadBool(std::string_view key) const {
     std::string_view raw;
     if (!current_->FindValue(NormalizeName(key), raw)) return false;
-    return controls::StrToBoolDef(raw, false);
+    return text::StrToBoolDef(raw, false);
 }
 
 void TBrixIni::WriteBool(std::string_view key, bool value) {

@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "controls/dates.h"
-#include "controls/text_helpers.h"
+#include "text/numbers.h"
 
 namespace korvant::calc {
 
 std::string EngineInt(int64_t v) { return std::to_string(v); }
 
-std::string EngineFloat(double v) { return controls::FloatToCommaStr(std::isfinite(v) ? v : 0, 4); }
+std::string EngineFloat(double v) { return text::FloatToCommaStr(std::isfinite(v) ? v : 0, 4); }
 
 std::string EngineBool(bool v) { return v ? "TRUE" : "FALSE"; }
 
@@ -88,11 +88,11 @@ std::string TCalc::GetValue(std::string_view key, int count) {
 
 int32_t TCalc::ReadInt(std::string_view key) {
     // Only a whole number counts; a partly readable text would be a wrong figure.
-    return controls::StrToIntDef(GetValue(key, 0), 0);
+    return text::StrToIntDef(GetValue(key, 0), 0);
 }
 
 double TCalc::ReadFloat(std::string_view key) {
-    const double v = controls::CommaStrToFloat(GetValue(key, 0));
+    const double v = text::CommaStrToFloat(GetValue(key, 0));
     return std::isfinite(v) ? v : 0;
 }
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/calc/error_mng.h"
-#include "controls/text_helpers.h"
+#include "text/cp1252_case.h"
 
 namespace korvant::calc {
 TCalcManager::TCalcManager(const TimerFactory& timers, const TEngineApi& leasingEngine,
@@ -32,22 +32,22 @@ std::string TCalcManager::CompareText() {
 }
 
 std::optional<TReportValue> TCalcManager::ReportValue(std::string_view name) {
-    if (controls::SameTextCp1252(name, "ls.Belop")) return Leasing.Leasingbelop();
-    if (controls::SameTextCp1252(name, "ls.Grunnlag")) {
+    if (text::SameTextCp1252(name, "ls.Belop")) return Leasing.Leasingbelop();
+    if (text::SameTextCp1252(name, "ls.Grunnlag")) {
         const int64_t belop = Leasing.Leasingbelop();
         // A lease in fault has no basis; the advance alone would print as a negative one.
         if (Leasing.ErrorCode() != 0) return int32_t{0};
         return static_cast<int32_t>(belop - Leasing.Forskudd());  // 64 bits: cannot overflow
     }
-    if (controls::SameTextCp1252(name, "ls.Leie")) return Leasing.Terminbelop();
-    if (controls::SameTextCp1252(name, "ls.LeieExMva")) return Leasing.TerminbelopExMva();
-    if (controls::SameTextCp1252(name, "ls.EffRnt")) return Leasing.EffRente();
-    if (controls::SameTextCp1252(name, "ls.EffRntExGb")) return Leasing.EffRenteExGb();
-    if (controls::SameTextCp1252(name, "ln.Innbet") || controls::SameTextCp1252(name, "ln.Avdrag"))
+    if (text::SameTextCp1252(name, "ls.Leie")) return Leasing.Terminbelop();
+    if (text::SameTextCp1252(name, "ls.LeieExMva")) return Leasing.TerminbelopExMva();
+    if (text::SameTextCp1252(name, "ls.EffRnt")) return Leasing.EffRente();
+    if (text::SameTextCp1252(name, "ls.EffRntExGb")) return Leasing.EffRenteExGb();
+    if (text::SameTextCp1252(name, "ln.Innbet") || text::SameTextCp1252(name, "ln.Avdrag"))
         return Laan.Terminbelop();
-    if (controls::SameTextCp1252(name, "ln.Rente")) return Laan.Rente();
-    if (controls::SameTextCp1252(name, "ln.EffRnt")) return Laan.EffRente();
-    if (controls::SameTextCp1252(name, "ln.EffRntExGb")) return Laan.EffRenteExGb();
+    if (text::SameTextCp1252(name, "ln.Rente")) return Laan.Rente();
+    if (text::SameTextCp1252(name, "ln.EffRnt")) return Laan.EffRente();
+    if (text::SameTextCp1252(name, "ln.EffRntExGb")) return Laan.EffRenteExGb();
     return std::nullopt;
 }
 

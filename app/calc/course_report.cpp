@@ -5,7 +5,7 @@
 #include "app/calc/calc.h"
 #include "app/calc/calc_manager.h"
 #include "app/calc/course_rows.h"
-#include "controls/text_helpers.h"
+#include "controls/filters.h"
 #include "platform/cp1252.h"
 #include "report/report_table.h"
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <utility>
 
-#include "controls/text_helpers.h"
 #include "platform/cp1252.h"
+#include "text/cp1252_case.h"
 
 namespace korvant::calc {
 
@@ -51,7 +51,7 @@ std::string CourseLabel(std::string_view code) {
         {"IN", "Innfrielse"},
     }};
     for (const auto& [c, label] : labels)
-        if (controls::SameTextCp1252(code, c)) return platform::utf8ToCp1252(label);
+        if (text::SameTextCp1252(code, c)) return platform::utf8ToCp1252(label);
     return std::string(code);
 }
 

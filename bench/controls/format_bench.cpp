@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "controls/text_helpers.h"
+#include "controls/filters.h"
+#include "text/numbers.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ BENCHMARK(BM_FormatByMaskN3);
 
 void BM_FloatToThousandsStr(benchmark::State& state) {
     double v = 1234567.891;
-    for (auto _ : state) benchmark::DoNotOptimize(korvant::controls::FloatToThousandsStr(v, 2));
+    for (auto _ : state) benchmark::DoNotOptimize(korvant::text::FloatToThousandsStr(v, 2));
 }
 BENCHMARK(BM_FloatToThousandsStr);
 

@@ -8,10 +8,10 @@
 
 #include "../support/test_util.h"
 #include "controls/dates.h"
-#include "controls/text_helpers.h"
 #include "merge_test_util.h"
 #include "platform/cp1252.h"
 #include "report/report_table.h"
+#include "text/cp1252_case.h"
 
 using namespace korvant::report;
 using korvant::platform::utf8ToCp1252;
@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         engine.OnGetField = [this](std::string_view name) -> std::optional<TMergeValue> {
             for (const auto& [n, v] : fields)
-                if (korvant::controls::SameTextCp1252(n, name)) return v;
+                if (korvant::text::SameTextCp1252(n, name)) return v;
             return std::nullopt;
         };
         dir = std::filesystem::temp_directory_path() /

@@ -1,4 +1,6 @@
-#include "controls/text_helpers.h"
+#include "text/cp1252_case.h"
+#include "text/numbers.h"
+#include "text/strings.h"
 
 #include <cmath>
 #include <limits>
@@ -7,7 +9,7 @@
 
 #include "platform/cp1252.h"
 
-namespace korvant::controls {
+namespace korvant::text {
 namespace {
 
 TEST(FloatToCommaStr, RoundsHalfAwayFromZeroOnTheDecimalForm) {
@@ -152,9 +154,42 @@ TEST(Cp1252Case, FoldsTheNorwegianLetters) {
     ASSERT_EQ(lower, "\xE6\xF8\xE5\x9A\xFF");
     EXPECT_EQ(UpperCaseCp1252(lower), upper);
     EXPECT_TRUE(SameTextCp1252(platform::utf8ToCp1252("Blåbær"), platform::utf8ToCp1252("BLÅBÆR")));
+    EXPECT_EQ(LowerCaseCp1252(upper), lower);
+    EXPECT_EQ(LowerCaseCp1252("ABC xyz \xC9"), "abc xyz \xE9");
     EXPECT_EQ(UpperCp1252(0xF7), 0xF7);  // the division sign has no case
     EXPECT_EQ(UpperCp1252(0xDF), 0xDF);  // nor has ß
+    EXPECT_EQ(LowerCp1252(0xD7), 0xD7);  // nor the multiplication sign
+    // Every byte that has a case folds back to itself.
+    for (int c = 0; c < 256; ++c) {
+        const auto b = static_cast<unsigned char>(c);
+        if (UpperCp1252(b) != b) {
+            EXPECT_EQ(LowerCp1252(UpperCp1252(b)), b) << c;
+        }
+        if (LowerCp1252(b) != b) {
+            EXPECT_EQ(UpperCp1252(LowerCp1252(b)), b) << c;
+        }
+    }
+}
+
+TEST(FloatToGeneralStr, FifteenDigitsWithTheDecimalComma) {
+    struct Case {
+        double value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {2.5, "2,5"},
+        {-1234.25, "-1234,25"},
+        {100, "100"},
+        {0.1 + 0.2, "0,3"},  // 15 digits hide the binary noise
+        {1.0 / 3, "0,333333333333333"},
+        {1e20, "1e+20"},
+        {1.5e-7, "1,5e-07"},
+        {0, "0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FloatToGeneralStr(c.value), c.expected) << c.value;
+    EXPECT_EQ(FloatToGeneralStr(std::numeric_limits<double>::infinity()), "");
+    EXPECT_EQ(FloatToGeneralStr(std::nan("")), "");
 }
 
 }  // namespace
-}  // namespace korvant::controls
+}  // namespace korvant::text

@@ -1,62 +1,11 @@
-#include "controls/text_helpers.h"
+#include "text/numbers.h"
 
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
-namespace korvant::controls {
-
-TCharSet MakeCharSet(std::string_view chars) {
-    TCharSet set;
-    for (char c : chars) set.set(static_cast<unsigned char>(c));
-    return set;
-}
-
-const TCharSet& DigitSet() {
-    static const TCharSet digits = MakeCharSet("0123456789");
-    return digits;
-}
-
-unsigned char UpperCp1252(unsigned char c) {
-    if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 0x20);
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 0x20);
-    switch (c) {
-        case 0x9A: return 0x8A;  // š
-        case 0x9C: return 0x8C;  // œ
-        case 0x9E: return 0x8E;  // ž
-        case 0xFF: return 0x9F;  // ÿ
-        default: return c;
-    }
-}
-
-unsigned char LowerCp1252(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 0x20);
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 0x20);
-    switch (c) {
-        case 0x8A: return 0x9A;
-        case 0x8C: return 0x9C;
-        case 0x8E: return 0x9E;
-        case 0x9F: return 0xFF;
-        default: return c;
-    }
-}
-
-std::string UpperCaseCp1252(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(UpperCp1252(static_cast<unsigned char>(c)));
-    return out;
-}
-
-bool SameTextCp1252(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (UpperCp1252(static_cast<unsigned char>(a[i])) !=
-            UpperCp1252(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
+namespace korvant::text {
 
 namespace {
 
@@ -155,6 +104,18 @@ std::string FloatToTrimmedStr(double value, int least, int most) {
     return s;
 }
 
+std::string FloatToGeneralStr(double value) {
+    if (!std::isfinite(value)) return {};
+    // As printf's %.15g in the C locale, whatever locale the program runs in.
+    std::array<char, 64> buf{};
+    const auto res =
+        std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::general, 15);
+    std::string text(buf.data(), res.ptr);
+    for (char& c : text)
+        if (c == '.') c = ',';
+    return text;
+}
+
 namespace {
 
 // Length of the longest prefix of `text` (from `pos`) that reads as a decimal number with "."
@@ -237,23 +198,6 @@ double RoundTo(double value, int decimals) {
     return std::round(value * p) / p;
 }
 
-bool StrToBoolDef(std::string_view text, bool defaultValue) {
-    if (text.empty()) return defaultValue;
-    switch (UpperCp1252(static_cast<unsigned char>(text[0]))) {
-        case '1':
-        case 'J':
-        case 'S':
-        case 'T':
-        case 'X':
-        case 'Y': return true;
-        case '0':
-        case 'F':
-        case 'N':
-        case 'U': return false;
-        default: return defaultValue;
-    }
-}
-
 std::string GroupThousands(std::string_view text) {
     size_t i = (!text.empty() && text[0] == '-') ? 1 : 0;
     const size_t intStart = i;
@@ -267,37 +211,9 @@ std::string GroupThousands(std::string_view text) {
     // A zero before a comma stays ("0,5"); a lone run of zeros keeps one ("000" -> "0").
     size_t first = intStart;
     while (first + 1 < intEnd && text[first] == '0') ++first;
-    const size_t intLen = intEnd - first;
-    std::string out;
-    out.reserve(text.size() + intLen / 3);
-    out.append(text.substr(0, intStart));
-    for (size_t k = 0; k < intLen; ++k) {
-        if (k > 0 && (intLen - k) % 3 == 0) out.push_back('.');
-        out.push_back(text[first + k]);
-    }
-    out.append(text.substr(intEnd));
-    return out;
-}
-
-std::string FieldOf(std::string_view text, int n, char separator) {
-    if (n < 1) return {};
-    size_t start = 0;
-    for (int field = 1;; ++field) {
-        size_t end = text.find(separator, start);
-        if (field == n)
-            return std::string(
-                text.substr(start, end == std::string_view::npos ? text.npos : end - start));
-        if (end == std::string_view::npos) return {};
-        start = end + 1;
-    }
-}
-
-std::string KeepChars(std::string_view text, const TCharSet& set) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text)
-        if (set.test(static_cast<unsigned char>(c))) out.push_back(c);
-    return out;
+    std::string digits(text.substr(0, intStart));
+    digits.append(text.substr(first));
+    return groupDigits(digits);
 }
 
 int StrToIntDef(std::string_view text, int defaultValue) {
@@ -316,4 +232,4 @@ int StrToIntDef(std::string_view text, int defaultValue) {
     return static_cast<int>(value);
 }
 
-}  // namespace korvant::controls
+}  // namespace korvant::text
