@@ -5,7 +5,9 @@
 
 #include "controls/checkdigits.h"
 #include "controls/filters.h"
-#include "controls/text_helpers.h"
+#include "text/cp1252_case.h"
+#include "text/numbers.h"
+#include "text/strings.h"
 
 namespace korvant::controls {
 
@@ -50,7 +52,7 @@ std::string NumEditMask(const TNumEditOptions& o) {
         mask += '-';
     if (!o.showNull) mask += "H0";
     const double factor = o.factor == 0.0 ? 1.0 : o.factor;
-    if (factor != 1.0) mask += ';' + FloatToTrimmedStr(factor, 0, 6);
+    if (factor != 1.0) mask += ';' + text::FloatToTrimmedStr(factor, 0, 6);
     if (!o.postfix.empty()) mask += ';' + o.postfix;
     return mask;
 }
@@ -165,12 +167,6 @@ std::string TDatetimeMasks::FilterMask() const {
 
 namespace {
 
-std::string lowerAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(LowerCp1252(static_cast<unsigned char>(c)));
-    return out;
-}
-
 void replaceAll(std::string& s, std::string_view from, std::string_view to) {
     for (size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size()))
         s.replace(pos, from.size(), to);
@@ -186,11 +182,11 @@ TDatetimeMasks SplitDatetimeMal(std::string_view mal) {
     TDatetimeMasks m;
     for (const std::string& part : parts) {
         if (part.empty()) continue;
-        const std::string upper = UpperCaseCp1252(part);
+        const std::string upper = text::UpperCaseCp1252(part);
         if (m.dateMask.empty() && (contains(upper, "YY") || contains(upper, "DD"))) {
             m.dateMask = upper;
         } else {
-            std::string t = lowerAscii(part);
+            std::string t = text::LowerCaseCp1252(part);
             replaceAll(t, "hh:mm", "hh:nn");
             replaceAll(t, "hhmm", "hhnn");
             replaceAll(t, "mm:ss", "nn:ss");
@@ -257,7 +253,7 @@ TExitCheckResult DatetimeEditExitCheck(const TDatetimeEditState& s) {
         const int limits[3] = {24, 59, 59};
         bool bad = false;
         for (int k = 0; k < 3; ++k) {
-            const std::string part = FieldOf(time, k + 1, ':');
+            const std::string part = text::FieldOf(time, k + 1, ':');
             if (part.empty()) continue;
             const int v = readDigits(part);
             bad = bad || v < 0 || v > limits[k];
@@ -299,7 +295,7 @@ TExitCheckResult CdvEditExitCheck(TCDVKind kind, std::string_view raw, bool acce
                 "dselsnummer er ikke korrekt",
                 "Feil", TCheckIcon::Warning);
         case TCDVKind::cdvOrgnr:
-            if (IsValidOrgnr(KeepChars(raw, DigitSet()))) return {};
+            if (IsValidOrgnr(text::KeepChars(raw, text::DigitSet()))) return {};
             return failure("Organisasjonsnr er ikke korrekt", "Feil", TCheckIcon::Warning);
         case TCDVKind::cdvKontonr:
             if (IsValidKontonr(raw)) return {};
@@ -355,7 +351,7 @@ TRadioLayout LayoutRadioGroup(const TRadioLayoutInput& in) {
 std::optional<std::array<int, 4>> ParseFormPlace(std::string_view text) {
     std::array<int, 4> v{};
     for (int k = 0; k < 4; ++k) {
-        std::string field = FieldOf(text, k + 1, ',');
+        std::string field = text::FieldOf(text, k + 1, ',');
         while (!field.empty() && field.front() == ' ') field.erase(field.begin());
         while (!field.empty() && field.back() == ' ') field.pop_back();
         const char* end = field.data() + field.size();
