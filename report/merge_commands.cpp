@@ -2,14 +2,14 @@
 // of linked and inserted files.
 #include <cmath>
 
-#include "text/cp1252_case.h"
-#include "text/numbers.h"
 #include "report/expression.h"
 #include "report/include_parser.h"
 #include "report/merge_condition.h"
 #include "report/merge_format.h"
 #include "report/merge_state.h"
 #include "report/merge_text.h"
+#include "text/cp1252_case.h"
+#include "text/numbers.h"
 
 namespace korvant::report {
 

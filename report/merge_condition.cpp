@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "text/cp1252_case.h"
-#include "text/numbers.h"
 #include "report/merge_errors.h"
 #include "report/merge_format.h"
 #include "report/merge_text.h"
+#include "text/cp1252_case.h"
+#include "text/numbers.h"
 
 namespace korvant::report {
 namespace {

@@ -1,9 +1,10 @@
 #include "app/persist/ini_db.h"
 
 #include "app/persist/file_util.h"
-#include "controls/text_helpers.h"
 #include "support/folders.h"
 #include "support/message.h"
+#include "text/cp1252_case.h"
+#include "text/numbers.h"
 
 #include <unistd.h>
 #include <algorithm>
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 
 bool IniTextToBool(std::string_view text) {
     if (text.empty()) return false;
-    switch (controls::UpperCp1252(static_cast<unsigned char>(text[0]))) {
+    switch (text::UpperCp1252(static_cast<unsigned char>(text[0]))) {
         case '1':
         case 'J':
         case 'S':
@@ -33,7 +34,7 @@ std::ptrdiff_t TValueList::Find(std::string_view key) const {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const std::string_view line(lines_[i]);
         const std::size_t eq = line.find('=');
-        if (eq != std::string_view::npos && controls::SameTextCp1252(line.substr(0, eq), key))
+        if (eq != std::string_view::npos && text::SameTextCp1252(line.substr(0, eq), key))
             return static_cast<std::ptrdiff_t>(i);
     }
     return -1;
@@ -221,7 +222,7 @@ void TIniSectionDb::ControlChanged(QObject* sender) {
         // A copy of the list: a handler may bind or unbind controls of this section.
         std::vector<TIniCtrlItem*> others;
         for (const auto& other : Items)
-            if (other.get() != item && controls::SameTextCp1252(other->Key, item->Key))
+            if (other.get() != item && text::SameTextCp1252(other->Key, item->Key))
                 others.push_back(other.get());
         for (TIniCtrlItem* other : others)
             if (stillBound(other)) other->WriteControl(text);
@@ -281,7 +282,7 @@ void TIniSectionDb::WriteSection() {
 std::string TIniSectionDb::ReadValue(std::string_view key) const { return Values.Value(key); }
 
 std::int32_t TIniSectionDb::ReadInt(std::string_view key) const {
-    return controls::StrToIntDef(Values.Value(key), 0);
+    return text::StrToIntDef(Values.Value(key), 0);
 }
 
 bool TIniSectionDb::ReadBool(std::string_view key) const {
@@ -290,7 +291,7 @@ bool TIniSectionDb::ReadBool(std::string_view key) const {
 
 void TIniSectionDb::WriteValue(std::string_view key, std::string_view text) {
     for (const auto& item : Items) {
-        if (controls::SameTextCp1252(item->Key, key) && item->Control) {
+        if (text::SameTextCp1252(item->Key, key) && item->Control) {
             item->WriteControl(text);
             return;
         }
@@ -336,7 +337,7 @@ void TIniFileDb::DropSection(TIniSectionDb* section) {
 
 TIniSectionDb* TIniFileDb::Section(std::string_view name) {
     for (TIniSectionDb* s : Sections)
-        if (controls::SameTextCp1252(s->Name, name)) return s;
+        if (text::SameTextCp1252(s->Name, name)) return s;
     owned_.push_back(CreateSection(std::string(name)));
     TIniSectionDb* s = owned_.back().get();
     Sections.push_back(s);
