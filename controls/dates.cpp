@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/calendar.h"
 #include "text/cp1252_case.h"
 #include "text/strings.h"
 
@@ -20,12 +21,7 @@ int DayOf(TPackedDate date) { return static_cast<int>(date & 0xFF) + 1; }
 int MonthOf(TPackedDate date) { return static_cast<int>((date >> 8) & 0xFF) + 1; }
 int YearOf(TPackedDate date) { return static_cast<int>(date >> 16); }
 
-int DaysInMonthOf(int month, int year) {
-    static constexpr int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12) return 0;
-    if (month == 2 && year % 4 == 0) return 29;
-    return lengths[month - 1];
-}
+int DaysInMonthOf(int month, int year) { return platform::DaysInMonthEveryFourth(month, year); }
 
 bool IsValidPackedDate(TPackedDate date) {
     if (date == 0) return false;
@@ -34,32 +30,6 @@ bool IsValidPackedDate(TPackedDate date) {
 }
 
 namespace {
-
-// Days since 1 January 1970 of a proleptic Gregorian date; a day past the month's end
-// simply runs on into the next month.
-long long daysFromCivil(long long y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long long>(doe) - 719468;
-}
-
-void civilFromDays(long long z, long long& y, unsigned& m, unsigned& d) {
-    z += 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    y = static_cast<long long>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y += m <= 2;
-}
-
-const long long kDateTimeEpoch = daysFromCivil(1899, 12, 30);
 
 std::mutex& providerMutex() {
     static std::mutex m;
@@ -81,19 +51,19 @@ TPackedDate systemToday() {
 
 TDateTime PackedDateToDateTime(TPackedDate date) {
     if (!IsValidPackedDate(date)) return 0.0;
-    return static_cast<double>(daysFromCivil(YearOf(date), static_cast<unsigned>(MonthOf(date)),
-                                             static_cast<unsigned>(DayOf(date))) -
-                               kDateTimeEpoch);
+    return static_cast<double>(platform::DaysFromCivil(YearOf(date),
+                                                       static_cast<unsigned>(MonthOf(date)),
+                                                       static_cast<unsigned>(DayOf(date))) -
+                               platform::kDateTimeEpoch);
 }
 
 TPackedDate DateTimeToPackedDate(TDateTime dateTime) {
     if (dateTime == 0.0 || !std::isfinite(dateTime) || std::fabs(dateTime) > 3.0e7) return 0;
-    long long days = static_cast<long long>(std::trunc(dateTime)) + kDateTimeEpoch;
-    long long y = 0;
-    unsigned m = 0, d = 0;
-    civilFromDays(days, y, m, d);
-    if (y < 1 || y > 0xFFFF) return 0;
-    return MakePackedDate(static_cast<int>(d), static_cast<int>(m), static_cast<int>(y));
+    const platform::TCivilDate c = platform::CivilFromDays(
+        static_cast<long long>(std::trunc(dateTime)) + platform::kDateTimeEpoch);
+    if (c.Year < 1 || c.Year > 0xFFFF) return 0;
+    return MakePackedDate(static_cast<int>(c.Day), static_cast<int>(c.Month),
+                          static_cast<int>(c.Year));
 }
 
 void SetTodayProvider(TodayProvider p) {

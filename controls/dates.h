@@ -24,7 +24,7 @@ int MonthOf(TPackedDate date);  // 1-based
 int YearOf(TPackedDate date);
 
 // Usual month lengths; February has 29 days in every year divisible by 4 (no century rule,
-// so 29.02.2100 is accepted). A month outside 1-12 gives 0.
+// so 29.02.2100 is accepted: platform::DaysInMonthEveryFourth). A month outside 1-12 gives 0.
 int DaysInMonthOf(int month, int year);
 
 // Month 1-12 and day within the month's length (0, "no date", is not valid).

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ctime>
 
+#include "platform/calendar.h"
+
 namespace korvant::engine {
 namespace {
 
@@ -116,25 +118,9 @@ std::string FormatDate(TPackedDate date, std::string_view mask) {
     return out;
 }
 
-bool IsLeapYear(int year) { return year % 4 == 0; }
+bool IsLeapYear(int year) { return platform::IsLeapYearEveryFourth(year); }
 
-int DaysInMonth(int month, int year) {
-    switch (month) {
-        case 1:
-        case 3:
-        case 5:
-        case 7:
-        case 8:
-        case 10:
-        case 12: return 31;
-        case 4:
-        case 6:
-        case 9:
-        case 11: return 30;
-        case 2: return IsLeapYear(year) ? 29 : 28;
-        default: return 0;
-    }
-}
+int DaysInMonth(int month, int year) { return platform::DaysInMonthEveryFourth(month, year); }
 
 bool IsValidDate(TPackedDate date) {
     const int month = MonthOf(date);
