@@ -8,7 +8,7 @@
 namespace korvant::engine {
 namespace {
 
-TCalendar gCalendar = TCalendar::Days360;
+thread_local TCalendar gCalendar = TCalendar::Days360;
 
 constexpr std::int64_t kMaxYear = 65535;
 
@@ -183,8 +183,10 @@ TDayNumber DayNumberActual(TPackedDate date) { return dayNumberFormula(date, 146
 
 TDayNumber DayNumber365(TPackedDate date) { return dayNumberFormula(date, 1460); }
 
-TDayNumber DayNumber(TPackedDate date) {
-    switch (gCalendar) {
+TDayNumber DayNumber(TPackedDate date) { return DayNumber(date, gCalendar); }
+
+TDayNumber DayNumber(TPackedDate date, TCalendar mode) {
+    switch (mode) {
         case TCalendar::Days365: return DayNumber365(date);
         case TCalendar::Actual: return DayNumberActual(date);
         case TCalendar::Days360: break;
@@ -209,8 +211,10 @@ int DaysPerFourYears(TCalendar mode) {
     return 1440;
 }
 
-int InterestDayBasis(TPackedDate date) {
-    switch (gCalendar) {
+int InterestDayBasis(TPackedDate date) { return InterestDayBasis(date, gCalendar); }
+
+int InterestDayBasis(TPackedDate date, TCalendar mode) {
+    switch (mode) {
         case TCalendar::Days365: return 365;
         case TCalendar::Actual: return IsLeapYear(YearOf(date)) ? 366 : 365;
         case TCalendar::Days360: break;

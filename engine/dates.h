@@ -60,8 +60,9 @@ TPackedDate AddDays(TPackedDate date, int days);
 TPackedDate FirstOfMonth(TPackedDate date);
 TPackedDate FirstOfYear(TPackedDate date);
 
-// The day number under the current calendar mode.
+// The day number under the current calendar mode, or under the given one.
 TDayNumber DayNumber(TPackedDate date);
+TDayNumber DayNumber(TPackedDate date, TCalendar mode);
 TDayNumber DayNumber360(TPackedDate date);
 TDayNumber DayNumberActual(TPackedDate date);
 // The 365-day calendar's day number (1460 days per four years), whatever the mode.
@@ -69,7 +70,8 @@ TDayNumber DayNumber365(TPackedDate date);
 // The date of an actual day number (inverse of DayNumberActual), saturating like AddDays.
 TPackedDate DateFromDayNumberActual(TDayNumber number);
 
-// The process-wide calendar mode; starts at Days360. A mode outside 0..2 is ignored.
+// The current calendar mode of the calling thread; starts at Days360. A mode outside 0..2 is
+// ignored. The simulation passes its own mode explicitly and never changes this one.
 void SetCalendar(TCalendar mode);
 void SetCalendar(int mode);
 TCalendar Calendar();
@@ -78,6 +80,7 @@ int DaysPerFourYears(TCalendar mode);
 // Interest-day basis of a year under the current mode: 360, 365, or 366/365 by the year of
 // the accrued date in the actual mode.
 int InterestDayBasis(TPackedDate date);
+int InterestDayBasis(TPackedDate date, TCalendar mode);
 
 // The system's local date.
 TPackedDate Today();

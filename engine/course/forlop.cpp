@@ -81,8 +81,8 @@ std::int64_t TForlop::PresentValue(std::int32_t year, std::int64_t net) const {
     // A rate of -100 % or below has no discount factor: the value is left undiscounted.
     const double base = 1.0 + discountRate_ / 100.0;
     if (net == 0 || discountRate_ == 0.0 || !(base > 0.0)) return net;
-    const TDayNumber from = DayNumber(FirstDate());
-    const TDayNumber to = DayNumber(MakeDate(1, 1, year + 1));
+    const TDayNumber from = DayNumber(FirstDate(), calendar_);
+    const TDayNumber to = DayNumber(MakeDate(1, 1, year + 1), calendar_);
     const double t = static_cast<double>(to - from) / 365.25;
     // Bounded far beyond any real amount, so that summing the years cannot overflow.
     constexpr double kLimit = 1e15;

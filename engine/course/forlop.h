@@ -81,6 +81,9 @@ public:
     // Percent per year; 0 means present values equal net amounts.
     double DiscountRate() const { return discountRate_; }
     void SetDiscountRate(double percent) { discountRate_ = percent; }
+    // The calendar of the run that made the course; present values count its days.
+    TCalendar Calendar() const { return calendar_; }
+    void SetCalendar(TCalendar mode) { calendar_ = mode; }
 
     // Files the event in its year, creating the bucket when it is the year's first event.
     THendelse& Add(const THendelse& event);
@@ -100,11 +103,12 @@ public:
     TCourseSums Totals() const;
     std::int64_t Sum(TCourseSum which) const { return CourseSumOf(Totals(), which); }
 
-    // Present value of a year's net amount under the current calendar mode.
+    // Present value of a year's net amount, days counted in the course's calendar.
     std::int64_t PresentValue(std::int32_t year, std::int64_t net) const;
 
 private:
     double discountRate_ = 0.0;
+    TCalendar calendar_ = TCalendar::Days360;
     TListExt<TAar> years_{0};
 };
 

@@ -57,6 +57,7 @@ void TSimLaan::AtStart() {
     course_.Clear();
     OnCourseDates();
     course_.SetDiscountRate(DiscountRate);
+    course_.SetCalendar(static_cast<TCalendar>(Calendar));
     AddStartEvents();
 }
 

@@ -4,8 +4,14 @@
  *
  * A NULL name or value reads as the empty text; a NULL buffer receives nothing. A handle of 0
  * is ignored by the input and terminate functions, and the result functions and Compare
- * answer it with -1. No function lets a C++ exception out. The library keeps process-wide
- * state: one call at a time. */
+ * answer it with -1. No function lets a C++ exception out.
+ *
+ * Threads: every calculation keeps its state in itself, so separate handles may be used from
+ * separate threads at once; one handle (and Compare with its two handles) is used by one
+ * thread at a time. The loan-type file LANETYPE.INI (found in the program's folder under that
+ * name in any case) is read once, on first use, by whichever thread comes first. With the
+ * program's switch LOGG on the process's command line the library writes to standard error
+ * which loan-type file it read. */
 #ifndef KORVANT_LEASING_H
 #define KORVANT_LEASING_H
 

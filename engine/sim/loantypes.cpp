@@ -1,9 +1,15 @@
 #include "engine/sim/loantypes.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
 #include <system_error>
 
+#include "engine/diagnostics.h"
 #include "engine/sim/names.h"
+#include "engine/text.h"
 
 namespace korvant::engine {
 
@@ -26,24 +32,35 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-TLoanTypes& Table() {
-    static TLoanTypes table;
-    return table;
-}
+// The table and the file it came from, read on first use (a function-local static, so the
+// first thread reads it and the others wait for it).
+struct TTableHolder {
+    std::mutex Mutex;
+    std::shared_ptr<const TLoanTypes> Types;
+    std::filesystem::path File;
 
-// Read when the library is loaded; a missing file is no error.
-struct TLoanTypeLoader {
-    TLoanTypeLoader() {
+    TTableHolder() {
+        std::filesystem::path folder;
         try {
-            const auto folder = ProgramFolder();
-            if (!folder.empty())
-                Table() = TLoanTypes::Load(folder / std::string(kLoanTypeFileName));
+            folder = ProgramFolder();
+            if (!folder.empty()) File = TLoanTypes::FindFile(folder);
+            if (!File.empty()) Types = std::make_shared<const TLoanTypes>(TLoanTypes::Load(File));
         } catch (...) {
-            Table() = TLoanTypes();
+            Types.reset();
         }
+        if (!Types) Types = std::make_shared<const TLoanTypes>();
+        if (!File.empty())
+            DiagnosticLine("Lånetyper lest fra " + File.string());
+        else
+            DiagnosticLine("Ingen lånetypefil (" + std::string(kLoanTypeFileName) + ") i " +
+                           folder.string());
     }
 };
-const TLoanTypeLoader gLoader;
+
+TTableHolder& Holder() {
+    static TTableHolder holder;
+    return holder;
+}
 
 }  // namespace
 
@@ -87,12 +104,38 @@ TLoanTypes TLoanTypes::Parse(std::string_view fileText) {
 }
 
 TLoanTypes TLoanTypes::Load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    std::string text(kFileLimit, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    // Opened without waiting (a FIFO would block) and read only when it is a regular file.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string text;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        text.resize(kFileLimit);
+        std::size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        text.resize(got);
+    }
+    ::close(fd);
     return Parse(text);
+}
+
+std::filesystem::path TLoanTypes::FindFile(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::path best;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!SameText(name, kLoanTypeFileName)) continue;
+        std::error_code statusError;
+        if (!it->is_regular_file(statusError)) continue;
+        if (name == kLoanTypeFileName) return it->path();
+        if (best.empty() || name < best.filename().string()) best = it->path();
+    }
+    return best;
 }
 
 const TLoanTypeSection* TLoanTypes::Find(std::string_view name) const {
@@ -113,9 +156,26 @@ const TLoanTypeSection* TLoanTypes::Find(std::string_view name) const {
     return nullptr;
 }
 
-const TLoanTypes& LoanTypes() { return Table(); }
+std::shared_ptr<const TLoanTypes> CurrentLoanTypes() {
+    TTableHolder& holder = Holder();
+    const std::lock_guard lock(holder.Mutex);
+    return holder.Types;
+}
 
-void SetLoanTypes(TLoanTypes types) { Table() = std::move(types); }
+const TLoanTypes& LoanTypes() { return *CurrentLoanTypes(); }
+
+void SetLoanTypes(TLoanTypes types) {
+    auto table = std::make_shared<const TLoanTypes>(std::move(types));
+    TTableHolder& holder = Holder();
+    const std::lock_guard lock(holder.Mutex);
+    holder.Types = std::move(table);
+}
+
+std::filesystem::path LoanTypeFile() {
+    TTableHolder& holder = Holder();
+    const std::lock_guard lock(holder.Mutex);
+    return holder.File;
+}
 
 std::filesystem::path ProgramFolder() {
     std::error_code ec;

@@ -1,8 +1,9 @@
-// Loan types: named sets of parameters from "LANETYPE.INI" in the running program's folder,
-// read once when the library is loaded.
+// Loan types: named sets of parameters from "LANETYPE.INI" in the running program's folder
+// (the name in any case), read once, on first use, from whichever thread comes first.
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +25,11 @@ public:
 
     // Sections of a file text (only its first 255 characters are used).
     static TLoanTypes Parse(std::string_view fileText);
-    // The file's sections; an empty list when it is missing or unreadable.
+    // The file's sections; an empty list when it is missing, unreadable or no regular file.
     static TLoanTypes Load(const std::filesystem::path& file);
+    // The loan-type file of a folder: "LANETYPE.INI" in any case (that exact name first, else
+    // the first match in name order), a regular file; empty when there is none.
+    static std::filesystem::path FindFile(const std::filesystem::path& folder);
 
     // By name (case-blind), else, for a whole number n >= 1, the n-th section not hidden.
     const TLoanTypeSection* Find(std::string_view name) const;
@@ -37,10 +41,15 @@ private:
     std::vector<TLoanTypeSection> sections_;
 };
 
-// The process-wide table read at load time.
+// The process-wide table, read from the program folder on first use. A run keeps the table it
+// started with, so replacing it never changes a run under way.
+std::shared_ptr<const TLoanTypes> CurrentLoanTypes();
+// The current table; valid until the next SetLoanTypes.
 const TLoanTypes& LoanTypes();
 // Replaces the process-wide table (tests, or a caller that reloads it).
 void SetLoanTypes(TLoanTypes types);
+// The file the table was read from; empty when there was none.
+std::filesystem::path LoanTypeFile();
 
 // The folder of the running program (the host executable), empty when unknown.
 std::filesystem::path ProgramFolder();

@@ -30,9 +30,6 @@ constexpr std::int32_t kMaxTermDays = 35640;
 constexpr int kMaxDurationDays = 35640;
 constexpr int kLastPayoutYear = 9999;
 
-// Scratch registers of the letter programs, shared by all simulations (one run at a time).
-TSimulering::TProgramRegisters gRegisters;
-
 // Nearest integer, halves to even; NaN gives 0. Adding and taking away 2^52 rounds in the
 // default rounding mode without a library call.
 double R(double x) {
@@ -66,6 +63,12 @@ void TShortText::Assign(std::string_view text) {
 // The run's arithmetic on a bare state, shared by the real run (owner set: cash flows and
 // hooks) and the trial runs of the term-amount search (owner null).
 struct TSimCore {
+    // The run's own calendar: never the process's or the thread's.
+    static TCalendar Cal(const TSimState& s) { return static_cast<TCalendar>(s.Calendar); }
+    static double Days(const TSimState& s, TPackedDate from, TPackedDate to) {
+        return static_cast<double>(DayNumber(to, Cal(s))) - DayNumber(from, Cal(s));
+    }
+
     static TAccumulators Accumulators(const TSimState& s) {
         return {s.Balance,   s.AccruedInterest, s.AccruedFees,   s.SecondLine,     s.TotalPaidOut,
                 s.TotalPaid, s.TotalFees,       s.TotalInterest, s.TotalSecondLine};
@@ -79,7 +82,7 @@ struct TSimCore {
     }
 
     static void ComputeDailyRates(TSimState& s) {
-        const double basis = InterestDayBasis(s.Current ? s.Current : s.PayoutDate);
+        const double basis = InterestDayBasis(s.Current ? s.Current : s.PayoutDate, Cal(s));
         for (auto& band : s.Bands) band.Daily = band.Rate / 100000.0 / basis;
         s.SecondDaily = s.SecondRate / 100000.0 / basis;
     }
@@ -110,7 +113,7 @@ struct TSimCore {
     }
 
     static void AccrueTo(TSimState& s, TPackedDate date) {
-        const double days = static_cast<double>(DayNumber(date)) - DayNumber(s.LastAccrual);
+        const double days = Days(s, s.LastAccrual, date);
         if (days != 0.0) {
             // Interest taken in advance sits in the balance until the term it pays for is
             // over; it bears no interest itself, so a term grows the debt by one term's rate.
@@ -141,8 +144,7 @@ struct TSimCore {
         if (owner) owner->AddCashFlow(amount);
     }
 
-    static void Take(TSimState& s, double& component) {
-        auto& r = gRegisters;
+    static void Take(TSimState& s, TSimulering::TProgramRegisters& r, double& component) {
         const double v = component;
         const double rounded = R(v);
         switch (r.Mode) {
@@ -167,7 +169,7 @@ struct TSimCore {
     }
 
     static void Compound(TSimState& s) {
-        const double days = static_cast<double>(DayNumber(s.Current)) - DayNumber(s.LastCompound);
+        const double days = Days(s, s.LastCompound, s.Current);
         const double e = s.Bands[0].Daily * days;
         s.LastCompound = s.Current;
         if (e == 0.0) return;
@@ -181,7 +183,7 @@ struct TSimCore {
     }
 
     static void RunProgram(TSimState& s, std::string_view program, TSimulering* owner) {
-        auto& r = gRegisters;
+        TSimulering::TProgramRegisters r;
         r.A = s.Carry;
         r.K = 0.0;
         r.B = -static_cast<double>(s.Carry);
@@ -195,15 +197,15 @@ struct TSimCore {
                 case 'B':
                 case 'K':
                 case 'U': r.Mode = c; break;
-                case 'R': Take(s, s.AccruedInterest); break;
+                case 'R': Take(s, r, s.AccruedInterest); break;
                 case 'S':
                     Compound(s);
-                    Take(s, s.AccruedInterest);
+                    Take(s, r, s.AccruedInterest);
                     break;
                 case 'I':
-                case 'T': Take(s, s.Balance); break;
-                case 'O': Take(s, s.AccruedFees); break;
-                case 'F': Take(s, s.SecondLine); break;
+                case 'T': Take(s, r, s.Balance); break;
+                case 'O': Take(s, r, s.AccruedFees); break;
+                case 'F': Take(s, r, s.SecondLine); break;
                 case 'E': advanceMode = r.Mode; break;
                 case 'X':
                     r.B += r.A;
@@ -216,13 +218,15 @@ struct TSimCore {
         s.Balance += r.A + r.K;
         s.TotalPaid += r.B;
         s.LastProgramB = r.B;
-        if (advanceMode != 0) {
-            // Interest up to the next term taken in advance.
-            const double days = static_cast<double>(DayNumber(s.NextTerm)) - DayNumber(s.Current);
+        // Interest up to the next term taken in advance: into the balance (modes A and K),
+        // where it bears none itself until that term, or paid at once. An overpaid balance,
+        // which goes back to the customer, owes nothing in advance.
+        const bool intoBalance = advanceMode == 'A' || advanceMode == 'K';
+        if (advanceMode != 0 && (!intoBalance || R(s.Balance) < 0.0)) {
+            const double days = Days(s, s.Current, s.NextTerm);
             // The interest the balance will accrue up to the next term (negative for a debt).
             const double c = R(BandInterest(s, s.Balance, days));
-            if (advanceMode == 'A' || advanceMode == 'K') {
-                // Into the balance, as interest that itself bears none until that term.
+            if (intoBalance) {
                 s.Balance += c;
                 s.AdvanceInterest = c;
                 s.AdvanceUntil = s.NextTerm;
@@ -361,13 +365,21 @@ struct TSimCore {
         return true;
     }
 
+    // The loan types being applied (innermost last) and what is left of the budget of one
+    // outermost application; one per application, so nothing of it is shared.
+    struct TLoanTypeChain {
+        std::array<const TLoanTypeSection*, kMaxLoanTypeDepth> Active{};
+        int Nesting = 0;
+        int Budget = 256;
+    };
+
     static void ApplyLoanType(TSimState& s, const TSimulering* owner, std::string_view name,
-                              int depth);
+                              TLoanTypeChain* chain);
 
     // Sets one parameter directly in the state; returns its numeric value (0 when it has
     // none or did not read).
     static double Apply(TSimState& s, const TSimulering* owner, ParamNo number,
-                        std::string_view text, int depth) {
+                        std::string_view text, TLoanTypeChain* chain = nullptr) {
         const std::string_view v = ParameterValue(number, text);
         double x = 0.0;
         std::int32_t i = 0;
@@ -397,7 +409,7 @@ struct TSimCore {
             case param::TermFee:
                 if (ReadAmount(v, s, x)) s.TermFee = x;
                 return x;
-            case param::LoanType: ApplyLoanType(s, owner, v, depth + 1); return 0.0;
+            case param::LoanType: ApplyLoanType(s, owner, v, chain); return 0.0;
             case param::PayoutDate:
                 if (ReadDate(v, s, owner, d)) s.PayoutDate = d;
                 return d;
@@ -479,31 +491,30 @@ struct TSimCore {
     }
 };
 
-namespace {
-// Loan types being applied (innermost last) and what is left of the budget of one outermost
-// application; process-wide like the rest of the run's scratch state.
-std::array<const TLoanTypeSection*, kMaxLoanTypeDepth> gActiveLoanTypes{};
-int gLoanTypeNesting = 0;
-int gLoanTypeBudget = 0;
-constexpr int kLoanTypeBudget = 256;
-}  // namespace
-
 void TSimCore::ApplyLoanType(TSimState& s, const TSimulering* owner, std::string_view name,
-                             int depth) {
-    (void)depth;
-    const TLoanTypeSection* section = LoanTypes().Find(name);
+                             TLoanTypeChain* chain) {
+    // The table the run started with; outside a run the current one.
+    std::shared_ptr<const TLoanTypes> current;
+    const TLoanTypes* types = owner ? owner->loanTypes_.get() : nullptr;
+    if (!types) {
+        current = CurrentLoanTypes();
+        types = current.get();
+    }
+    const TLoanTypeSection* section = types->Find(name);
     if (!section) return;
-    if (gLoanTypeNesting == 0) gLoanTypeBudget = kLoanTypeBudget;
+    TLoanTypeChain outermost;
+    TLoanTypeChain& c = chain ? *chain : outermost;
     // A loan type naming itself (directly or through others) ends here, and so does a
     // chain of types that would fan out without end.
-    if (gLoanTypeNesting >= kMaxLoanTypeDepth || gLoanTypeBudget <= 0) return;
-    for (int i = 0; i < gLoanTypeNesting; ++i)
-        if (gActiveLoanTypes[static_cast<std::size_t>(i)] == section) return;
-    --gLoanTypeBudget;
-    gActiveLoanTypes[static_cast<std::size_t>(gLoanTypeNesting++)] = section;
+    if (c.Nesting >= kMaxLoanTypeDepth || c.Budget <= 0) return;
+    for (int i = 0; i < c.Nesting; ++i)
+        if (c.Active[static_cast<std::size_t>(i)] == section) return;
+    --c.Budget;
+    c.Active[static_cast<std::size_t>(c.Nesting++)] = section;
     struct TLeave {
-        ~TLeave() { --gLoanTypeNesting; }
-    } leave;
+        int& nesting;
+        ~TLeave() { --nesting; }
+    } leave{c.Nesting};
     const std::string_view text = section->Body;
     auto separator = [](char c) {
         return c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -520,7 +531,7 @@ void TSimCore::ApplyLoanType(TSimState& s, const TSimulering* owner, std::string
         }
         std::size_t end = valueStart;
         while (end < text.size() && !separator(text[end])) ++end;
-        Apply(s, owner, number, text.substr(valueStart, end - valueStart), depth);
+        Apply(s, owner, number, text.substr(valueStart, end - valueStart), &c);
         pos = end;
     }
 }
@@ -586,19 +597,17 @@ bool TSimulering::IsFinished(TPackedDate limit) {
 void TSimulering::OnChangeDate(TPackedDate date) {
     while (ChangeIndex < dated_.size() && dated_[ChangeIndex].Date <= date) {
         const auto& entry = dated_[ChangeIndex];
-        const double value = TSimCore::Apply(*this, this, entry.Number, entry.Text, 0);
+        const double value = TSimCore::Apply(*this, this, entry.Number, entry.Text);
         if (entry.Number == param::Duration) TSimCore::SetEndFromDuration(*this);
         OnParameterChange(entry.Number, date, value);
         ++ChangeIndex;
     }
-    SetCalendar(Calendar);
     TSimCore::ComputeDailyRates(*this);
     if (TermDays < 30 || TermDays > kMaxTermDays) {
         Status = simstatus::BadTermLength;
         return;
     }
-    if (EndDate != 0 &&
-        static_cast<std::int64_t>(DayNumber(EndDate)) - DayNumber(PayoutDate) > 35640) {
+    if (EndDate != 0 && TSimCore::Days(*this, PayoutDate, EndDate) > 35640) {
         Status = simstatus::TooLong;
         return;
     }
@@ -654,7 +663,8 @@ void TSimulering::SetParameters(std::string_view text) {
 }
 
 void TSimulering::ApplyLoanType(std::string_view name) {
-    TSimCore::ApplyLoanType(*this, this, name, 0);
+    loanTypes_ = CurrentLoanTypes();
+    TSimCore::ApplyLoanType(*this, this, name, nullptr);
     hasRun_ = false;
 }
 
@@ -689,7 +699,7 @@ void TSimulering::ApplyList() {
             continue;
         }
         if (changeDate == 0)
-            TSimCore::Apply(*this, this, entry.Number, entry.Text, 0);
+            TSimCore::Apply(*this, this, entry.Number, entry.Text);
         else
             dated_.push_back({changeDate, entry.Number, entry.Text});
     }
@@ -701,9 +711,10 @@ void TSimulering::ApplyList() {
 void TSimulering::Run() {
     hasRun_ = false;
     Reset();
-    if (LoanTypes().Find("STANDARD")) TSimCore::ApplyLoanType(*this, this, "STANDARD", 0);
+    // One table for the whole run, whatever replaces it meanwhile.
+    loanTypes_ = CurrentLoanTypes();
+    if (loanTypes_->Find("STANDARD")) TSimCore::ApplyLoanType(*this, this, "STANDARD", nullptr);
     ApplyList();
-    SetCalendar(Calendar);
 
     if (PayoutDate == 0 || !IsValidDate(PayoutDate)) {
         Status = simstatus::NoPayoutDate;
@@ -718,7 +729,7 @@ void TSimulering::Run() {
     if (FirstDue == 0)
         FirstDue = AddMonths(PayoutDate, std::clamp(TermDays / 30, 0, kRunLimitMonths));
     if (EndDate != 0) {
-        if (static_cast<std::int64_t>(DayNumber(EndDate)) - DayNumber(PayoutDate) > 35640) {
+        if (TSimCore::Days(*this, PayoutDate, EndDate) > 35640) {
             Status = simstatus::TooLong;
             return;
         }
@@ -751,7 +762,6 @@ void TSimulering::Run() {
 }
 
 void TSimulering::Start() {
-    SetCalendar(Calendar);
     LastAccrual = Current = PayoutDate;
     LastCompound = PayoutDate;
     NextYearEnd = FirstOfYear(AddMonths(PayoutDate, 12));
@@ -776,7 +786,7 @@ void TSimulering::Start() {
 
     // Fees of the terms skipped before the first due date.
     const std::int64_t skipped =
-        (static_cast<std::int64_t>(DayNumber(FirstDue)) - DayNumber(PayoutDate) - TermDays / 3) /
+        (static_cast<std::int64_t>(TSimCore::Days(*this, PayoutDate, FirstDue)) - TermDays / 3) /
         TermDays;
     if (skipped > 0) TSimCore::ChargeFee(*this, static_cast<double>(skipped) * TermFee);
 
@@ -852,11 +862,6 @@ double TSimulering::StandardInstalment() const { return TSimCore::StandardInstal
 
 double TSimulering::TrialEndValue(double amount, std::int32_t step, double target) {
     ++searchTrials_;
-    // Dated changes may switch the process-wide calendar inside the trial.
-    struct TRestoreCalendar {
-        int mode;
-        ~TRestoreCalendar() { SetCalendar(mode); }
-    } restore{Calendar};
     TSimState s = *this;
     s.TermAmount = RoundToInt32(amount);
     s.TermStep = step;
@@ -870,7 +875,7 @@ double TSimulering::TrialEndValue(double amount, std::int32_t step, double targe
         bool changed = false;
         while (s.ChangeIndex < dated_.size() && dated_[s.ChangeIndex].Date <= s.Current) {
             const auto& entry = dated_[s.ChangeIndex];
-            TSimCore::Apply(s, this, entry.Number, entry.Text, 0);
+            TSimCore::Apply(s, this, entry.Number, entry.Text);
             if (entry.Number == param::Duration) TSimCore::SetEndFromDuration(s);
             ++s.ChangeIndex;
             changed = true;
@@ -883,7 +888,6 @@ double TSimulering::TrialEndValue(double amount, std::int32_t step, double targe
                 break;
             limit = AddDays(s.EndDate, 1);
             if (limit > runLimit) break;
-            SetCalendar(s.Calendar);
             TSimCore::ComputeDailyRates(s);
             TSimCore::ApplyExtraordinary(s, nullptr);
             TSimCore::AlignNextTerm(s);
@@ -927,7 +931,7 @@ double TSimulering::SearchTermAmount(double target) {
     }
     TermStep = step;
 
-    const double span = static_cast<double>(DayNumber(EndDate)) - DayNumber(FirstDue);
+    const double span = TSimCore::Days(*this, FirstDue, EndDate);
     double q0 = debt * rate * TermDays / 36'000'000.0;
     q0 += (EndDate > FirstDue && span > 0.0) ? -Balance / span * TermDays : -Balance;
     static constexpr double kMaxAmount = 2'000'000'000.0;
@@ -971,7 +975,6 @@ double TSimulering::SearchTermAmount(double target) {
         result = flast >= 0.0 ? R(last + 0.5) : R(last);
     TermAmount = SaturateToInt32(result);
     TermStep = step;
-    SetCalendar(Calendar);
     return result;
 }
 

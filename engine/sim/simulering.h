@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -165,6 +166,10 @@ struct TSimState {
     TResultBlock Result;
 };
 
+class TLoanTypes;
+
+// A simulation keeps everything of its run in itself: separate simulations may run on separate
+// threads at once; one simulation belongs to one thread at a time.
 class TSimulering : public TSimState {
 public:
     TSimulering();
@@ -228,7 +233,7 @@ public:
     // Trials of the last term-amount search(es) of the run.
     int SearchTrials() const { return searchTrials_; }
 
-    // Process-wide scratch registers of the letter programs (one run at a time).
+    // The scratch registers of one letter program.
     struct TProgramRegisters {
         double A = 0.0, K = 0.0, B = 0.0;
         char Mode = 'A';
@@ -261,6 +266,7 @@ private:
     std::vector<SimParameter> parameters_;
     std::vector<TDatedParameter> dated_;
     TCashFlowTable cashFlows_;
+    std::shared_ptr<const TLoanTypes> loanTypes_;  // the loan-type table of the run
     bool hasRun_ = false;
     int searchTrials_ = 0;
 

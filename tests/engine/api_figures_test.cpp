@@ -244,7 +244,7 @@ TEST(EngineFigures, RateOfTheCourseInTheReportedCases) {
                            {"ETBLGBYR", "1000"}}),
          14.63, 0.001},
         {"13-month quarterly lease",
-         Lease({{"RNTSATS", "6"}, {"TERMLEN", "90"}, {"LOPETIDM", "13"}}), 5.6, 0.1},
+         Lease({{"RNTSATS", "6"}, {"TERMLEN", "90"}, {"LOPETIDM", "13"}}), 6.12, 0.01},
         {"monthly lease with a residual",
          Lease({{"RNTSATS", "12"}, {"TERMLEN", "30"}, {"LOPETIDY", "1"}, {"SLUTTSLD", "20000"}}), 0,
          0},

@@ -129,8 +129,8 @@ TEST(CourseSumsTest, NetAndSumKeys) {
 }
 
 TEST(CourseSumsTest, PresentValueDiscountsFromTheFirstEvent) {
-    SetCalendar(TCalendar::Actual);
     TForlop course;
+    course.SetCalendar(TCalendar::Actual);
     course.SetDiscountRate(10.0);
     course.Add(Event(THendelseKind::Termin, MakeDate(1, 1, 2024), 11000));
     course.Add(Event(THendelseKind::Termin, MakeDate(1, 7, 2025), 11000));
@@ -139,7 +139,6 @@ TEST(CourseSumsTest, PresentValueDiscountsFromTheFirstEvent) {
     EXPECT_EQ(course.YearSums(0).NPV, RoundKr64(11000 / std::pow(1.1, t0)));
     EXPECT_EQ(course.YearSums(1).NPV, RoundKr64(11000 / std::pow(1.1, t1)));
     EXPECT_EQ(course.Totals().NPV, course.YearSums(0).NPV + course.YearSums(1).NPV);
-    SetCalendar(TCalendar::Days360);
 }
 
 TEST(CourseRules, DepreciationWritesOffTheRestBelowTheLimit) {

@@ -1,10 +1,12 @@
 // The loan-type file and applying loan types to a simulation.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "engine/sim/loantypes.h"
@@ -145,35 +147,71 @@ TEST_F(SimLoanTypes, StandardIsAppliedAtTheStartOfEveryRunBeforeTheList) {
 namespace korvant::engine {
 namespace {
 
-// The table is read when the program starts, from the folder of the executable (not the
-// working folder). A copy of this test program in a folder of its own, next to a
-// LANETYPE.INI, reports what it loaded.
+// The table is read from the folder of the executable (not the working folder), under the
+// name in any case. A copy of this test program in a folder of its own, next to the file,
+// reports what it loaded; with the program's switch LOGG it says which file it read.
 TEST(SimLoanTypeFile, ReadAtStartFromTheProgramFolder) {
-    if (std::getenv("KORVANT_SIM_LOADTEST")) {
+    if (const char* folder = std::getenv("KORVANT_SIM_LOADTEST")) {
         const auto* section = LoanTypes().Find("FROMFILE");
         ASSERT_NE(section, nullptr);
         EXPECT_EQ(section->Body, "PROVISJON=5");
-        EXPECT_EQ(ProgramFolder(), std::filesystem::path(std::getenv("KORVANT_SIM_LOADTEST")));
+        EXPECT_EQ(ProgramFolder(), std::filesystem::path(folder));
+        EXPECT_EQ(LoanTypeFile(), std::filesystem::path(folder) / std::getenv("KORVANT_SIM_NAME"));
         return;
     }
     namespace fs = std::filesystem;
-    const fs::path folder =
-        fs::temp_directory_path() / ("korvant-sim-load-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    const fs::path copy = folder / "engine_tests_copy";
-    fs::copy_file("/proc/self/exe", copy, fs::copy_options::overwrite_existing);
-    {
-        std::ofstream ini(folder / "LANETYPE.INI", std::ios::binary);
-        ini << "; office\n[FROMFILE]\nPROVISJON=5";
+    for (const char* name : {"LANETYPE.INI", "Lanetype.ini", "lanetype.INI"}) {
+        SCOPED_TRACE(name);
+        const fs::path folder =
+            fs::temp_directory_path() / ("korvant-sim-load-" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        const fs::path copy = folder / "engine_tests_copy";
+        fs::copy_file("/proc/self/exe", copy, fs::copy_options::overwrite_existing);
+        {
+            std::ofstream ini(folder / name, std::ios::binary);
+            ini << "; office\n[FROMFILE]\nPROVISJON=5";
+        }
+        const fs::path log = folder / "stderr.txt";
+        const std::string command =
+            "cd / && KORVANT_SIM_LOADTEST='" + folder.string() + "' KORVANT_SIM_NAME='" + name +
+            "' '" + copy.string() +
+            "' --gtest_filter=SimLoanTypeFile.ReadAtStartFromTheProgramFolder"
+            " /logg >/dev/null 2>'" +
+            log.string() + "'";
+        const int result = std::system(command.c_str());
+        std::ifstream in(log);
+        const std::string said{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
+        fs::remove_all(folder);
+        EXPECT_EQ(result, 0);
+        EXPECT_NE(said.find("leasing: L\xC3\xA5netyper lest fra " + (folder / name).string()),
+                  std::string::npos)
+            << said;
     }
-    const std::string command =
-        "cd / && KORVANT_SIM_LOADTEST='" + folder.string() + "' '" + copy.string() +
-        "' --gtest_filter=SimLoanTypeFile.ReadAtStartFromTheProgramFolder >/dev/null 2>&1";
-    const int result = std::system(command.c_str());
-    fs::remove_all(folder);
-    EXPECT_EQ(result, 0);
     // This program's own folder has no such file.
     EXPECT_EQ(LoanTypes().Find("FROMFILE"), nullptr);
+}
+
+TEST(SimLoanTypeFile, FoundInAnyCaseOnlyAsARegularFile) {
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::temp_directory_path() / ("korvant-sim-find-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    auto write = [&](const char* name) { std::ofstream(folder / name) << "[X]\nPROVISJON=1"; };
+    EXPECT_EQ(TLoanTypes::FindFile(folder), fs::path());
+    // A folder or a FIFO of that name is no loan-type file, and reading one does not wait.
+    fs::create_directory(folder / "lanetype.ini");
+    ASSERT_EQ(::mkfifo((folder / "LaneType.Ini").c_str(), 0600), 0);
+    EXPECT_EQ(TLoanTypes::FindFile(folder), fs::path());
+    EXPECT_TRUE(TLoanTypes::Load(folder / "LaneType.Ini").Empty());
+    write("Lanetype.ini");
+    write("laneTYPE.ini");
+    EXPECT_EQ(TLoanTypes::FindFile(folder), folder / "Lanetype.ini");  // the first by name
+    write("LANETYPE.INI");
+    EXPECT_EQ(TLoanTypes::FindFile(folder), folder / "LANETYPE.INI");  // the exact name first
+    EXPECT_NE(TLoanTypes::Load(TLoanTypes::FindFile(folder)).Find("X"), nullptr);
+    fs::remove_all(folder);
 }
 
 }  // namespace
