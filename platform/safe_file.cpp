@@ -280,9 +280,19 @@ void CloseQuietly(int& fd) {
     fd = -1;
 }
 
+// Whether a link is one of the kernel's links to an open descriptor (/proc/<pid>/fd/<n>, which
+// /dev/stdout and /dev/fd/<n> lead to).
+bool IsDescriptorLink(const fs::path& link) {
+    std::error_code ec;
+    const std::string folder = fs::weakly_canonical(link.parent_path(), ec).string();
+    return !ec && folder.rfind("/proc/", 0) == 0 && folder.size() > 9 &&
+           folder.compare(folder.size() - 3, 3, "/fd") == 0;
+}
+
 // The file a write lands in: a link is followed to its destination (also a dangling one).
-fs::path ResolveLinks(const fs::path& given, int& error) {
+fs::path ResolveLinks(const fs::path& given, int& error, bool& throughDescriptor) {
     fs::path p = fs::absolute(given);
+    throughDescriptor = false;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st {};
         if (::lstat(p.c_str(), &st) != 0) {
@@ -290,6 +300,7 @@ fs::path ResolveLinks(const fs::path& given, int& error) {
             return p;
         }
         if (!S_ISLNK(st.st_mode)) return p;
+        if (IsDescriptorLink(p)) throughDescriptor = true;
         std::string link(PATH_MAX, '\0');
         const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
         if (n < 0) {
@@ -333,26 +344,26 @@ TSafeFile::TSafeFile(const fs::path& target, const TSafeWriteOptions& options)
     : given_(target), options_(options) {
     if (target.empty()) Fail(ENOENT);
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
         const bool device = S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode);
         if (!device || !options.WriteThroughDevices)
             throw EFileError(kWriteAction, given_, TFileFault::NotRegular, KindText(st.st_mode));
         // No reader on a FIFO is an error (ENXIO), not a wait for ever.
-        fd_ = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd_ < 0) Fail(errno);
-        if (::fstat(fd_, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
-            CloseQuietly(fd_);
-            throw EFileError(kWriteAction, given_, TFileFault::NotRegular,
-                             "ble byttet ut under skrivingen");
-        }
-        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
-        passThrough_ = true;
+        OpenPassThrough(O_NONBLOCK, false);
         return;
     }
 
     int error = 0;
-    const fs::path resolved = ResolveLinks(target, error);
+    bool throughDescriptor = false;
+    const fs::path resolved = ResolveLinks(target, error, throughDescriptor);
     if (error != 0) Fail(error);
+    if (exists && throughDescriptor && options.WriteThroughDevices) {
+        // /dev/stdout redirected to a file: the bytes join that stream; replacing the file
+        // would leave the descriptor on a deleted one.
+        OpenPassThrough(O_APPEND, true);
+        return;
+    }
     folder_ = resolved.parent_path();
     name_ = resolved.filename().string();
     if (name_.empty() || name_ == "." || name_ == "..")
@@ -383,6 +394,21 @@ TSafeFile::TSafeFile(const fs::path& target, const TSafeWriteOptions& options)
 }
 
 TSafeFile::~TSafeFile() { Discard(); }
+
+void TSafeFile::OpenPassThrough(int flags, bool regular) {
+    fd_ = ::open(given_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | flags);
+    if (fd_ < 0) Fail(errno);
+    struct stat st {};
+    const bool fits = ::fstat(fd_, &st) == 0 &&
+                      (regular ? S_ISREG(st.st_mode) : S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+    if (!fits) {
+        CloseQuietly(fd_);
+        throw EFileError(kWriteAction, given_, TFileFault::NotRegular,
+                         "ble byttet ut under skrivingen");
+    }
+    if (flags & O_NONBLOCK) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    passThrough_ = true;
+}
 
 void TSafeFile::Fail(int error) const {
     throw EFileError(kWriteAction, given_, TFileFault::System, ErrnoText(error), error);

@@ -52,7 +52,9 @@ private:
 
 struct TSafeWriteOptions {
     // A character device or FIFO named on purpose (/dev/null, a pipe) is written straight
-    // through, never replaced. Off, it is refused like every other file that is not regular.
+    // through, never replaced; so is a file reached through a descriptor link (/dev/stdout
+    // redirected to a file: appended to). Off, devices and FIFOs are refused like every other
+    // file that is not regular.
     bool WriteThroughDevices = false;
     // Permissions of a new file, before the umask. A replaced file keeps its own.
     mode_t NewFileMode = 0666;
@@ -98,6 +100,7 @@ public:
 
 private:
     [[noreturn]] void Fail(int error) const;
+    void OpenPassThrough(int flags, bool regular);
     void CheckTargetKind(bool atCommit);
 
     std::filesystem::path given_;     // as the caller named it, for messages

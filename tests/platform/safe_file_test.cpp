@@ -208,6 +208,25 @@ TEST(SafeFile, DevicesAndFifosNamedOnPurposeAreWrittenThrough) {
     EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0), "gjennom røret");
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_TRUE(Temporaries(dir.path()).empty());
+
+    // A descriptor link to a regular file (/dev/stdout redirected to one) appends to it.
+    const fs::path redirected = dir / "stdout.txt";
+    Put(redirected, "før;");
+    const int fd = ::open(redirected.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    struct stat before {};
+    ::fstat(fd, &before);
+    for (const std::string link : {"/proc/self/fd/", "/dev/fd/"}) {
+        TSafeFile f(link + std::to_string(fd), through);
+        EXPECT_TRUE(f.IsPassThrough());
+        f.Write("etter;");
+        f.Commit();
+    }
+    ::close(fd);
+    struct stat after {};
+    ASSERT_EQ(::stat(redirected.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(Slurp(redirected), "før;etter;etter;");
 }
 
 TEST(SafeFile, UncommittedOrFailedWritesKeepTheOldFile) {
