@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -17,6 +16,7 @@
 
 #include "archive/zip.h"
 #include "platform/cp1252.h"
+#include "platform/safe_file.h"
 #include "platform/utf8.h"
 #include "report/merge_engine.h"
 #include "report/rtf_stream.h"
@@ -158,6 +158,15 @@ private:
     LeasHandle handle_;
 };
 
+// The engine answers a name it does not know with this text and no fault; a fresh calculation
+// answers it before it computes anything.
+bool isResultKey(const TKind& kind, const std::string& key) {
+    TCalculation probe(kind);
+    if (probe.Handle() == 0) return true;  // the real calculation reports the failure
+    std::string text;
+    return !(probe.Result(key, 0, text) == 0 && text == "<Ukjent funksjon>");
+}
+
 void printRows(const std::string& text, std::ostream& out) {
     std::string row;
     for (char c : text) {
@@ -208,7 +217,10 @@ int engineCommand(const std::vector<std::string>& a, std::ostream& out, std::ost
             results.push_back("LEASINGBELOP");
         }
     }
-    TCalculation calc(leasing ? kLeasing : kLaan);
+    const TKind& kind = leasing ? kLeasing : kLaan;
+    for (const std::string& key : results)
+        if (!isResultKey(kind, key)) return usage(err, "ukjent resultatnøkkel «" + key + "»");
+    TCalculation calc(kind);
     if (calc.Handle() == 0) {
         err << "korvant-cli: motoren kunne ikke lage en beregning\n";
         return kFailed;
@@ -288,37 +300,18 @@ int compareCommand(const std::vector<std::string>& a, std::ostream& out, std::os
 
 // ---- merge -----------------------------------------------------------------------------------
 
-std::optional<std::string> readWholeFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// Writes a file through a temporary file beside it, so a failure leaves nothing half written.
-bool writeFileAtomically(const fs::path& target, const std::string& bytes, std::string& error) {
-    const fs::path tmp = target.parent_path() /
-                         (".tmp-" + target.filename().string() + "-" + std::to_string(::getpid()));
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            error = "kan ikke skrive " + tmp.string();
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(tmp, target, ec);
-    if (ec) {
-        error = "kan ikke skrive " + target.string() + ": " + ec.message();
-        fs::remove(tmp, ec);
+// Checks before the work starts that an input is a regular file within its limit, so that a
+// FIFO or a device never hangs or floods the run; `what` names the input in the message.
+bool checkInput(const fs::path& p, std::uint64_t limit, const std::string& what,
+                std::ostream& err) {
+    try {
+        platform::TReadFile probe(p, limit);
+        return true;
+    } catch (const platform::EFileError& e) {
+        err << "korvant-cli: kan ikke lese " << what << " «" << p.string() << "»: " << e.Reason()
+            << "\n";
         return false;
     }
-    return true;
 }
 
 int mergeCommand(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
@@ -367,39 +360,50 @@ int mergeCommand(const std::vector<std::string>& a, std::ostream& out, std::ostr
     }
     if (!templ) return usage(err, "merge mangler mal");
     if (!output) return usage(err, "merge mangler -o UT.rtf");
-    if (data && !fs::exists(*data)) {
-        err << "korvant-cli: finner ikke datafilen " << data->string() << "\n";
-        return kFailed;
-    }
-    for (const auto& [name, file] : inserts)
-        if (!fs::exists(file)) {
-            err << "korvant-cli: finner ikke filen " << file.string() << " for @INSERT("
-                << toUtf8(name) << ")\n";
+    const platform::TReadLimits limits = platform::ReadLimits();
+    if (!checkInput(*templ, limits.Documents, "malen", err)) return kFailed;
+    if (data && !checkInput(*data, limits.DataFiles, "datafilen", err)) return kFailed;
+    // Read now, so a bad file stops the run before the merge instead of leaving a gap.
+    std::vector<std::pair<std::string, std::string>> insertTexts;  // Windows-1252 names
+    for (const auto& [name, file] : inserts) {
+        try {
+            insertTexts.emplace_back(name, platform::ReadRegularFile(file, limits.Documents));
+        } catch (const platform::EFileError& e) {
+            err << "korvant-cli: kan ikke lese filen «" << file.string() << "» for @INSERT("
+                << toUtf8(name) << "): " << e.Reason() << "\n";
             return kFailed;
         }
+    }
 
     report::TRtfExtended engine;
     engine.StrictFields = strict;
     engine.Values = fields;
     if (data) engine.MergeIniFile = *data;
     // Names compared ignoring case, as the program's own report names are; the last one given wins.
-    engine.OnMergeRtfStream = [&inserts](std::string_view name, report::TStream& s) {
-        for (auto it = inserts.rbegin(); it != inserts.rend(); ++it)
-            if (const auto& [n, file] = *it; text::SameTextCp1252(n, name)) {
-                if (const auto bytes = readWholeFile(file)) s.WriteText(*bytes);
+    engine.OnMergeRtfStream = [&insertTexts](std::string_view name, report::TStream& s) {
+        for (auto it = insertTexts.rbegin(); it != insertTexts.rend(); ++it)
+            if (const auto& [n, bytes] = *it; text::SameTextCp1252(n, name)) {
+                s.WriteText(bytes);
                 return;
             }
     };
     engine.TemplateDir = fs::absolute(*templ).parent_path();
+    bool toDevice = false;
     try {
         auto source = engine.OpenSourcePath(*templ);
         report::TMemoryStream merged;
         engine.Convert(*source, merged);
-        std::string error;
-        if (!writeFileAtomically(*output, merged.Bytes(), error)) {
-            err << "korvant-cli: " << error << "\n";
-            return kFailed;
-        }
+        // A device or FIFO named on purpose (/dev/stdout, a pipe) is written through; any other
+        // file that is not regular is refused; a regular one is replaced only when complete.
+        platform::TSafeWriteOptions options;
+        options.WriteThroughDevices = true;
+        platform::TSafeFile file(*output, options);
+        toDevice = file.IsPassThrough();
+        file.Write(merged.Bytes());
+        file.Commit();
+    } catch (const platform::EFileError& e) {
+        err << "korvant-cli: " << e.what() << "\n";
+        return kFailed;
     } catch (const report::EExtRtfException& e) {
         err << e.ClassName() << ": " << toUtf8(e.what()) << "\n";
         return kFailed;
@@ -410,11 +414,45 @@ int mergeCommand(const std::vector<std::string>& a, std::ostream& out, std::ostr
         err << "Feil: " << toUtf8(e.what()) << "\n";
         return kFailed;
     }
-    out << "Skrev " << output->string() << "\n";
+    // Written to a device or pipe, the document may be this very output: no line after it.
+    if (!toDevice) out << "Skrev " << output->string() << "\n";
     return kOk;
 }
 
 // ---- archives --------------------------------------------------------------------------------
+
+// The archive's own texts, kept as they are, with what they mean for the user after them.
+std::string explainArchiveError(const std::string& text) {
+    struct TRule {
+        std::string_view text;
+        bool prefix;
+        const char* reason;
+    };
+    static const TRule kRules[] = {
+        {"Not a zip file!", false, "filen er ikke et zip-arkiv, eller den er avkortet"},
+        {"Feil SIG.", false, "arkivet er skadet: en post har feil signatur"},
+        {"N.Sup.", false, "arkivet bruker en kryptering som ikke støttes"},
+        {"EFData missing.", false,
+         "arkivet er skadet: en AES-kryptert post mangler ekstrafeltet sitt"},
+        {"Feil CRC!", false, "det utpakkede innholdet stemmer ikke med kontrollsummen"},
+        {"Autentisering feila!!", false,
+         "innholdet er endret etter pakkingen, eller passordet er feil"},
+        {"Unsupported compression method", false,
+         "posten er pakket med en metode som ikke støttes"},
+        {"Entry size does not match the archive", false, "arkivet er skadet"},
+        {"Entry data outside the archive", false, "arkivet er skadet"},
+        {"Entry overlaps another entry", false, "arkivet er skadet"},
+        {"Unsafe entry name (", true, "navnet peker ut av målmappen, posten er ikke pakket ut"},
+        {"File not found (", true, "finnes ikke"},
+    };
+    for (const TRule& r : kRules)
+        if (r.prefix ? text.rfind(r.text, 0) == 0 : text == r.text) return text + ": " + r.reason;
+    // zlib's own texts for damaged deflate data go after ours
+    for (const std::string_view zlib : {"invalid ", "incorrect ", "too many length or distance"})
+        if (text.rfind(zlib, 0) == 0)
+            return "De pakkede dataene i arkivet er skadet (zlib: " + text + ")";
+    return text;
+}
 
 // The arguments of zip and unzip: positional names and --password-stdin. A usage error or
 // --help gives the exit code to return.
@@ -477,7 +515,8 @@ int zipCommand(const std::vector<std::string>& a, std::istream& in, std::ostream
     try {
         zip.ZipFiles();
     } catch (const std::exception& e) {
-        err << "korvant-cli: " << e.what() << "\n";  // the archive's texts are UTF-8 already
+        // the archive's texts are UTF-8 already
+        err << "korvant-cli: " << explainArchiveError(e.what()) << "\n";
         return kFailed;
     }
     out << "Pakket " << count << " filer i " << args.Names[0] << "\n";
@@ -495,11 +534,13 @@ int unzipCommand(const std::vector<std::string>& a, std::istream& in, std::ostre
         if (!given) return kFailed;
         password = *given;
     }
+    if (!checkInput(args.Names[0], UINT64_MAX, "arkivet", err)) return kFailed;
     std::string error;
     archive::TExtractLimits limits;
     limits.MaxTotalBytes = args.MaxBytes;
     if (archive::ExtractFromZip(args.Names[0], args.Names[1], {}, password, &error, limits) != 0) {
-        err << "korvant-cli: " << (error.empty() ? "utpakkingen feilet" : error) << "\n";
+        err << "korvant-cli: "
+            << (error.empty() ? "utpakkingen feilet" : explainArchiveError(error)) << "\n";
         return kFailed;
     }
     out << "Pakket ut " << args.Names[0] << " i " << args.Names[1] << "\n";
