@@ -1,73 +1,13 @@
-#include <gtest/gtest.h>
+#include "cli_test_util.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace fs = std::filesystem;
 
+using namespace korvant::cli::test;
+
 namespace {
-
-struct TRun {
-    int exit = -1;
-    std::string out, err;
-};
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'')
-            q += "'\\''";
-        else
-            q += c;
-    }
-    return q + "'";
-}
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-class CliTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("korvant-cli-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    TRun run(const std::vector<std::string>& args, const std::string& input = "") {
-        std::string cmd = quote(KORVANT_CLI);
-        for (const auto& a : args) cmd += " " + quote(a);
-        std::ofstream(dir / "stdin.txt", std::ios::binary) << input;
-        cmd += " <" + quote((dir / "stdin.txt").string()) + " >" +
-               quote((dir / "out.txt").string()) + " 2>" + quote((dir / "err.txt").string());
-        const int status = std::system(cmd.c_str());
-        TRun r;
-        r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = slurp(dir / "out.txt");
-        r.err = slurp(dir / "err.txt");
-        return r;
-    }
-    void write(const std::string& name, const std::string& bytes) {
-        fs::create_directories((dir / name).parent_path());
-        std::ofstream(dir / name, std::ios::binary) << bytes;
-    }
-    std::string path(const std::string& name) const { return (dir / name).string(); }
-
-    fs::path dir;
-};
 
 const std::vector<std::string> kLeasing = {"INVESTERING=500000", "RNTSATS=6,5", "DATO=01.01.2025",
                                            "LOPETIDY=5", "TERMLEN=30"};
@@ -285,6 +225,8 @@ TEST_F(CliTest, HelpAndUsageErrors) {
                  {{"engine", "bil"}},
                  {{"engine", "leasing", "RNTSATS"}},
                  {{"engine", "leasing", "--course", "5"}},
+                 {{"engine", "leasing", "INVESTERING=1", "--result", "NOSUCHKEY"}},
+                 {{"engine", "laan", "--result", "TERMBELOP", "--result", "LEASINGBELOP"}},
                  {{"compare", "--leasing", "A=1"}},
                  {{"merge", "mal.rtf"}},
                  {{"merge", "-o", "ut.rtf"}},
@@ -301,5 +243,194 @@ TEST_F(CliTest, HelpAndUsageErrors) {
         EXPECT_EQ(r.exit, 2) << (c.args.empty() ? "" : c.args[0]);
         EXPECT_EQ(r.err.rfind("korvant-cli: ", 0), 0u);
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+    }
+}
+
+// ---- Files that cannot hurt ------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::string> temporaries(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.path().filename().string().rfind(".korvant-tmp-", 0) == 0)
+            out.push_back(e.path().string());
+    return out;
+}
+
+mode_t modeOf(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    return st.st_mode;
+}
+
+// A zip archive of one deflated entry with the given compressed bytes.
+std::string oneEntryZip(const std::string& name, const std::string& data, std::uint32_t size) {
+    auto u16 = [](std::uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
+    auto u32 = [&](std::uint32_t v) { return u16(v & 0xFFFF) + u16(v >> 16); };
+    const auto n = static_cast<std::uint16_t>(name.size());
+    const auto c = static_cast<std::uint32_t>(data.size());
+    std::string local = "PK\x03\x04" + u16(20) + u16(0) + u16(8) + u16(0) + u16(0x21) + u32(0) +
+                        u32(c) + u32(size) + u16(n) + u16(0) + name + data;
+    std::string central = "PK\x01\x02" + u16(20) + u16(20) + u16(0) + u16(8) + u16(0) + u16(0x21) +
+                          u32(0) + u32(c) + u32(size) + u16(n) + u16(0) + u16(0) + u16(0) + u16(0) +
+                          u32(0) + u32(0) + name;
+    const std::string end = "PK\x05\x06" + u16(0) + u16(0) + u16(1) + u16(1) +
+                            u32(static_cast<std::uint32_t>(central.size())) +
+                            u32(static_cast<std::uint32_t>(local.size())) + u16(0);
+    return local + central + end;
+}
+
+}  // namespace
+
+TEST_F(CliTest, OutputsThatAreNotRegularFilesAreNeverReplaced) {
+    write("mal.rtf", "{\\rtf1\\ansi tekst}");
+    write("a.txt", "innhold");
+    fs::create_directories(dir / "mappe");
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"merge", path("mal.rtf"), "-o", path("fifo")},
+         "korvant-cli: Kan ikke skrive «" + path("fifo") + "»: ingen leser i den andre enden\n"},
+        {{"merge", path("mal.rtf"), "-o", path("mappe")},
+         "korvant-cli: Kan ikke skrive «" + path("mappe") + "»: er en mappe\n"},
+        {{"zip", path("fifo"), path("a.txt")},
+         "korvant-cli: Kan ikke skrive «" + path("fifo") + "»: er ikke en vanlig fil\n"},
+        {{"zip", path("mappe"), path("a.txt")},
+         "korvant-cli: Kan ikke skrive «" + path("mappe") + "»: er en mappe\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        const TRun r = run(c.args);
+        EXPECT_EQ(r.exit, 1);
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+    EXPECT_TRUE(fs::is_directory(dir / "mappe"));
+    EXPECT_TRUE(fs::is_empty(dir / "mappe"));
+
+    // A character device named on purpose is written through, never replaced. Our own copy of
+    // /dev/null, so that a fault here cannot harm the machine's.
+    if (::mknod(path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        const TRun r = run({"merge", path("mal.rtf"), "-o", path("null")});
+        EXPECT_EQ(r.exit, 0) << r.err;
+        EXPECT_TRUE(S_ISCHR(modeOf(dir / "null")));
+        EXPECT_EQ(run({"zip", path("null"), path("a.txt")}).exit, 1);
+        EXPECT_TRUE(S_ISCHR(modeOf(dir / "null")));
+    }
+    // Standard output redirected to a file gets the document, and no line after it.
+    TRun r = run({"merge", path("mal.rtf"), "-o", "/dev/stdout"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("{\\rtf1", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find("Skrev"), std::string::npos);
+    EXPECT_TRUE(temporaries(dir).empty());
+}
+
+TEST_F(CliTest, RewrittenOutputsKeepTheirModeAndLinks) {
+    write("mal.rtf", "{\\rtf1\\ansi ny tekst}");
+    write("a.txt", "innhold");
+    write("ut.rtf", "gammelt");
+    ::chmod(path("ut.rtf").c_str(), 0600);
+    ASSERT_EQ(run({"merge", path("mal.rtf"), "-o", path("ut.rtf")}).exit, 0);
+    EXPECT_NE(slurp(dir / "ut.rtf").find("ny tekst"), std::string::npos);
+    EXPECT_EQ(modeOf(dir / "ut.rtf") & 07777, 0600u);
+
+    fs::create_directories(dir / "mål");
+    write("mål/arkiv.zip", "gammelt arkiv");
+    ::chmod(path("mål/arkiv.zip").c_str(), 0640);
+    fs::create_symlink("mål/arkiv.zip", dir / "lenke.zip");
+    fs::create_symlink("mål/dokument.rtf", dir / "lenke.rtf");  // dangling: created there
+    ASSERT_EQ(run({"zip", path("lenke.zip"), path("a.txt")}).exit, 0);
+    ASSERT_EQ(run({"merge", path("mal.rtf"), "-o", path("lenke.rtf")}).exit, 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "lenke.zip"));
+    EXPECT_TRUE(fs::is_symlink(dir / "lenke.rtf"));
+    EXPECT_EQ(slurp(dir / "mål" / "arkiv.zip").rfind("PK\x03\x04", 0), 0u);
+    EXPECT_EQ(modeOf(dir / "mål" / "arkiv.zip") & 07777, 0640u);
+    EXPECT_NE(slurp(dir / "mål" / "dokument.rtf").find("ny tekst"), std::string::npos);
+    ASSERT_EQ(run({"unzip", path("lenke.zip"), path("ut")}).exit, 0);
+    EXPECT_EQ(slurp(dir / "ut" / "a.txt"), "innhold");
+    EXPECT_TRUE(temporaries(dir).empty());
+}
+
+// A FIFO, a device or a link to one, wherever a file is read: an error at once, never a hang
+// or memory until the machine runs out.
+TEST_F(CliTest, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
+    write("mal.rtf", "{\\rtf1\\ansi @INSERT(t)}");
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "null");
+    const std::string notRegular = "»: er ikke en vanlig fil\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"merge", path("fifo"), "-o", path("ut.rtf")},
+         "korvant-cli: kan ikke lese malen «" + path("fifo") + notRegular},
+        {{"merge", path("null"), "-o", path("ut.rtf")},
+         "korvant-cli: kan ikke lese malen «" + path("null") + notRegular},
+        {{"merge", path("mal.rtf"), "-o", path("ut.rtf"), "--data", path("fifo")},
+         "korvant-cli: kan ikke lese datafilen «" + path("fifo") + notRegular},
+        {{"merge", path("mal.rtf"), "-o", path("ut.rtf"), "--data", "/dev/urandom"},
+         "korvant-cli: kan ikke lese datafilen «/dev/urandom" + notRegular},
+        {{"merge", path("mal.rtf"), "-o", path("ut.rtf"), "--insert", "t=" + path("fifo")},
+         "korvant-cli: kan ikke lese filen «" + path("fifo") +
+             "» for @INSERT(t): er ikke en "
+             "vanlig fil\n"},
+        {{"merge", path("mal.rtf"), "-o", path("ut.rtf"), "--insert", "t=" + path("null")},
+         "korvant-cli: kan ikke lese filen «" + path("null") +
+             "» for @INSERT(t): er ikke en "
+             "vanlig fil\n"},
+        {{"merge", path("mal.rtf"), "-o", path("ut.rtf"), "--insert", "t=" + path("borte")},
+         "korvant-cli: kan ikke lese filen «" + path("borte") + "» for @INSERT(t): finnes ikke\n"},
+        {{"unzip", path("fifo"), path("ut")},
+         "korvant-cli: kan ikke lese arkivet «" + path("fifo") + notRegular},
+        {{"unzip", path("null"), path("ut")},
+         "korvant-cli: kan ikke lese arkivet «" + path("null") + notRegular},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        const TRun r = run(c.args);
+        EXPECT_EQ(r.exit, 1);
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_FALSE(fs::exists(dir / "ut.rtf"));
+    EXPECT_FALSE(fs::exists(dir / "ut"));
+}
+
+TEST_F(CliTest, UnknownResultKeyIsAUsageError) {
+    const TRun r =
+        run(with({"engine", "leasing", "--result", "TERMBELOP", "--result", "NOSUCH"}, kLeasing));
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_EQ(r.err, "korvant-cli: ukjent resultatnøkkel «NOSUCH» (se korvant-cli --help)\n");
+    EXPECT_EQ(r.out, "");  // nothing is computed first
+    // Keys are the engine's, compared ignoring case as it does.
+    EXPECT_EQ(run(with({"engine", "leasing", "--result", "termbelop"}, kLeasing)).exit, 0);
+}
+
+// The archive's fixed texts stay and say what happened after them.
+TEST_F(CliTest, ArchiveFaultsAreExplainedInNorwegian) {
+    write("a.txt", std::string(2000, 'a'));
+    ASSERT_EQ(run({"zip", path("god.zip"), path("a.txt")}).exit, 0);
+    std::string badSignature = slurp(dir / "god.zip");
+    badSignature[badSignature.find("PK\x01\x02") + 3] = '\x09';
+    write("signatur.zip", badSignature);
+    write("tekst.zip", "dette er ikke et arkiv, bare tekst som er lang nok til en slutt");
+    write("data.zip", oneEntryZip("a.txt", "\x07\x00", 10));  // deflate block type 3
+    struct Case {
+        const char* archive;
+        std::string err;
+    } cases[] = {
+        {"tekst.zip",
+         "korvant-cli: Not a zip file!: filen er ikke et zip-arkiv, eller den er avkortet\n"},
+        {"signatur.zip", "korvant-cli: Feil SIG.: arkivet er skadet: en post har feil signatur\n"},
+        {"data.zip",
+         "korvant-cli: De pakkede dataene i arkivet er skadet (zlib: invalid block type)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        const TRun r = run({"unzip", path(c.archive), path("ut")});
+        EXPECT_EQ(r.exit, 1);
+        EXPECT_EQ(r.err, c.err);
     }
 }

@@ -1,0 +1,143 @@
+// korvant-cli killed while it writes: the output is the old file or the new one, never torn or
+// empty; SIGTERM leaves no temporary file, and the next write in the folder removes SIGKILL's.
+#include "cli_test_util.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <random>
+
+using namespace korvant::cli::test;
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+
+pid_t spawnCli(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {KORVANT_CLI};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    for (int fd : {0, 1, 2})
+        posix_spawn_file_actions_addopen(&files, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    return rc == 0 ? pid : -1;
+}
+
+// Every name in the folder, hidden ones included.
+std::vector<std::string> names(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<fs::path> temporaries(const fs::path& folder) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        if (e.path().filename().string().rfind(".korvant-tmp-", 0) == 0) out.push_back(e.path());
+    return out;
+}
+
+// Waits until the child has a temporary file of at least `bytes` bytes, or has ended (then
+// false, with its status).
+bool waitForTemporary(pid_t pid, const fs::path& folder, std::uintmax_t bytes, int& status) {
+    for (;;) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) return false;
+        for (const fs::path& t : temporaries(folder)) {
+            std::error_code ec;
+            const auto size = fs::file_size(t, ec);
+            if (!ec && size >= bytes) return true;
+        }
+    }
+}
+
+class CliKillTest : public CliTest {
+protected:
+    // Runs `write` 50 times to a kill at a random point (at once, once its temporary file is
+    // there, once that holds a random share of the output), with SIGKILL or SIGTERM.
+    void KillRepeatedly(const std::vector<std::string>& write, const fs::path& target,
+                        const std::vector<std::string>& nextWrite) {
+        const std::string oldBytes = slurp(target);
+        ASSERT_EQ(run(write).exit, 0);
+        const std::string newBytes = slurp(target);
+        ASSERT_NE(oldBytes, newBytes);
+        ASSERT_GT(newBytes.size(), 1000u);
+        ASSERT_EQ(run(nextWrite).exit, 0);
+        const std::vector<std::string> before = names(dir);
+        std::mt19937 rng(std::random_device{}());
+        int kills = 0, duringWrite = 0;
+        for (int round = 0; kills < 50 && round < 500; ++round) {
+            std::ofstream(target, std::ios::binary | std::ios::trunc) << oldBytes;
+            const int stage = static_cast<int>(rng() % 3);
+            const int sig = rng() % 2 ? SIGKILL : SIGTERM;
+            const pid_t pid = spawnCli(write);
+            ASSERT_GT(pid, 0);
+            int status = 0;
+            bool running = true;
+            if (stage > 0) {
+                const std::uintmax_t bytes = stage == 1 ? 0 : 1 + rng() % (newBytes.size() - 1);
+                running = waitForTemporary(pid, dir, bytes, status);
+            }
+            if (running) {
+                ::kill(pid, sig);
+                ::waitpid(pid, &status, 0);
+            }
+            const std::string now = slurp(target);
+            ASSERT_TRUE(now == oldBytes || now == newBytes)
+                << "round " << round << ": " << now.size() << " bytes";
+            if (WIFSIGNALED(status)) {
+                ++kills;
+                if (stage > 0) ++duringWrite;
+                if (sig == SIGTERM) {
+                    EXPECT_EQ(names(dir), before) << "round " << round << ", SIGTERM";
+                }
+            } else {
+                EXPECT_EQ(WEXITSTATUS(status), 0);
+                EXPECT_EQ(now, newBytes);
+            }
+            ASSERT_EQ(run(nextWrite).exit, 0);
+            EXPECT_EQ(names(dir), before) << "round " << round << ": a temporary file was left";
+        }
+        EXPECT_EQ(kills, 50);
+        EXPECT_GT(duringWrite, 0) << "no kill landed while the output was written";
+    }
+};
+
+// Data that deflate cannot shrink much, so packing takes a while.
+std::string noise(std::size_t size, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string s(size, '\0');
+    for (char& c : s) c = static_cast<char>(rng());
+    return s;
+}
+
+}  // namespace
+
+TEST_F(CliKillTest, ZipOutput) {
+    for (int i = 0; i < 4; ++i) write("kilde/f" + std::to_string(i) + ".bin", noise(512 << 10, i));
+    write("liten.txt", "liten fil");
+    ASSERT_EQ(run({"zip", path("arkiv.zip"), path("liten.txt")}).exit, 0);
+    KillRepeatedly({"zip", path("arkiv.zip"), path("kilde")}, dir / "arkiv.zip",
+                   {"zip", path("andre.zip"), path("liten.txt")});
+}
+
+TEST_F(CliKillTest, MergeOutput) {
+    std::string body;
+    for (int i = 0; i < 60000; ++i) body += "Linje " + std::to_string(i) + " med tekst\\par\n";
+    write("stor.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard " + body + "}");
+    write("liten.rtf", "{\\rtf1\\ansi liten}");
+    ASSERT_EQ(run({"merge", path("liten.rtf"), "-o", path("ut.rtf")}).exit, 0);
+    KillRepeatedly({"merge", path("stor.rtf"), "-o", path("ut.rtf")}, dir / "ut.rtf",
+                   {"merge", path("liten.rtf"), "-o", path("andre.rtf")});
+}
