@@ -66,6 +66,15 @@ public:
         known_.insert(folder);
     }
 
+    // The folder with the links already in it resolved; kept per folder, since the entries of
+    // one folder follow one another and extraction itself makes no links.
+    const fs::path& Resolve(const fs::path& folder) {
+        auto it = resolved_.find(folder);
+        if (it == resolved_.end())
+            it = resolved_.emplace(folder, fs::weakly_canonical(folder)).first;
+        return it->second;
+    }
+
     // Renames a finished temporary file to `target`, keeping the file it replaces aside.
     void Place(const fs::path& temp, const fs::path& target) {
         fs::path backup;
@@ -128,6 +137,7 @@ private:
 
     std::vector<fs::path> made_;
     std::set<fs::path> known_;
+    std::map<fs::path, fs::path> resolved_;
     std::vector<Placed> placed_;
 };
 
@@ -163,7 +173,7 @@ void extractOne(TZipFile& zip, std::size_t index, const fs::path& base, const st
     if (!rel) throw EZip("Unsafe entry name (" + h.Name + ")");
     // Folders already there may be links to elsewhere: resolve before creating anything.
     // The last part is not resolved: a link of that name is replaced, not written through.
-    const fs::path target = fs::weakly_canonical((base / *rel).parent_path()) / rel->filename();
+    const fs::path target = job.Resolve((base / *rel).parent_path()) / rel->filename();
     if (!inside(base, target)) throw EZip("Unsafe entry name (" + h.Name + ")");
     if (h.IsFolder()) {
         if (!inside(base, fs::weakly_canonical(target)))

@@ -183,7 +183,8 @@ std::size_t TWinZipStrongDecryptFilter::Read(void* buffer, std::size_t count) {
 
 void TWinZipStrongDecryptFilter::Finish() {
     // Whatever the consumer left unread still belongs to the authenticated data.
-    std::vector<std::uint8_t> rest(64 * 1024);
+    std::vector<std::uint8_t> rest(
+        static_cast<std::size_t>(std::min<std::uint64_t>(left_, 64 * 1024)));
     while (left_ > 0) {
         const std::size_t n = below_->Read(
             rest.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left_, rest.size())));

@@ -543,7 +543,9 @@ void TZipFile::ExtractEntry(std::size_t index, TStream& target, const std::strin
     TCRC32hash crc;
     THashingFilter top(chain, crc);
 
-    std::vector<std::uint8_t> buf(kCopyBuffer);
+    // Small entries are the common case: no large buffer to clear for each of them.
+    std::vector<std::uint8_t> buf(
+        static_cast<std::size_t>(std::min<std::uint64_t>(kCopyBuffer, h.UncompressedSize + 1)));
     std::uint64_t total = 0;
     try {
         for (;;) {

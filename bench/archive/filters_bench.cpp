@@ -8,6 +8,8 @@
 #include "archive/hash.h"
 #include "archive/zlibstream.h"
 
+#include <openssl/evp.h>
+
 using namespace korvant::archive;
 
 namespace {
@@ -75,5 +77,30 @@ void BM_AesCtr(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * buf.size()));
 }
 BENCHMARK(BM_AesCtr)->Unit(benchmark::kMillisecond);
+
+// The key derivation of one WinZip AES entry (34 bytes for AES-128, 66 for AES-256): ours
+// against the generic OpenSSL call it replaces. The ratio of the two times is the saving.
+void BM_Pbkdf2Ours(benchmark::State& state) {
+    const std::uint8_t salt[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    std::uint8_t out[66];
+    const auto size = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state) {
+        Pbkdf2HmacSha1("hemmelig passord", salt, size == 34 ? 8 : 16, 1000, out, size);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_Pbkdf2Ours)->Arg(34)->Arg(66)->Unit(benchmark::kMicrosecond);
+
+void BM_Pbkdf2OpenSsl(benchmark::State& state) {
+    const std::uint8_t salt[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    std::uint8_t out[66];
+    const int size = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        PKCS5_PBKDF2_HMAC("hemmelig passord", 16, salt, size == 34 ? 8 : 16, 1000, EVP_sha1(), size,
+                          out);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_Pbkdf2OpenSsl)->Arg(34)->Arg(66)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
