@@ -1,0 +1,93 @@
+// The file manager of the calculation file: binds the input controls of the pages to the keys
+// of the file, carries out "Ny", "Hent", "Lagre" and "Lagre som" with the save question, and
+// keeps the main window's title.
+//
+// Failures (a file that cannot be opened or written) are raised as exceptions carrying the
+// text to show (EIniDbError and the INI layer's errors, UTF-8); the data stays as it was.
+#pragma once
+
+#include "app/persist/calc_file.h"
+#include "app/persist/ini_db.h"
+
+#include <QString>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+class QWidget;
+
+namespace korvant::persist {
+
+// What the file manager asks of the leasing and loan pages (implemented by their frames).
+class TFileMngPage {
+public:
+    virtual ~TFileMngPage() = default;
+    // While set, the price fields pass values on without recomputing each other.
+    virtual void BeginUpdate() = 0;
+    virtual void EndUpdate() = 0;
+    // After a file was opened: the prices are derived again from the price excluding VAT.
+    virtual void RederivePrices() = 0;
+};
+
+struct TFileMngFrames {
+    QWidget* Kunde = nullptr;
+    QWidget* Leasing = nullptr;  // a TFileMngPage
+    QWidget* Laan = nullptr;     // a TFileMngPage
+    QWidget* Print = nullptr;    // may be absent while the printouts page does not exist
+};
+
+class TFileMng {
+public:
+    // Binds every control of the frames (EIniDbError when a frame lacks a described control)
+    // and sets the title. `settings` is the program's settings section "Config" (DataDir keeps
+    // its `Datadir` there); without it DataDir reads the settings file itself.
+    TFileMng(QWidget* mainForm, const TFileMngFrames& frames, TIniSectionDb* settings = nullptr);
+    ~TFileMng();
+    TFileMng(const TFileMng&) = delete;
+    TFileMng& operator=(const TFileMng&) = delete;
+
+    QWidget* MainForm;
+    std::string Version;
+    std::unique_ptr<TIniFileDb> Db;
+    QWidget* FrameKunde;
+    QWidget* FrameLeasing;
+    QWidget* FrameLaan;
+    QWidget* FramePrint;
+    std::filesystem::path FileName;
+
+    void BeginLoad();
+    void EndLoad();
+    bool NewFile();
+    bool LoadFile();
+    bool OpenFile(const std::filesystem::path& fileName);
+    void SaveFile();
+    bool SaveFileAs();
+    // False when the user cancels (at the question or in the save dialog).
+    bool QuerySave();
+    bool IsModified() const { return Db->Modified; }
+    TIniSectionDb* SectionOf(std::string_view name) { return Db->Section(name); }
+    void UpdateTitle();
+    // The data directory, ending in "/".
+    std::filesystem::path DataDir();
+
+    // The caption UpdateTitle gives the main window.
+    QString Title() const;
+
+private:
+    void BindFrames();
+    QWidget* FrameOf(TCalcPage page) const;
+    TFileMngPage* PageOf(QWidget* frame) const;
+    // Whether the last SaveFile wrote or had nothing to write (false when its dialog was
+    // cancelled).
+    bool saved_ = false;
+    TIniSectionDb* settings_;
+    std::string startDate_;  // DDMMYYYY of the program start
+};
+
+// The title text: the spaced product name, the version, the file (the full path up to 50
+// characters, else its name) and the customer's name in brackets.
+QString CalcFileTitle(const std::string& version, const std::filesystem::path& fileName,
+                      const QString& customerName);
+
+}  // namespace korvant::persist
