@@ -71,9 +71,7 @@ void TBorderText::SetPublishedGeometry(const QRect& p) {
     setGeometry(p.x() + 1, p.y() - 1, p.width() + 2, p.height() + 2);
 }
 
-QSize TBorderText::sizeHint() const {
-    return {102, std::max(24, fontMetrics().height() + 8)};
-}
+QSize TBorderText::sizeHint() const { return {102, std::max(24, fontMetrics().height() + 8)}; }
 
 void TBorderText::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -109,8 +109,8 @@ void TChoiceBox::keyPressEvent(QKeyEvent* event) {
 
 void TChoiceBox::focusInEvent(QFocusEvent* event) {
     QComboBox::focusInEvent(event);
-    if (changeDelay_ && event->reason() != Qt::PopupFocusReason &&
-        event->reason() != Qt::ActiveWindowFocusReason)
+    // Coming back from the list or another window, a running delay goes on.
+    if (changeDelay_ && TChangeEventTimer::Instance().Bound() != this)
         TChangeEventTimer::Instance().Bind(this);
 }
 

@@ -387,9 +387,8 @@ void TRadioGroupEdit::Rebuild() {
         b->setChecked(i == ItemIndex());
         connect(b, &QRadioButton::clicked, this, [this, i] { ButtonClicked(i); });
         buttons_.push_back(b);
-        input.buttonWidths.push_back(
-            std::max(fm.horizontalAdvance(QStringLiteral("[x]   ") + CaptionOf(i)),
-                     b->sizeHint().width()));
+        input.buttonWidths.push_back(std::max(
+            fm.horizontalAdvance(QStringLiteral("[x]   ") + CaptionOf(i)), b->sizeHint().width()));
     }
     const TRadioLayout layout = LayoutRadioGroup(input);
     for (size_t i = 0; i < buttons_.size(); ++i) {
@@ -401,7 +400,8 @@ void TRadioGroupEdit::Rebuild() {
     const int height = autoSized_ ? layout.contentHeight + input.topMargin + 1 : layout.height;
     content_ = QSize(layout.contentWidth + input.leftMargin * 2, std::max(height, input.rowHeight));
     updateGeometry();
-    if (!parentWidget() || !parentWidget()->layout()) resize(std::max(width(), content_.width()), content_.height());
+    if (!parentWidget() || !parentWidget()->layout())
+        resize(std::max(width(), content_.width()), content_.height());
     update();
 }
 

@@ -12,9 +12,9 @@ namespace korvant::controls {
 
 bool ApplyExitCheck(TFastEdit& edit, const TExitCheckResult& result) {
     if (result.failed) {
-        ShowMessageBox(FromCp1252(result.title), FromCp1252(result.message), QMessageBox::Ok,
-                       result.icon == TCheckIcon::Error ? QMessageBox::Critical
-                                                        : QMessageBox::Warning);
+        ShowMessageBox(
+            FromCp1252(result.title), FromCp1252(result.message), QMessageBox::Ok,
+            result.icon == TCheckIcon::Error ? QMessageBox::Critical : QMessageBox::Warning);
         return false;
     }
     if (result.rewrite) edit.SetStr(*result.rewrite);

@@ -163,9 +163,13 @@ TEST(CdvEdit, Checks) {
         {TCDVKind::cdvKontonr, "12345678903", false, ""},
         {TCDVKind::cdvKontonr, "12345678904", false, "Kontonummer er ikke korrekt"},
         {TCDVKind::cdvFodselsnr, "15076010029", false, ""},
-        {TCDVKind::cdvFodselsnr, "150760", false, "F\xF8" "dselsnummer er ikke korrekt"},
+        {TCDVKind::cdvFodselsnr, "150760", false,
+         "F\xF8"
+         "dselsnummer er ikke korrekt"},
         {TCDVKind::cdvFodselsnr, "150760", true, ""},
-        {TCDVKind::cdvFodselsnr, "310260", true, "F\xF8" "dselsnummer er ikke korrekt"},
+        {TCDVKind::cdvFodselsnr, "310260", true,
+         "F\xF8"
+         "dselsnummer er ikke korrekt"},
     };
     for (const Case& c : cases) {
         const TExitCheckResult r = CdvEditExitCheck(c.kind, c.raw, c.acceptDate);
@@ -232,8 +236,8 @@ TEST(Tint, SignedByteChanges) {
     EXPECT_EQ(TintRgb(white, 236, 236, 236, 15, std::nullopt, white), white);
     EXPECT_EQ(TintRgb(face, 241, 241, 241, 32, std::nullopt, white), 0xE1E1E1u);
     EXPECT_EQ(TintRgb(0x101010, 231, 0, 0, 24, std::nullopt, white), 0x001010u);  // clamped
-    EXPECT_EQ(TintRgb(face, 15, 15, 15, 24, std::nullopt, white), 0xFEFFFFu);  // not the window
-    EXPECT_EQ(TintRgb(face, 0, 0, 0, 24, 0xF0F0F0u, white), 0xF1F0F0u);   // not read-only
+    EXPECT_EQ(TintRgb(face, 15, 15, 15, 24, std::nullopt, white), 0xFEFFFFu);     // not the window
+    EXPECT_EQ(TintRgb(face, 0, 0, 0, 24, 0xF0F0F0u, white), 0xF1F0F0u);           // not read-only
 }
 
 }  // namespace
