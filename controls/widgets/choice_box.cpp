@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 
 #include "controls/widgets/qt_text.h"
+#include "text/cp1252_case.h"
 
 namespace korvant::controls {
 
@@ -31,8 +32,8 @@ void TChoiceBox::SetChoice(std::string_view code) {
     const TChoiceList& list = filter_.List();
     for (int i = 0; i < list.Count() && found < 0; ++i) {
         const std::string item = list.Item(i);
-        if (SameTextCp1252(TChoiceList::TextOf(item), code) ||
-            SameTextCp1252(TChoiceList::CodeOf(item), code))
+        if (text::SameTextCp1252(TChoiceList::TextOf(item), code) ||
+            text::SameTextCp1252(TChoiceList::CodeOf(item), code))
             found = i;
     }
     if (found == currentIndex()) return;
