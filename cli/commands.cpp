@@ -443,8 +443,18 @@ std::string explainArchiveError(const std::string& text) {
         {"Entry data outside the archive", false, "arkivet er skadet"},
         {"Entry overlaps another entry", false, "arkivet er skadet"},
         {"Unsafe entry name (", true, "navnet peker ut av målmappen, posten er ikke pakket ut"},
-        {"File not found (", true, "finnes ikke"},
     };
+    // The archive names a file it would not pack: say whether it is missing or not a file.
+    const std::string_view notFound = "File not found (";
+    if (text.rfind(notFound, 0) == 0 && text.size() > notFound.size() && text.back() == ')') {
+        const fs::path name(text.substr(notFound.size(), text.size() - notFound.size() - 1));
+        std::error_code ec;
+        const auto kind = fs::status(name, ec).type();
+        if (kind == fs::file_type::not_found || kind == fs::file_type::none)
+            return text + ": finnes ikke";
+        return text +
+               (kind == fs::file_type::directory ? ": er en mappe" : ": er ikke en vanlig fil");
+    }
     for (const TRule& r : kRules)
         if (r.prefix ? text.rfind(r.text, 0) == 0 : text == r.text) return text + ": " + r.reason;
     // zlib's own texts for damaged deflate data go after ours

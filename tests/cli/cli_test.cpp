@@ -396,6 +396,14 @@ TEST_F(CliTest, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
     }
     EXPECT_FALSE(fs::exists(dir / "ut.rtf"));
     EXPECT_FALSE(fs::exists(dir / "ut"));
+
+    // Named to be packed: refused by the archive, and the message says why.
+    TRun r = run({"zip", path("a.zip"), path("fifo")});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, "korvant-cli: File not found (" + path("fifo") + "): er ikke en vanlig fil\n");
+    r = run({"zip", path("a.zip"), path("borte")});
+    EXPECT_EQ(r.err, "korvant-cli: File not found (" + path("borte") + "): finnes ikke\n");
+    EXPECT_FALSE(fs::exists(dir / "a.zip"));
 }
 
 TEST_F(CliTest, UnknownResultKeyIsAUsageError) {
