@@ -485,12 +485,7 @@ void TSafeFile::Commit() {
         TSignalBlock block;
         if (::renameat(dirFd_, tempName_.c_str(), dirFd_, name_.c_str()) != 0) {
             const int e = errno;
-            ::unlinkat(dirFd_, tempName_.c_str(), 0);
-            UnregisterLive(slot_);
-            slot_ = -1;
-            tempName_.clear();
-            tempPath_.clear();
-            CloseQuietly(dirFd_);
+            Discard();
             Fail(e);
         }
         UnregisterLive(slot_);
