@@ -1,5 +1,6 @@
-// The registry: keys and values in hive files, one per root.
+// The registry: keys and values in hive files, one per root; the desktop entry quoting.
 #include "platform/registry.h"
+#include "platform/xdg.h"
 
 #include <gtest/gtest.h>
 
@@ -113,4 +114,18 @@ TEST_F(Registry, DamagedHiveReadsWhatCanBeRead) {
     reg.WriteString("Ny", "1");
     EXPECT_EQ(Hive(TRegRoot::CurrentUser),
               "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n@=\"ok\"\r\n\"Ny\"=\"1\"\r\n");
+}
+
+TEST(Xdg, DesktopExecQuoting) {
+    struct Case {
+        const char* path;
+        const char* exec;
+    };
+    const Case cases[] = {
+        {"/opt/korvant/Korvant", "/opt/korvant/Korvant"},
+        {"/home/kari/mine program/Korvant", "\"/home/kari/mine program/Korvant\""},
+        {"/home/kari/100%/Korvant", "\"/home/kari/100%%/Korvant\""},
+        {"/home/kari/a\"b$c/Korvant", "\"/home/kari/a\\\\\"b\\\\$c/Korvant\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DesktopExecQuote(c.path), c.exec) << c.path;
 }
