@@ -354,6 +354,21 @@ TEST_F(CliTest, RewrittenOutputsKeepTheirModeAndLinks) {
     EXPECT_TRUE(temporaries(dir).empty());
 }
 
+// Links planted where a guessable temporary name would be are never written through.
+TEST_F(CliTest, PlantedLinksBesideTheOutputAreNeverFollowed) {
+    write("mal.rtf", "{\\rtf1\\ansi tekst}");
+    write("offer.txt", "urørt");
+    long last = 0;
+    std::ifstream("/proc/sys/kernel/ns_last_pid") >> last;
+    // The next processes get the next numbers: the shell of run(), then korvant-cli.
+    for (long pid = last + 1; pid <= last + 200; ++pid)
+        fs::create_symlink(dir / "offer.txt", dir / (".tmp-ut.rtf-" + std::to_string(pid)));
+    ASSERT_EQ(run({"merge", path("mal.rtf"), "-o", path("ut.rtf")}).exit, 0);
+    EXPECT_EQ(slurp(dir / "offer.txt"), "urørt");
+    EXPECT_NE(slurp(dir / "ut.rtf").find("tekst"), std::string::npos);
+    EXPECT_FALSE(fs::is_symlink(dir / "ut.rtf"));
+}
+
 // A FIFO, a device or a link to one, wherever a file is read: an error at once, never a hang
 // or memory until the machine runs out.
 TEST_F(CliTest, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
