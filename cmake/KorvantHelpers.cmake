@@ -131,3 +131,17 @@ function(korvant_write_target_map file)
   endwhile()
   file(WRITE ${file} "${lines}")
 endfunction()
+
+# korvant_screenshots(<name> SOURCES ... [LIBS ...])
+# A program that writes PNGs of a module's forms into the folder given as its argument.
+# scripts/screenshots builds them all (target `screenshots`) and runs every one under Xvfb.
+function(korvant_screenshots name)
+  cmake_parse_arguments(S "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${S_SOURCES})
+  target_link_libraries(${name} PRIVATE ${S_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/screenshots)
+  if(NOT TARGET screenshots)
+    add_custom_target(screenshots)
+  endif()
+  add_dependencies(screenshots ${name})
+endfunction()

@@ -196,7 +196,8 @@ void TFastEdit::CopyToClipboard(std::string_view text) {
     QGuiApplication::clipboard()->setText(FromCp1252(text));
 }
 
-int TFastEdit::ClientWidth() const { return width(); }
+// Before it is laid out and shown the edit has no real width yet: no limit is derived from it.
+int TFastEdit::ClientWidth() const { return isVisible() ? width() : 0; }
 int TFastEdit::AverageCharWidth() const { return fontMetrics().averageCharWidth(); }
 
 void TFastEdit::TextChangedByEdit() {

@@ -205,6 +205,7 @@ void TDropDownMenuEdit::OpenMenu() {
     menu_->clear();
     const QStringList& items = Items();
     qsizetype count = items.size();
+    QAction* active = nullptr;
     if (count > 0 && items.last() == QLatin1String("-")) --count;  // a trailing separator
     for (int i = 0; i < count; ++i) {
         if (items.at(i) == QLatin1String("-")) {
@@ -236,9 +237,11 @@ void TDropDownMenuEdit::OpenMenu() {
             }
         }
         action->setObjectName(objectName() + QStringLiteral("_items") + QString::number(i));
+        if (i == ItemIndex()) active = action;
     }
     menu_->setMinimumWidth(width() - fontMetrics().horizontalAdvance(QStringLiteral("AAAAA")));
     menu_->popup(mapToGlobal(rect().bottomLeft() + QPoint(0, 1)));
+    if (active) menu_->setActiveAction(active);
 }
 
 void TDropDownMenuEdit::Choose(const QString& name) {
