@@ -4,16 +4,21 @@
 #include "app/persist/calc_file.h"
 #include "app/persist/ctrl_link.h"
 #include "controls/dates.h"
+#include "controls/widgets/choice_box.h"
 #include "controls/widgets/dialogs.h"
 #include "controls/widgets/fast_edit.h"
 #include "controls/widgets/qt_text.h"
+#include "controls/widgets/select_edits.h"
+#include "controls/widgets/special_edits.h"
 #include "tests/support/test_util.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QWidget>
 
 #include <cmath>
@@ -21,46 +26,22 @@
 
 using namespace korvant::persist;
 using korvant::controls::TAlfaEdit;
+using korvant::controls::TBoxCheck;
+using korvant::controls::TChoiceBox;
+using korvant::controls::TCustomSelectEdit;
+using korvant::controls::TDatetimeEdit;
+using korvant::controls::TDropDownMenuEdit;
 using korvant::controls::TFastEdit;
 using korvant::controls::TModalKind;
 using korvant::controls::TModalScript;
 using korvant::controls::TNumEdit;
+using korvant::controls::TRadioGroupEdit;
 using korvant::support::test::ReadFile;
 using korvant::support::test::TTempDir;
 using korvant::support::test::WriteFile;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The selection controls of the pages: a value text and a change handler.
-class TStandInSelect : public QWidget {
-public:
-    using QWidget::QWidget;
-    std::string Value;
-    std::function<void()> Changed;
-    void Set(std::string v) {
-        if (v == Value) return;
-        Value = std::move(v);
-        if (Changed) Changed();
-    }
-};
-
-class TStandInSelectLink : public TCtrlLink {
-public:
-    TCtrlKind Kind() const override { return TCtrlKind::Select; }
-    bool Accepts(const QObject* c) const override {
-        return dynamic_cast<const TStandInSelect*>(c) != nullptr;
-    }
-    std::string Read(const QObject* c) const override {
-        return static_cast<const TStandInSelect*>(c)->Value;
-    }
-    void Write(QObject* c, std::string_view t) const override {
-        static_cast<TStandInSelect*>(c)->Set(std::string(t));
-    }
-    void Connect(QObject* c, std::function<void()> fire) const override {
-        static_cast<TStandInSelect*>(c)->Changed = std::move(fire);
-    }
-};
 
 const std::set<std::string> kAmounts = {"edPrisInklMva", "edPrisExMva",  "edImportAvgift",
                                         "edForskudd",    "edLaanebelop", "edEgenKap"};
@@ -72,17 +53,50 @@ public:
         setObjectName(name);
         for (const TFieldBinding& b : CalcFileBindings()) {
             if (b.Page != page || findChild<QObject*>(b.Control)) continue;
+            const std::string name = b.Control;
             QWidget* w = nullptr;
             switch (b.Kind) {
                 case TBindKind::Edit:
-                    if (kAmounts.count(b.Control))
+                    if (kAmounts.count(name)) {
                         w = new TNumEdit(this);
-                    else
+                    } else if (name == "edStartAvtale" || name == "edSalgsDato") {
+                        auto* d = new TDatetimeEdit(this);
+                        d->SetSaveLiterals(true);
+                        w = d;
+                    } else {
                         w = new TAlfaEdit(this);
+                    }
                     break;
-                case TBindKind::Check: w = new QCheckBox(this); break;
+                case TBindKind::Check: w = new TBoxCheck(this); break;
                 case TBindKind::Memo: w = new QPlainTextEdit(this); break;
-                default: w = new TStandInSelect(this); break;
+                case TBindKind::Choice: {
+                    auto* c = new TChoiceBox(this);
+                    c->setProperty("ChoiceItems", QStringLiteral("Ugift\\Gift\\Samboer"));
+                    w = c;
+                    break;
+                }
+                case TBindKind::Radio: {
+                    auto* g = new QGroupBox(this);
+                    new QRadioButton(QStringLiteral("&Privatkunde"), g);
+                    new QRadioButton(QStringLiteral("&Bedriftskunde"), g);
+                    w = g;
+                    break;
+                }
+                case TBindKind::Select: {
+                    TCustomSelectEdit* e = nullptr;
+                    if (name == "edKundeType")
+                        e = new TRadioGroupEdit(this);
+                    else
+                        e = new TDropDownMenuEdit(this);
+                    if (name == "edTerminLengde")
+                        e->SetItems({"1=Månedlig", "3=Kvartalsvis", "12=Årlig"});
+                    else if (name == "edLaanetype")
+                        e->SetItems({"Annuitet", "Serie"});
+                    else
+                        e->SetItems({"Privatkunde", "Bedriftskunde"});
+                    w = e;
+                    break;
+                }
             }
             w->setObjectName(b.Control);
         }
@@ -106,7 +120,11 @@ public:
         ++Rederived;
         const int ex = Edit("edPrisExMva")->AsInteger();
         const bool mva = Ctl<QCheckBox>("edMvaBelagtJa")->isChecked();
-        Edit("edPrisInklMva")->SetAsInteger(mva ? static_cast<int>(std::lround(ex * 1.25)) : ex);
+        const int inkl = mva ? static_cast<int>(std::lround(ex * 1.25)) : ex;
+        if (inkl == 0)
+            Edit("edPrisInklMva")->SetStr("");  // zeros show as empty fields
+        else
+            Edit("edPrisInklMva")->SetAsInteger(inkl);
     }
     bool Updating = false;
     int Rederived = 0;
@@ -115,15 +133,11 @@ public:
 class FileMng : public testing::Test {
 protected:
     FileMng() {
-        RegisterCtrlLink(std::make_unique<TStandInSelectLink>(), this);
         main_.setObjectName("FormMain");
         mng_ =
             std::make_unique<TFileMng>(&main_, TFileMngFrames{&kunde_, &leasing_, &laan_, &print_});
     }
-    ~FileMng() override {
-        mng_.reset();
-        UnregisterCtrlLinks(this);
-    }
+    ~FileMng() override { mng_.reset(); }
     fs::path File(const std::string& name) const { return dir_ / name; }
     QString Title() const { return main_.windowTitle(); }
     std::string Prefix() const { return "  K o r v a n t   " + mng_->Version; }
@@ -218,14 +232,14 @@ TEST_F(FileMng, NewAfterTypingAsksAndCancelKeepsThePrice) {
         EXPECT_EQ(modal.Unanswered(), 0);
     }
     EXPECT_EQ(leasing_.Edit("edPrisInklMva")->GetStr(), "");
-    EXPECT_EQ(leasing_.Ctl<TStandInSelect>("edTerminLengde")->Value, "1");
+    EXPECT_EQ(leasing_.Ctl<TCustomSelectEdit>("edTerminLengde")->Key(), "1");
     EXPECT_TRUE(leasing_.Ctl<QCheckBox>("edMvaBelagtJa")->isChecked());
     EXPECT_FALSE(leasing_.Ctl<QCheckBox>("edMvaPliktigJa")->isChecked());
-    EXPECT_EQ(leasing_.Edit("edStartAvtale")->GetStr(), "15032025");
-    EXPECT_EQ(laan_.Ctl<TStandInSelect>("edLaanetype")->Value, "Annuitet");
+    EXPECT_EQ(leasing_.Edit("edStartAvtale")->GetStr(), "15.03.2025");
+    EXPECT_EQ(laan_.Ctl<TCustomSelectEdit>("edLaanetype")->Key(), "Annuitet");
     EXPECT_TRUE(laan_.Ctl<QCheckBox>("edLaanebelopInklEtablGb")->isChecked());
     EXPECT_FALSE(laan_.Ctl<QCheckBox>("edLaanebelopInklMva")->isChecked());
-    EXPECT_EQ(kunde_.Ctl<TStandInSelect>("edKundeType")->Value, "Privatkunde");
+    EXPECT_EQ(kunde_.Ctl<TCustomSelectEdit>("edKundeType")->Key(), "Privatkunde");
     EXPECT_FALSE(mng_->IsModified());
     EXPECT_TRUE(mng_->FileName.empty());
 
@@ -367,4 +381,36 @@ TEST_F(FileMng, FailedOpenLeavesDataAndTitle) {
     EXPECT_EQ(filter, "Leasing fil (*.ls)");
     EXPECT_EQ(folder.toStdString(), mng_->DataDir().string());
     EXPECT_EQ(kunde_.Edit("edKundeAdresse1")->GetStr(), "");
+}
+
+TEST_F(FileMng, SelectionControlsStoreTheirValues) {
+    const fs::path f = File("valg.ls");
+    WriteFile(f,
+              "[Kunde]\r\nKundetype=Bedriftskunde\r\nSivilstand=gift\r\nNotater=En \\n To\r\n"
+              "[Leasing]\r\nTermin=12\r\nStartAvtale=01.02.2025\r\n[Laan]\r\nType=Serie\r\n");
+    ASSERT_TRUE(mng_->OpenFile(f));
+    EXPECT_EQ(kunde_.Ctl<TCustomSelectEdit>("edKundeType")->Key(), "Bedriftskunde");
+    auto* radio = print_.Ctl<QGroupBox>("edKundeType");
+    const auto buttons = radio->findChildren<QRadioButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_TRUE(buttons[1]->isChecked());
+    EXPECT_EQ(print_.Ctl<TChoiceBox>("edKundeSivilstand")->Choice(), "Gift");
+    EXPECT_EQ(leasing_.Ctl<TCustomSelectEdit>("edTerminLengde")->ShownText(), "Årlig");
+    EXPECT_EQ(leasing_.Edit("edStartAvtale")->GetFmtStr(), "01.02.2025");
+    EXPECT_EQ(laan_.Ctl<TCustomSelectEdit>("edLaanetype")->Key(), "Serie");
+    EXPECT_EQ(kunde_.Ctl<QPlainTextEdit>("edNotater")->toPlainText(), "En\nTo");
+    EXPECT_FALSE(mng_->IsModified());
+
+    // The printout page's radio group and the customer page's radio edit share the key.
+    buttons[0]->click();
+    EXPECT_EQ(kunde_.Ctl<TCustomSelectEdit>("edKundeType")->Key(), "Privatkunde");
+    leasing_.Ctl<TCustomSelectEdit>("edTerminLengde")->SetSelectValue("3");
+    laan_.Ctl<TBoxCheck>("edMvaPliktigJa")->SetChecked(true);
+    EXPECT_TRUE(leasing_.Ctl<TBoxCheck>("edMvaPliktigJa")->isChecked());
+    mng_->SaveFile();
+    const std::string saved = ReadFile(f);
+    EXPECT_THAT(saved, testing::HasSubstr("Kundetype=Privatkunde\r\n"));
+    EXPECT_THAT(saved, testing::HasSubstr("Termin=3\r\n"));
+    EXPECT_THAT(saved, testing::HasSubstr("MvaPliktig=TRUE\r\n"));
+    EXPECT_THAT(saved, testing::HasSubstr("Notater=En \\n To\r\n"));
 }
