@@ -250,3 +250,35 @@ TEST_F(ChangeDelay, ADestroyedFieldLeavesNoBindingBehind) {
 
 }  // namespace
 }  // namespace korvant::controls
+
+namespace korvant::controls {
+namespace {
+
+TEST(FastEdit, InsertTextGoesInAtTheCaret) {
+    TNumEdit e;
+    e.SetStr("1200");
+    e.setCursorPosition(1);  // "1|.200"
+    e.InsertText("5");
+    EXPECT_EQ(Shown(&e), "15.200");
+    EXPECT_EQ(e.cursorPosition(), 2);
+}
+
+TEST(FastEdit, UnderscoreTemplateTakesTabUntilTheLastField) {
+    TestWindow w;
+    auto* e = w.Add<TFastEdit>();
+    auto* next = w.Add<TAlfaEdit>();
+    e->Filter().SetMask("__.__");
+    w.Show();
+    TestWindow::Focus(e);
+    QTest::keyClick(e, '1');
+    QTest::keyClick(e, Qt::Key_Tab);
+    EXPECT_TRUE(e->hasFocus());
+    QTest::keyClick(e, '2');
+    EXPECT_EQ(Shown(e), "1_.2_");
+    QTest::keyClick(e, Qt::Key_Tab);  // from the last field Tab leaves
+    EXPECT_TRUE(next->hasFocus());
+    EXPECT_EQ(e->GetFmtStr(), "1 .2");
+}
+
+}  // namespace
+}  // namespace korvant::controls
