@@ -27,10 +27,10 @@ std::string coreDate(TPackedDate date) {
     return FormatDate(date, twoDigits ? "DD.MM.YY" : "DD.MM.YYYY");
 }
 
-std::string rateText(const TInputs& inputs) {
-    std::string rate = inputs.GetText("RNTSATS");
-    std::replace(rate.begin(), rate.end(), ',', '.');
-    return rate;
+// A whole-number input as the simulation reads it: the number the checks accepted, written
+// plainly, so the simulation never reads a text differently from the checks.
+std::string wholeText(const TInputs& inputs, std::string_view key) {
+    return IntText(inputs.GetInt(key));
 }
 
 int monthsClamped(std::int64_t months) {
@@ -54,16 +54,16 @@ void applyLeasingParameters(TSimulering& sim, const TInputs& in) {
     sim.SetParameter(param::TermAmount, "LEASING");
     sim.SetParameter(param::InterestMethod, "0");
     sim.SetParameter(param::EstablishmentProgram, "BROF");
-    sim.SetParameter(param::Rate, rateText(in));
+    sim.SetParameter(param::Rate, RateParameter(in));
     sim.SetParameter(param::InterestMethod, "1");
-    sim.SetParameter(param::TermLength, in.GetText("TERMLEN"));
+    sim.SetParameter(param::TermLength, wholeText(in, "TERMLEN"));
     sim.SetParameter(param::LoanAmount,
                      IntText(std::int64_t{LeasingAmount(in)} - in.GetInt("FORSKUDD")));
     sim.SetParameter(param::PayoutDate, coreDate(start));
     sim.SetParameter(param::FirstDue, coreDate(start));
     sim.SetParameter(param::Duration, IntText(durationDays(in)));
-    sim.SetParameter(param::TermFee, in.GetText("PROVISJON"));
-    sim.SetParameter(param::EstablishmentFee, in.GetText("ETBLGBYR"));
+    sim.SetParameter(param::TermFee, wholeText(in, "PROVISJON"));
+    sim.SetParameter(param::EstablishmentFee, wholeText(in, "ETBLGBYR"));
     if (const std::int32_t residual = in.GetInt("SLUTTSLD"); residual != 0) {
         sim.TargetBalance = residual;
         sim.Residual = residual;
@@ -88,16 +88,16 @@ void applyLoanParameters(TSimulering& sim, const TInputs& in) {
         sim.SetParameter(param::TermAmount, "stdavdrag");
         sim.SetParameter(param::TermProgram, "BROF");
     }
-    sim.SetParameter(param::Rate, rateText(in));
+    sim.SetParameter(param::Rate, RateParameter(in));
     sim.SetParameter(param::InterestMethod, "0");
-    sim.SetParameter(param::TermLength, in.GetText("TERMLEN"));
+    sim.SetParameter(param::TermLength, wholeText(in, "TERMLEN"));
     sim.SetParameter(param::LoanAmount, IntText(in.GetInt("LBELOP")));
     if (in.GetInt("SLUTTSLD") != 0) sim.SetParameter(param::TermAmount, "NBLNSLUTTSALDO");
     sim.SetParameter(param::PayoutDate, coreDate(start));
     sim.SetParameter(param::FirstDue, coreDate(AddMonths(start, termMonths)));
     sim.SetParameter(param::Duration, IntText(durationDays(in)));
-    sim.SetParameter(param::TermFee, in.GetText("PROVISJON"));
-    sim.SetParameter(param::EstablishmentFee, in.GetText("ETBLGBYR"));
+    sim.SetParameter(param::TermFee, wholeText(in, "PROVISJON"));
+    sim.SetParameter(param::EstablishmentFee, wholeText(in, "ETBLGBYR"));
 }
 
 // The first term payment of a plain pass over the leasing parameters.
@@ -168,7 +168,7 @@ void TLeasing::Calculate() {
     sim.ContinuedRentAmount = continuedRent;
     sim.PurchasePrice = Inputs_.GetInt("KJOPSPRIS");
     std::array<char, kCoreTextRoom + 1> text{};
-    Status_ = static_cast<std::int16_t>(sim.GetCoreResult("EFFRNT", text.data(), kCoreTextRoom));
+    Status_ = FromCore(sim.GetCoreResult("EFFRNT", text.data(), kCoreTextRoom));
     Dirty_ = false;
 }
 
@@ -214,7 +214,7 @@ void TLaan::Calculate() {
     sim.LoanAmountValue = Inputs_.GetInt("LBELOP");
     sim.RegistrationFee = Inputs_.GetInt("ETBLGBYR") > 1689 ? kRegistrationFee : 0;
     std::array<char, kCoreTextRoom + 1> text{};
-    Status_ = static_cast<std::int16_t>(sim.GetCoreResult("EFFRNT", text.data(), kCoreTextRoom));
+    Status_ = FromCore(sim.GetCoreResult("EFFRNT", text.data(), kCoreTextRoom));
     Dirty_ = false;
 }
 

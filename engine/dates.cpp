@@ -20,16 +20,16 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     return q;
 }
 
-// Reads a number of at most `width` characters; spaces are skipped but count. Returns
-// whether any digit was read.
-bool readNumber(std::string_view text, std::size_t& pos, int width, int& value) {
+// Reads a number of at most `width` characters; spaces are skipped but count. Returns the
+// number of digits read.
+int readNumber(std::string_view text, std::size_t& pos, int width, int& value) {
     value = 0;
-    bool any = false;
+    int any = 0;
     for (int used = 0; used < width && pos < text.size(); ++used) {
         const char c = text[pos];
         if (isDigit(c)) {
             value = value * 10 + (c - '0');
-            any = true;
+            ++any;
         } else if (c != ' ') {
             break;
         }
@@ -90,11 +90,12 @@ TPackedDate ParseDate(std::string_view text) {
     int day = 0;
     int month = 0;
     int year = 0;
-    const bool haveDay = readNumber(text, pos, 2, day);
-    const bool haveMonth = readNumber(text, pos, 2, month);
-    readNumber(text, pos, 4, year);
+    const bool haveDay = readNumber(text, pos, 2, day) > 0;
+    const bool haveMonth = readNumber(text, pos, 2, month) > 0;
+    const int yearDigits = readNumber(text, pos, 4, year);
     if (haveDay && haveMonth && day == 0 && month == 0 && year == 0) return 0;
-    if (year < 100) year += year < kTwoDigitYearPivot % 100 ? 2000 : 1900;
+    // Only a year written with one or two digits is a two-digit year: 0001 is the year 1.
+    if (yearDigits <= 2) year += year < kTwoDigitYearPivot % 100 ? 2000 : 1900;
     // A missing day or month is kept as an impossible field value (0xFF).
     return MakeDate(haveDay ? day : 0, haveMonth ? month : 0, year);
 }

@@ -40,7 +40,8 @@ constexpr int YearOf(TPackedDate date) { return static_cast<int>(date >> 16); }
 TPackedDate MakeDate(int day, int month, int year);
 
 // Reads day, month, year (in that order); "", "0" and 00.00.0000 give 0; a missing day or
-// month gives a value IsValidDate rejects.
+// month gives a value IsValidDate rejects. A year of one or two digits is a two-digit year
+// (pivot 1980); three or four digits are the year as written.
 TPackedDate ParseDate(std::string_view text);
 
 // Runs of D, M and Y in the mask become the day, month and year; "" for date 0.

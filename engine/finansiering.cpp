@@ -1,6 +1,7 @@
 #include "engine/finansiering.h"
 
 #include <array>
+#include <limits>
 #include <stdexcept>
 
 #include "engine/course/forlop.h"
@@ -30,8 +31,13 @@ void TFinansiering::AdoptSimulation(std::unique_ptr<TSimulering> simulation) {
     Dirty_ = true;
 }
 
+std::int32_t FromCore(std::uint16_t status) {
+    if (status == simstatus::NegativeTermAmount) return kStatusNegativePayment;
+    return static_cast<std::int16_t>(status);
+}
+
 std::int32_t TFinansiering::SimulationStatus() const {
-    return Simulation_ ? static_cast<std::int16_t>(Simulation_->Status) : 0;
+    return Simulation_ ? FromCore(Simulation_->Status) : 0;
 }
 
 void TFinansiering::EnsureCalculated() {
@@ -47,9 +53,9 @@ std::int16_t TFinansiering::SetInput(std::string_view name, std::string_view val
 void TFinansiering::CoreResult(std::string_view key, const TOutBuffer& out) {
     if (!Simulation_) throw std::runtime_error("Ingen simulering");
     std::array<char, kCoreTextRoom + 1> text{};
-    Status_ =
-        static_cast<std::int16_t>(Simulation_->GetCoreResult(key, text.data(), kCoreTextRoom));
-    out.WriteWhole(text.data());
+    Status_ = FromCore(Simulation_->GetCoreResult(key, text.data(), kCoreTextRoom));
+    // A result in fault is no figure.
+    if (Status_ == 0) out.WriteWhole(text.data());
 }
 
 std::int16_t TFinansiering::GetResult(std::string_view name, int count, const TOutBuffer& out) {
@@ -104,10 +110,15 @@ std::int16_t TLeasing::GetResult(std::string_view name, int count, const TOutBuf
         std::array<char, kCoreTextRoom + 1> text{};
         const std::int16_t status =
             TFinansiering::GetResult("TERMBELOP", count, TOutBuffer{text.data(), kCoreTextRoom});
-        if (status == 0) {
-            const double t = ReadInt(text.data());
-            out.WriteCut(IntText(static_cast<std::int64_t>(RoundHalfEven(t * kInputVatFactor))));
+        if (status != 0) return status;
+        const double withVat = RoundHalfEven(ReadInt(text.data()) * kInputVatFactor);
+        if (withVat > std::numeric_limits<std::int32_t>::max() ||
+            withVat < std::numeric_limits<std::int32_t>::min()) {
+            // A payment beyond 32 bits is no figure to show.
+            Status_ = kStatusFigureTooLarge;
+            return StatusCode();
         }
+        out.WriteCut(IntText(static_cast<std::int64_t>(withVat)));
         return status;
     }
     return TFinansiering::GetResult(name, count, out);

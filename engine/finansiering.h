@@ -21,6 +21,11 @@ inline constexpr std::string_view kUnknownFunction = "<Ukjent funksjon>";
 // Status of a calculation that raised a failure.
 inline constexpr std::int32_t kStatusInternalError = -1;
 
+// A status word of the simulation core as the calculation's status. The core's "term amount
+// became negative" (1) would show the calculation's own text of code 1, so it has a code of
+// its own.
+std::int32_t FromCore(std::uint16_t status);
+
 class TFinansiering {
 public:
     TFinansiering(const TFinansiering&) = delete;

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/course/forlop.h"
 #include "engine/numbers.h"
+#include "engine/sim/loantypes.h"
 #include "engine/text.h"
 
 namespace korvant::engine {
@@ -88,6 +90,82 @@ double ReadFloat(std::string_view text) {
     return value;
 }
 
+namespace {
+
+std::string_view trimBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+std::size_t digitRun(std::string_view text, std::size_t pos) {
+    std::size_t end = pos;
+    while (end < text.size() && isDigit(text[end])) ++end;
+    return end - pos;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> PlainWhole(std::string_view text) {
+    text = trimBlanks(text);
+    if (text.empty()) return 0;
+    std::size_t pos = 0;
+    const bool negative = text[0] == '-';
+    if (text[0] == '-' || text[0] == '+') ++pos;
+    const std::size_t first = digitRun(text, pos);
+    if (first == 0) return std::nullopt;
+    std::string digits(text.substr(pos, first));
+    pos += first;
+    // Thousands groups: one kind of separator, three digits after each.
+    char separator = 0;
+    while (pos < text.size()) {
+        const char c = text[pos];
+        if ((c != '.' && c != ' ') || (separator != 0 && c != separator) || first > 3 ||
+            digitRun(text, pos + 1) != 3)
+            return std::nullopt;
+        separator = c;
+        digits.append(text.substr(pos + 1, 3));
+        pos += 4;
+    }
+    std::int64_t value = 0;
+    for (char c : digits) {
+        value = value * 10 + (c - '0');
+        if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return std::nullopt;
+    }
+    if (negative) value = -value;
+    if (value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+std::optional<std::string> PlainDecimal(std::string_view text) {
+    text = trimBlanks(text);
+    if (!text.empty() && text.back() == '%')
+        text = trimBlanks(text.substr(0, text.size() - 1));
+    else if (text.empty())
+        return std::string();
+    std::size_t pos = 0;
+    std::string out;
+    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) {
+        if (text[pos] == '-') out += '-';
+        ++pos;
+    }
+    const std::size_t whole = digitRun(text, pos);
+    const std::string_view wholeDigits = text.substr(pos, whole);
+    pos += whole;
+    std::string_view fraction;
+    if (pos < text.size() && (text[pos] == ',' || text[pos] == '.')) {
+        fraction = text.substr(pos + 1, digitRun(text, pos + 1));
+        pos += 1 + fraction.size();
+    }
+    if (pos != text.size() || (whole == 0 && fraction.empty())) return std::nullopt;
+    out += whole == 0 ? std::string_view("0") : wholeDigits;
+    if (!fraction.empty()) {
+        out += '.';
+        out += fraction;
+    }
+    return out;
+}
+
 bool ReadBool(std::string_view text, bool fallback) {
     if (text.empty()) return fallback;
     switch (UpperCp1252(static_cast<unsigned char>(text[0]))) {
@@ -98,6 +176,12 @@ bool ReadBool(std::string_view text, bool fallback) {
         case 'Y': return true;
         default: return false;
     }
+}
+
+std::int32_t TInputs::GetInt(std::string_view name) const {
+    const std::string& text = GetText(name);
+    if (const auto plain = PlainWhole(text)) return *plain;
+    return ReadInt(text);
 }
 
 const std::string& TInputs::GetText(std::string_view name) const {
@@ -135,59 +219,148 @@ std::int64_t basePrice(const TInputs& inputs) {
     return p;
 }
 
-}  // namespace
-
-std::int32_t LeasingObjectPrice(const TInputs& inputs) {
+std::int64_t leasingObjectPrice(const TInputs& inputs) {
     const std::int64_t p = basePrice(inputs);
-    return p == 0 ? 0 : SaturateToInt32(p + inputs.GetInt("IMPORTAVGIFT"));
+    return p == 0 ? 0 : p + inputs.GetInt("IMPORTAVGIFT");
 }
 
-std::int32_t LoanObjectPrice(const TInputs& inputs) { return SaturateToInt32(basePrice(inputs)); }
-
-std::int32_t LeasingAmount(const TInputs& inputs) {
-    if (!inputs.GetBool("MVABELAGT")) return LeasingObjectPrice(inputs);
+double leasingAmount(const TInputs& inputs) {
+    if (!inputs.GetBool("MVABELAGT")) return static_cast<double>(leasingObjectPrice(inputs));
     const double duty = inputs.GetInt("IMPORTAVGIFT");
     double x = inputs.GetInt("INVESTERINGEXMVA");
     if (x == 0) x = (inputs.GetInt("INVESTERING") - duty) / kInputVatFactor;
     if (inputs.GetBool("INVAVGIFT")) x *= kInvestmentTaxFactor;
     if (x != 0) x += duty;
-    return RoundToInt32(x);
+    return RoundHalfEven(x);
 }
-
-namespace {
 
 // A start date must be a real calendar day; the packed 0 is "no date".
 bool isUsableDate(TPackedDate date) { return date != 0 && IsValidDate(date); }
 
+// Day numbers start in 1900, and course dates are written with four-digit years.
+constexpr int kFirstStartYear = 1900;
+constexpr std::int64_t kMaxMonths = 99 * 12;  // the simulation's own limit, reported by it
+
+// A start the engine's calendar holds, with an agreement (of a length the simulation
+// accepts) that ends by 31 December 9999.
+bool startInRange(TPackedDate start, std::int64_t months) {
+    if (YearOf(start) < kFirstStartYear) return false;
+    if (months < 0 || months > kMaxMonths) return true;
+    return YearOf(AddMonths(start, static_cast<int>(months))) <= kLastCourseYear;
+}
+
+struct TFormat {
+    std::string_view key;
+    std::int16_t status;
+};
+
+// The whole-number inputs a leasing and a loan calculation read.
+constexpr TFormat kLeasingWhole[] = {
+    {"INVESTERING", kStatusBadInvestering},   {"INVESTERINGEXMVA", kStatusBadInvesteringExMva},
+    {"IMPORTAVGIFT", kStatusBadImportAvgift}, {"SLUTTSLD", kStatusBadSluttsaldo},
+    {"FORSKUDD", kStatusBadForskudd},         {"TERMLEN", kStatusBadTermLength},
+    {"LOPETIDY", kStatusBadLopetidY},         {"LOPETIDM", kStatusBadLopetidM},
+    {"PROVISJON", kStatusBadProvisjon},       {"ETBLGBYR", kStatusBadEtableringsgebyr},
+    {"SALGSPRIS", kStatusBadSalgspris},       {"BRUKSTIDY", kStatusBadBrukstidY},
+    {"BRUKSTIDM", kStatusBadBrukstidM},       {"FORTSLEIEY", kStatusBadFortsattLeieY},
+    {"FORTSLEIEM", kStatusBadFortsattLeieM},  {"KJOPSPRIS", kStatusBadKjopspris},
+};
+constexpr TFormat kLoanWhole[] = {
+    {"INVESTERING", kStatusBadInvestering},   {"INVESTERINGEXMVA", kStatusBadInvesteringExMva},
+    {"IMPORTAVGIFT", kStatusBadImportAvgift}, {"LBELOP", kStatusBadLaanebelop},
+    {"SLUTTSLD", kStatusBadSluttsaldo},       {"TERMLEN", kStatusBadTermLength},
+    {"LOPETIDY", kStatusBadLopetidY},         {"LOPETIDM", kStatusBadLopetidM},
+    {"PROVISJON", kStatusBadProvisjon},       {"ETBLGBYR", kStatusBadEtableringsgebyr},
+    {"SALGSPRIS", kStatusBadSalgspris},       {"BRUKSTIDY", kStatusBadBrukstidY},
+    {"BRUKSTIDM", kStatusBadBrukstidM},
+};
+
+// Every number is read as it is written or refused with its own code, never computed as
+// something else: the first input that holds no plain number.
+template <std::size_t N>
+std::int16_t checkFormats(const TInputs& inputs, const TFormat (&whole)[N]) {
+    for (const TFormat& f : whole)
+        if (!PlainWhole(inputs.GetText(f.key))) return f.status;
+    if (!PlainDecimal(inputs.GetText("AVSKRSATS"))) return kStatusBadAvskrivningssats;
+    if (!PlainDecimal(inputs.GetText("RNTSATS"))) return kStatusNoRate;
+    return kStatusOk;
+}
+
+double rateValue(const TInputs& inputs) {
+    const auto rate = PlainDecimal(inputs.GetText("RNTSATS"));
+    return rate ? ReadFloat(*rate) : 0.0;
+}
+
 }  // namespace
 
+std::int32_t LeasingObjectPrice(const TInputs& inputs) {
+    return SaturateToInt32(leasingObjectPrice(inputs));
+}
+
+std::int32_t LoanObjectPrice(const TInputs& inputs) { return SaturateToInt32(basePrice(inputs)); }
+
+std::int32_t LeasingAmount(const TInputs& inputs) { return SaturateToInt32(leasingAmount(inputs)); }
+
+std::string RateParameter(const TInputs& inputs) {
+    return PlainDecimal(inputs.GetText("RNTSATS")).value_or(std::string());
+}
+
 std::int16_t CheckLeasingInputs(const TInputs& inputs) {
-    if (LeasingObjectPrice(inputs) <= 0) return kStatusNoObjectPrice;
-    const std::int64_t amount = LeasingAmount(inputs);
-    if (amount <= 0) return kStatusNoPrice;
-    if (inputs.GetInt("SLUTTSLD") >= amount) return kStatusResidualTooLarge;
-    if (amount < inputs.GetInt("FORSKUDD")) return kStatusAdvanceTooLarge;
+    if (const std::int16_t format = checkFormats(inputs, kLeasingWhole)) return format;
+    const std::int64_t price = leasingObjectPrice(inputs);
+    if (price == 0) return kStatusNoObjectPrice;
+    if (price < 0) return kStatusNegativePrice;
+    const double amount = leasingAmount(inputs);
+    if (!FitsInt32(static_cast<double>(price)) || !FitsInt32(amount)) return kStatusFigureTooLarge;
+    if (amount == 0) return kStatusNoPrice;
+    if (amount < 0) return kStatusNegativeLeasingAmount;
+    const std::int64_t residual = inputs.GetInt("SLUTTSLD");
+    const std::int64_t advance = inputs.GetInt("FORSKUDD");
+    if (residual >= amount) return kStatusResidualTooLarge;
+    if (amount < advance) return kStatusAdvanceTooLarge;
+    if (residual != 0 && residual >= amount - static_cast<double>(advance))
+        return kStatusResidualAboveFinanced;
     if (inputs.GetText("DATO").empty()) return kStatusNoDate;
+    const std::int64_t months =
+        std::int64_t{inputs.GetInt("LOPETIDY")} * 12 + inputs.GetInt("LOPETIDM");
     if (inputs.GetInt("LOPETIDY") == 0 && inputs.GetInt("LOPETIDM") == 0) return kStatusNoDuration;
-    if (!isUsableDate(inputs.GetDate("DATO"))) return kStatusBadDate;
+    const TPackedDate start = inputs.GetDate("DATO");
+    if (!isUsableDate(start)) return kStatusBadDate;
+    const std::int64_t rentMonths =
+        std::int64_t{inputs.GetInt("FORTSLEIEY")} * 12 + inputs.GetInt("FORTSLEIEM");
+    if (!startInRange(start,
+                      months + (rentMonths > 0 && rentMonths <= kMaxMonths ? rentMonths : 0)))
+        return kStatusBadDate;
     if (inputs.GetInt("TERMLEN") == 0) return kStatusNoTermLength;
-    if (inputs.GetFloat("RNTSATS") == 0) return kStatusNoRate;
+    if (rateValue(inputs) == 0) return kStatusNoRate;
     return kStatusOk;
 }
 
 std::int16_t CheckLoanInputs(const TInputs& inputs) {
-    if (LoanObjectPrice(inputs) <= 0) return kStatusNoObjectPrice;
+    if (const std::int16_t format = checkFormats(inputs, kLoanWhole)) return format;
+    const std::int64_t price = basePrice(inputs);
+    if (price == 0) return kStatusNoObjectPrice;
+    if (price < 0) return kStatusNegativePrice;
+    if (!FitsInt32(static_cast<double>(price))) return kStatusFigureTooLarge;
     const std::int64_t loan = inputs.GetInt("LBELOP");
     if (loan == 0) return kStatusNoPrice;
+    if (loan < 0) return kStatusNegativeLoan;
     if (inputs.GetInt("SLUTTSLD") >= loan) return kStatusResidualTooLarge;
     if (inputs.GetText("DATO").empty()) return kStatusNoDate;
-    if (!isUsableDate(inputs.GetDate("DATO"))) return kStatusBadDate;
-    if (std::int64_t{inputs.GetInt("LOPETIDY")} * 360 +
-            std::int64_t{inputs.GetInt("LOPETIDM")} * 30 ==
-        0)
-        return kStatusNoDuration;
+    const TPackedDate start = inputs.GetDate("DATO");
+    if (!isUsableDate(start)) return kStatusBadDate;
+    const std::int64_t months =
+        std::int64_t{inputs.GetInt("LOPETIDY")} * 12 + inputs.GetInt("LOPETIDM");
+    if (!startInRange(start, months)) return kStatusBadDate;
+    if (months == 0) return kStatusNoDuration;
     if (inputs.GetInt("TERMLEN") == 0) return kStatusNoTermLength;
-    if (inputs.GetFloat("RNTSATS") == 0) return kStatusNoRate;
+    if (rateValue(inputs) == 0) return kStatusNoRate;
+    // The loan type: an annuity, a serial loan, or one of the loan-type file.
+    const std::string_view type = trimBlanks(inputs.GetText("LNTYPE"));
+    if (type.empty()) return kStatusNoLoanType;
+    if (!SameText(type, "Annuitet") && !SameText(type, "Serie") &&
+        CurrentLoanTypes()->Find(type) == nullptr)
+        return kStatusBadLoanType;
     return kStatusOk;
 }
 

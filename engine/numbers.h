@@ -34,6 +34,12 @@ inline std::int32_t SaturateToInt32(std::int64_t x) {
     return static_cast<std::int32_t>(x);
 }
 
+// Whether x, rounded, is a value of the int32 range (NaN is not).
+inline bool FitsInt32(double x) {
+    return x >= static_cast<double>(std::numeric_limits<std::int32_t>::min()) - 0.5 &&
+           x < static_cast<double>(std::numeric_limits<std::int32_t>::max()) + 0.5;
+}
+
 // round-half-even(x) as int32, saturating.
 inline std::int32_t RoundToInt32(double x) { return SaturateToInt32(RoundHalfEven(x)); }
 

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace korvant::engine {
@@ -116,6 +117,43 @@ std::optional<TCourseSum> CourseSumFromKey(std::string_view key) {
         if (same) return entry.sum;
     }
     return std::nullopt;
+}
+
+namespace {
+
+bool fits(std::int64_t v) {
+    return v >= std::numeric_limits<std::int32_t>::min() &&
+           v <= std::numeric_limits<std::int32_t>::max();
+}
+
+bool sumsFit(const TCourseSums& s) {
+    for (std::int64_t v :
+         {s.SumIncl, s.SumExcl, s.Principal, s.Fees, s.Interest, s.Net, s.NPV, s.Interest + s.Fees,
+          s.ValueAll(),
+          s.Value(THendelseKind::SkattAvskrivning) + s.Value(THendelseKind::SkattSalg),
+          s.Value(THendelseKind::SkattKostnad) + s.Value(THendelseKind::SkattForskudd) +
+              s.Value(THendelseKind::SkattAvskrivning),
+          s.Value(THendelseKind::SkattKostnad) + s.Value(THendelseKind::SkattForskudd) +
+              s.Value(THendelseKind::SkattAvskrivning) + s.Value(THendelseKind::SkattSalg)})
+        if (!fits(v)) return false;
+    for (std::int64_t v : s.Values)
+        if (!fits(v)) return false;
+    return true;
+}
+
+}  // namespace
+
+bool CourseFitsInt32(const TForlop& course) {
+    TCourseSums total;
+    for (const TAar& year : course.Years()) {
+        const TCourseSums sums = year.Sums();
+        if (!sumsFit(sums)) return false;
+        for (const THendelse& e : year.Events())
+            if (e.IsPayment() && (!fits(e.AmountInclVat()) || !fits(e.AmountExclVat())))
+                return false;
+        total += sums;
+    }
+    return sumsFit(total);
 }
 
 std::int64_t CourseSumOf(const TCourseSums& t, TCourseSum which) {

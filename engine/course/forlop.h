@@ -14,6 +14,9 @@
 
 namespace korvant::engine {
 
+// The last year a course date may have: dates are written with four digits.
+inline constexpr std::int32_t kLastCourseYear = 9999;
+
 // Sums of one year or of the whole course. 64 bits, so no input can make them overflow.
 struct TCourseSums {
     std::int64_t SumIncl = 0;  // paid including VAT
@@ -71,6 +74,11 @@ enum class TCourseSum {
 // The result key ("SUMTOT" ... "SUMNETTONV", any case, whole name) of a sum.
 std::optional<TCourseSum> CourseSumFromKey(std::string_view key);
 std::int64_t CourseSumOf(const TCourseSums& totals, TCourseSum which);
+
+class TForlop;
+// Whether every figure the course gives (its year lines, sum line, SUM results and the
+// comparison's tax effects) fits 32 bits, as all amounts of the interface must.
+bool CourseFitsInt32(const TForlop& course);
 
 class TForlop {
 public:

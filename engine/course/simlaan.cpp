@@ -1,6 +1,7 @@
 #include "engine/course/simlaan.h"
 
 #include "engine/course/rules.h"
+#include "engine/numbers.h"
 
 namespace korvant::engine {
 
@@ -36,15 +37,26 @@ void TSimLaan::OnTerm() {
     const TAccumulators before = Snapshot(*this);
     TSimulering::OnTerm();
     if (!paid) return;
+    const double principal = (Balance - before.Balance) + (TotalPaidOut - before.TotalPaidOut);
+    const double interest =
+        (AccruedInterest - before.AccruedInterest) + (TotalInterest - before.TotalInterest);
+    const double fees = (AccruedFees - before.AccruedFees) + (TotalFees - before.TotalFees);
     THendelse term;
     term.Kind = THendelseKind::Termin;
     term.Date = date;
     term.VatMode = termVat_;
-    term.Principal = RoundKr((Balance - before.Balance) + (TotalPaidOut - before.TotalPaidOut));
-    term.Interest = RoundKr((AccruedInterest - before.AccruedInterest) +
-                            (TotalInterest - before.TotalInterest));
-    term.Fees = RoundKr((AccruedFees - before.AccruedFees) + (TotalFees - before.TotalFees));
-    term.Amount = RoundKr(static_cast<double>(term.Principal) + term.Interest + term.Fees);
+    const std::int64_t amount = RoundKr64(principal) + RoundKr64(interest) + RoundKr64(fees);
+    if (!FitsInt32(principal) || !FitsInt32(interest) || !FitsInt32(fees) ||
+        !FitsInt32(static_cast<double>(amount) *
+                   (termVat_ == TVatMode::ExclVat ? kCourseVatFactor : 1.0))) {
+        // A payment beyond 32 bits is no figure of the course: the run ends with its status.
+        Status = simstatus::RateTooLarge;
+        return;
+    }
+    term.Principal = RoundKr(principal);
+    term.Interest = RoundKr(interest);
+    term.Fees = RoundKr(fees);
+    term.Amount = static_cast<std::int32_t>(amount);
     course_.Add(term);
 }
 
@@ -118,6 +130,16 @@ void TSimLaan::DepreciateAndSell() {
     if (SalePrice != 0) AddSale(course_, SalePrice, SaleDate, RemainingTaxValue, TaxRate);
 }
 
+void TSimLaan::CheckCourse() {
+    if (!CourseFitsInt32(course_)) {
+        Status = simstatus::RateTooLarge;
+        return;
+    }
+    // Course dates are written with four-digit years.
+    if (course_.YearCount() > 0 && course_.Years().Last().Year() > kLastCourseYear)
+        Status = simstatus::TooLong;
+}
+
 void TSimLaan::AfterRun() {
     TSimulering::AfterRun();
     OnResidual();
@@ -130,6 +152,7 @@ void TSimLaan::AfterRun() {
     terms.TaxRate = TaxRate;
     AddLoanYearEntries(course_, terms);
     DepreciateAndSell();
+    CheckCourse();
 }
 
 TSimLeasing::TSimLeasing() { termVat_ = TVatMode::ExclVat; }
@@ -157,6 +180,7 @@ void TSimLeasing::AfterRun() {
         MutableCourse().Add(purchase);
     }
     DepreciateAndSell();
+    CheckCourse();
 }
 
 }  // namespace korvant::engine

@@ -73,6 +73,9 @@ protected:
     std::int32_t FeesPaidSinceSave() const;
     virtual void AddStartEvents();
     void DepreciateAndSell();
+    // Every figure of the course fits 32 bits and every date has a four-digit year, else the
+    // run ends with 102 or 110.
+    void CheckCourse();
 
     TVatMode termVat_ = TVatMode::None;
 

@@ -17,6 +17,7 @@ void TCashFlowTable::Clear() {
     overflow_ = false;
     previous_ = 0;
     rate_ = 0.0;
+    found_ = false;
     solved_ = false;
 }
 
@@ -35,14 +36,14 @@ void TCashFlowTable::Add(TPackedDate date, double x) {
     solved_ = false;
 }
 
-double TCashFlowTable::Solve() const {
+std::optional<double> TCashFlowTable::Solve() const {
     // Without money going both ways there is no root.
     bool in = false, out = false;
     for (int i = 0; i < count_; ++i) {
         in = in || amount_[static_cast<std::size_t>(i)] < 0.0f;
         out = out || amount_[static_cast<std::size_t>(i)] > 0.0f;
     }
-    if (!in || !out) return -1.0;
+    if (!in || !out) return std::nullopt;
     double delta = std::log(1.0 + 10.0 / 100.0);
     for (int step = 0; step < kMaxSteps; ++step) {
         double f = 0.0, df = 0.0;
@@ -61,32 +62,39 @@ double TCashFlowTable::Solve() const {
             f += a * discount;
             df -= a * elapsed * discount;
         }
-        if (!std::isfinite(f) || !std::isfinite(df)) return -1.0;
+        if (!std::isfinite(f) || !std::isfinite(df)) return std::nullopt;
         // A flat function (all money at one moment) has no rate either.
-        if (df == 0.0) return -1.0;
+        if (df == 0.0) return std::nullopt;
         const double change = f / df;
         double next = delta - change;
         // Keep Newton inside the sensible range; a root outside it is reported as none.
         if (next > kMaxDelta) next = (delta + kMaxDelta) / 2.0;
         if (next < kMinDelta) next = (delta + kMinDelta) / 2.0;
-        if (!std::isfinite(next)) return -1.0;
+        if (!std::isfinite(next)) return std::nullopt;
         const bool done = std::fabs(change) < kTolerance;
         delta = next;
         if (done) {
             const double rate = (std::exp(delta) - 1.0) * 100.0;
-            if (!std::isfinite(rate) || rate > kMaxRate) return -1.0;
+            if (!std::isfinite(rate) || rate > kMaxRate) return std::nullopt;
             return rate;
         }
     }
-    return -1.0;
+    return std::nullopt;
 }
 
 double TCashFlowTable::EffectiveRate() {
     if (!solved_) {
-        rate_ = Solve();
+        const std::optional<double> rate = Solve();
+        found_ = rate.has_value();
+        rate_ = rate.value_or(-1.0);
         solved_ = true;
     }
     return rate_;
+}
+
+bool TCashFlowTable::RateFound() {
+    EffectiveRate();
+    return found_;
 }
 
 }  // namespace korvant::engine

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "engine/dates.h"
 
@@ -25,6 +26,8 @@ public:
     // Percent per year, continuous-compounding root converted to a yearly rate; -1 when no
     // sensible rate exists. Solved once, then cached until Clear or Add.
     double EffectiveRate();
+    // Whether EffectiveRate found a rate (-1 is then a rate of -1 %, not the marker).
+    bool RateFound();
 
     int Count() const { return count_; }
     bool Overflow() const { return overflow_; }
@@ -34,7 +37,8 @@ public:
     float Amount(int i) const { return amount_[static_cast<std::size_t>(i)]; }
 
 private:
-    double Solve() const;
+    // The rate, or nothing when no sensible rate exists.
+    std::optional<double> Solve() const;
 
     std::int32_t count_ = 0;
     bool overflow_ = false;
@@ -42,6 +46,7 @@ private:
     std::array<float, kCapacity> time_{};
     std::array<float, kCapacity> amount_{};
     double rate_ = 0.0;
+    bool found_ = false;
     bool solved_ = false;
 };
 

@@ -1071,22 +1071,32 @@ std::uint16_t TSimulering::GetCoreResult(std::string_view name, char* buffer,
                                          std::uint16_t capacity) {
     EnsureRun();
     char text[64];
+    std::uint16_t status = Status;
     if (SameText(name, "EFFRNT")) {
-        const double rate = Status == 0 ? cashFlows_.EffectiveRate() : 0.0;
+        double rate = status == 0 ? cashFlows_.EffectiveRate() : 0.0;
+        if (status == 0 && !cashFlows_.RateFound()) {
+            // No rate is no figure: -1 would read as a rate of -1 %.
+            status = simstatus::NoEffectiveRate;
+            rate = 0.0;
+        }
         std::snprintf(text, sizeof text, "%.3f", rate);
     } else if (SameText(name, "TERMBELOP")) {
-        double amount = Status == 0 ? R(Result.FirstPayment) : 0.0;
+        double amount = status == 0 ? R(Result.FirstPayment) : 0.0;
+        if (!InInt32(amount)) {
+            status = simstatus::RateTooLarge;
+            amount = 0.0;
+        }
         if (amount == 0.0) amount = 0.0;  // no "-0"
         std::snprintf(text, sizeof text, "%.0f", amount);
     } else {
-        return Status;
+        return status;
     }
     for (char* p = text; *p; ++p)
         if (*p == '.') *p = ',';
     const std::size_t length = std::strlen(text);
     if (length <= 30 && buffer && std::size_t{capacity} >= length + 2)
         std::memcpy(buffer, text, length + 1);
-    return Status;
+    return status;
 }
 
 }  // namespace korvant::engine

@@ -36,6 +36,7 @@ inline constexpr std::uint16_t TooLong = 110;           // "Lånet løper for le
 inline constexpr std::uint16_t EndBeforeFirstDue = 111;
 inline constexpr std::uint16_t NoDurationOrAmount = 113;  // "Løpetid eller terminbeløp må angis"
 inline constexpr std::uint16_t FirstDueBeforePayout = 116;
+inline constexpr std::uint16_t NoEffectiveRate = 119;  // "Effektiv rente kan ikke beregnes"
 inline constexpr std::uint16_t Finished = 0xFFFF;
 }  // namespace simstatus
 
@@ -211,7 +212,8 @@ public:
 
     // "EFFRNT" (3 decimals) or "TERMBELOP" (0 decimals) with a decimal comma; the text is
     // copied only when capacity >= length + 2. Returns the run's status; after a failed run
-    // the texts are "0,000" and "0".
+    // the texts are "0,000" and "0". A rate that cannot be found is the status 119 (with the
+    // text "0,000"), a payment beyond 32 bits 102.
     std::uint16_t GetCoreResult(std::string_view name, char* buffer, std::uint16_t capacity);
 
     // The effective rate of the last run in percent, -1 when none; 0 after a failed run.

@@ -146,7 +146,7 @@ TEST(ApiCalculationTest, RecipesFeedTheParametersInOrder) {
                                    {48, "CAROBF"},  {2, "6.0000"},    {18, "0"},
                                    {12, "30"},      {1, "250000"},    {22, "NBLNSLUTTSALDO"},
                                    {9, "15.01.24"}, {10, "15.02.24"}, {15, "1260"},
-                                   {7, "40"},       {24, ""}};
+                                   {7, "40"},       {24, "0"}};
     EXPECT_EQ(ListOf(*annuity.Simulation()), annuityList);
     EXPECT_EQ(annuity.SimLaan()->TargetBalance, 50000.0);
     EXPECT_EQ(annuity.SimLaan()->LastTermDate, MakeDate(15, 7, 2027));
@@ -160,7 +160,7 @@ TEST(ApiCalculationTest, RecipesFeedTheParametersInOrder) {
         {8, "Serie"},     {17, "366"},       {18, "0"},     {50, "BROF"},
         {47, "AREBOFK"},  {22, "stdavdrag"}, {47, "BROF"},  {2, "6.0000"},
         {18, "0"},        {12, "30"},        {1, "250000"}, {9, "15.01.24"},
-        {10, "15.02.24"}, {15, "1080"},      {7, ""},       {24, ""}};
+        {10, "15.02.24"}, {15, "1080"},      {7, "0"},      {24, "0"}};
     EXPECT_EQ(ListOf(*serial.Simulation()), serialList);
     EXPECT_EQ(serial.SimLaan()->TargetBalance, 0.0);
 }

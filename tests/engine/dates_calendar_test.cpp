@@ -43,6 +43,12 @@ TEST(DatesTest, ParseDateReadsDayMonthYear) {
         {"0", 0},
         {"00.00.0000", 0},
         {"1.2.0100", D(1, 2, 100)},
+        // Only one or two year digits make a two-digit year.
+        {"01.01.0001", D(1, 1, 1)},
+        {"01.01.001", D(1, 1, 1)},
+        {"01.01.01", D(1, 1, 2001)},
+        {"01.01.1", D(1, 1, 2001)},
+        {"31.12.9999", D(31, 12, 9999)},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseDate(c.text), c.expected) << c.text;
 }

@@ -1,8 +1,11 @@
 #include "engine/inputs.h"
+#include "engine/sim/loantypes.h"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace korvant::engine {
@@ -35,6 +38,75 @@ TEST(InputsTest, IntegerRule) {
         {"1e5", 1},
     };
     for (const auto& c : cases) EXPECT_EQ(ReadInt(c.text), c.expected) << '"' << c.text << '"';
+}
+
+TEST(InputsTest, PlainWholeNumbers) {
+    struct Case {
+        const char* text;
+        std::optional<std::int32_t> expected;
+    } cases[] = {
+        {"250000", 250000},
+        {"-3000", -3000},
+        {"+7", 7},
+        {" 42 ", 42},
+        {"", 0},
+        {"   ", 0},
+        {"500 000", 500000},
+        {"1.000.000", 1000000},
+        {"-2 147 483 648", -2147483648},
+        {"2147483647", 2147483647},
+        {"2147483648", std::nullopt},
+        {"3000000000", std::nullopt},
+        {"-3000000000", std::nullopt},
+        {"-500000x", std::nullopt},
+        {"5e5", std::nullopt},
+        {"20,0000", std::nullopt},
+        {"1.5", std::nullopt},
+        {"1 2", std::nullopt},
+        {"1.000 000", std::nullopt},
+        {"1000.000", std::nullopt},
+        {"0x1F", std::nullopt},
+        {"$1F", std::nullopt},
+        {"-", std::nullopt},
+        {"- 5", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PlainWhole(c.text), c.expected) << '"' << c.text << '"';
+    // The store reads a plain number exactly; anything else by the integer rule.
+    TInputs inputs;
+    inputs.Set("INVESTERING", "3 000 000");
+    EXPECT_EQ(inputs.GetInt("INVESTERING"), 3000000);
+    inputs.Set("AVSKRSATS", "20,0000");
+    EXPECT_EQ(inputs.GetInt("AVSKRSATS"), 20);
+}
+
+TEST(InputsTest, PlainDecimalNumbers) {
+    struct Case {
+        const char* text;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"12", "12"},
+        {"12%", "12"},
+        {"12,5 %", "12.5"},
+        {"12,5%", "12.5"},
+        {" 7,2500 ", "7.2500"},
+        {"0,0001", "0.0001"},
+        {"-3,5", "-3.5"},
+        {"+2", "2"},
+        {",5", "0.5"},
+        {"12.", "12"},
+        {"", ""},
+        {" ", ""},
+        {"12abc", std::nullopt},
+        {"1e3", std::nullopt},
+        {"12,5,3", std::nullopt},
+        {"1 2", std::nullopt},
+        {"%", std::nullopt},
+        {"12%%", std::nullopt},
+        {"abc", std::nullopt},
+        {",", std::nullopt},
+        {"1.000,5", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PlainDecimal(c.text), c.expected) << '"' << c.text << '"';
 }
 
 TEST(InputsTest, FloatRule) {
@@ -142,7 +214,8 @@ TInputs ValidLoan() {
                  {"RNTSATS", "7,5000"},
                  {"TERMLEN", "30"},
                  {"DATO", "15.01.2024"},
-                 {"LOPETIDY", "5"}});
+                 {"LOPETIDY", "5"},
+                 {"LNTYPE", "Annuitet"}});
 }
 
 TEST(InputsTest, LeasingChecksInOrder) {
@@ -154,7 +227,7 @@ TEST(InputsTest, LeasingChecksInOrder) {
         std::int16_t expected;
     } cases[] = {
         {"INVESTERING", "", kStatusNoObjectPrice},
-        {"INVESTERING", "-5", kStatusNoObjectPrice},
+        {"INVESTERING", "-5", kStatusNegativePrice},
         {"SLUTTSLD", "300000", kStatusResidualTooLarge},
         {"SLUTTSLD", "299999", kStatusOk},
         {"FORSKUDD", "300001", kStatusAdvanceTooLarge},
@@ -169,12 +242,60 @@ TEST(InputsTest, LeasingChecksInOrder) {
         {"TERMLEN", "", kStatusNoTermLength},
         {"RNTSATS", "0,0000", kStatusNoRate},
         {"RNTSATS", "0,0001", kStatusOk},
+        {"RNTSATS", "7,5 %", kStatusOk},
+        {"RNTSATS", "12abc", kStatusNoRate},
+        {"RNTSATS", "1e3", kStatusNoRate},
+        {"DATO", "31.12.1899", kStatusBadDate},
+        {"DATO", "01.01.0001", kStatusBadDate},
+        {"DATO", "01.01.1900", kStatusOk},
+        {"DATO", "31.12.9996", kStatusOk},  // the agreement ends in December 9999
+        {"DATO", "01.01.9997", kStatusBadDate},
+        {"INVESTERING", "3000000000", kStatusBadInvestering},
+        {"INVESTERING", "300 000", kStatusOk},
+        {"INVESTERINGEXMVA", "-", kStatusBadInvesteringExMva},
+        {"IMPORTAVGIFT", "5e3", kStatusBadImportAvgift},
+        {"SLUTTSLD", "1,5", kStatusBadSluttsaldo},
+        {"FORSKUDD", "-500x", kStatusBadForskudd},
+        {"TERMLEN", "1 MND", kStatusBadTermLength},
+        {"LOPETIDY", "3 \xC5R", kStatusBadLopetidY},
+        {"LOPETIDM", "0x1", kStatusBadLopetidM},
+        {"PROVISJON", "50 kr", kStatusBadProvisjon},
+        {"ETBLGBYR", "2.50", kStatusBadEtableringsgebyr},
+        {"AVSKRSATS", "20,0000", kStatusOk},
+        {"AVSKRSATS", "20 prosent", kStatusBadAvskrivningssats},
+        {"SALGSPRIS", "99999999999", kStatusBadSalgspris},
+        {"BRUKSTIDY", "x", kStatusBadBrukstidY},
+        {"BRUKSTIDM", "1/2", kStatusBadBrukstidM},
+        {"FORTSLEIEY", "1.0", kStatusBadFortsattLeieY},
+        {"FORTSLEIEM", "+-1", kStatusBadFortsattLeieM},
+        {"KJOPSPRIS", "4O000", kStatusBadKjopspris},
+        {"LBELOP", "abc", kStatusOk},  // a loan's input, not read by a lease
     };
     for (const auto& c : cases) {
         auto inputs = ValidLeasing();
         inputs.Set(c.key, c.value);
         EXPECT_EQ(CheckLeasingInputs(inputs), c.expected) << c.key << "=" << c.value;
     }
+    // A residual at or above what is financed once the advance is paid.
+    auto advance = ValidLeasing();
+    advance.Set("FORSKUDD", "50000");
+    advance.Set("SLUTTSLD", "250000");
+    EXPECT_EQ(CheckLeasingInputs(advance), kStatusResidualAboveFinanced);
+    advance.Set("SLUTTSLD", "249999");
+    EXPECT_EQ(CheckLeasingInputs(advance), kStatusOk);
+    // A leasing amount below 0 from a negative price without VAT, and prices beyond 32 bits.
+    auto negative = ValidLeasing();
+    negative.Set("MVABELAGT", "TRUE");
+    negative.Set("INVESTERINGEXMVA", "-1000");
+    EXPECT_EQ(CheckLeasingInputs(negative), kStatusNegativeLeasingAmount);
+    auto huge = ValidLeasing();
+    huge.Set("INVESTERING", "2147483647");
+    huge.Set("IMPORTAVGIFT", "1");
+    EXPECT_EQ(CheckLeasingInputs(huge), kStatusFigureTooLarge);
+    huge.Set("INVESTERING", "");
+    huge.Set("MVABELAGT", "TRUE");
+    huge.Set("INVESTERINGEXMVA", "2000000000");
+    EXPECT_EQ(CheckLeasingInputs(huge), kStatusFigureTooLarge);
     // With MVABELAGT the leasing amount is what the residual value is held against.
     auto vat = ValidLeasing();
     vat.Set("MVABELAGT", "TRUE");
@@ -218,6 +339,19 @@ TEST(InputsTest, LoanChecksInOrder) {
         {"LOPETIDY", "0", kStatusNoDuration},
         {"TERMLEN", "0", kStatusNoTermLength},
         {"RNTSATS", "", kStatusNoRate},
+        {"RNTSATS", "1 2", kStatusNoRate},
+        {"INVESTERING", "-1", kStatusNegativePrice},
+        {"LBELOP", "-5000", kStatusNegativeLoan},
+        {"LBELOP", "250.000", kStatusOk},
+        {"LBELOP", "2500000000", kStatusBadLaanebelop},
+        {"DATO", "01.01.0001", kStatusBadDate},
+        {"DATO", "31.12.9999", kStatusBadDate},
+        {"LNTYPE", "", kStatusNoLoanType},
+        {"LNTYPE", "  ", kStatusNoLoanType},
+        {"LNTYPE", "Bogus", kStatusBadLoanType},
+        {"LNTYPE", "serie", kStatusOk},
+        {"LNTYPE", "ANNUITET", kStatusOk},
+        {"FORSKUDD", "abc", kStatusOk},  // a lease's input, not read by a loan
     };
     for (const auto& c : cases) {
         auto inputs = ValidLoan();
@@ -231,7 +365,19 @@ TEST(InputsTest, LoanChecksInOrder) {
     EXPECT_EQ(CheckLoanInputs(loan), kStatusNoDuration);
     loan.Set("LOPETIDY", "2147483647");
     loan.Set("LOPETIDM", "2147483647");
+    EXPECT_EQ(CheckLoanInputs(loan), kStatusOk);  // the simulation's own limit refuses it
+}
+
+TEST(InputsTest, LoanTypesOfTheLoanTypeFileAreKnown) {
+    const auto saved = CurrentLoanTypes();
+    SetLoanTypes(TLoanTypes::Parse("[KVARTAL]\nPROVISJON=25\n"));
+    auto loan = ValidLoan();
+    loan.Set("LNTYPE", "kvartal");
     EXPECT_EQ(CheckLoanInputs(loan), kStatusOk);
+    loan.Set("LNTYPE", "1");  // the first type by number
+    EXPECT_EQ(CheckLoanInputs(loan), kStatusOk);
+    SetLoanTypes(*saved);
+    EXPECT_EQ(CheckLoanInputs(loan), kStatusBadLoanType);
 }
 
 }  // namespace

@@ -367,8 +367,10 @@ TEST(SimRun, BadInputEndsCleanly) {
         char rate[40] = "";
         char amount[40] = "";
         const auto status = s.GetCoreResult("EFFRNT", rate, sizeof rate);
-        EXPECT_EQ(s.GetCoreResult("TERMBELOP", amount, sizeof amount), status) << extra;
-        const std::uint16_t allowed[] = {0, 1, 4, 23, 102, 110, 111, 113, 116};
+        // A run without a rate still has its payments: only the rate is refused.
+        const auto paymentStatus = s.GetCoreResult("TERMBELOP", amount, sizeof amount);
+        EXPECT_EQ(paymentStatus, status == 119 ? 0 : status) << extra;
+        const std::uint16_t allowed[] = {0, 1, 4, 23, 102, 110, 111, 113, 116, 119};
         EXPECT_NE(std::find(std::begin(allowed), std::end(allowed), status), std::end(allowed))
             << extra << " gave " << status;
         EXPECT_TRUE(std::isfinite(Number(rate))) << extra;
