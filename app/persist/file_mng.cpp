@@ -62,14 +62,21 @@ TFileMng::TFileMng(QWidget* mainForm, const TFileMngFrames& frames, TIniSectionD
     RegisterWidgetCtrlLinks();
     Db->BackupSuffix = "~";
     if (FrameKunde) {
-        if (QObject* navn = FrameKunde->findChild<QObject*>(QStringLiteral("edKundeNavn")))
+        if (QObject* navn = FrameKunde->findChild<QObject*>(QStringLiteral("edKundeNavn"))) {
+            kundeNavn_ = navn;
+            kundeNavnHandler_ = ChangeHandler(navn);
             SetChangeHandler(navn, [this](QObject*) { UpdateTitle(); });
+        }
     }
     BindFrames();
     UpdateTitle();
 }
 
-TFileMng::~TFileMng() = default;
+TFileMng::~TFileMng() {
+    // The bindings give the controls their handlers back; the title handler goes too.
+    Db.reset();
+    if (kundeNavn_) SetChangeHandler(kundeNavn_.data(), kundeNavnHandler_);
+}
 
 QWidget* TFileMng::FrameOf(TCalcPage page) const {
     switch (page) {

@@ -9,6 +9,7 @@
 #include "app/persist/calc_file.h"
 #include "app/persist/ini_db.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <filesystem>
@@ -83,6 +84,9 @@ private:
     bool saved_ = false;
     TIniSectionDb* settings_;
     std::string startDate_;  // DDMMYYYY of the program start
+    // The customer name's handler from before ours, given back when the manager goes.
+    QPointer<QObject> kundeNavn_;
+    TNotifyEvent kundeNavnHandler_;
 };
 
 // The title text: the spaced product name, the version, the file (the full path up to 50

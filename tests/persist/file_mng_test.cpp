@@ -10,6 +10,7 @@
 #include "controls/widgets/qt_text.h"
 #include "controls/widgets/select_edits.h"
 #include "controls/widgets/special_edits.h"
+#include "support/version.h"
 #include "tests/support/test_util.h"
 
 #include <gmock/gmock.h>
@@ -184,6 +185,13 @@ TEST_F(FileMng, CustomerNameMirrorsAndFollowsTheTitle) {
     EXPECT_EQ(kunde_.Edit("edKundeNavn")->GetStr(), "");
     EXPECT_EQ(Title().toStdString(), Prefix());
     EXPECT_TRUE(mng_->IsModified());
+
+    // Without the manager the controls are plain controls again.
+    mng_.reset();
+    kunde_.Edit("edKundeNavn")->SetStr("Ola");
+    EXPECT_EQ(kunde_.Edit("edKundeKontPers")->GetStr(), "");
+    EXPECT_EQ(Title().toStdString(),
+              "  K o r v a n t   " + korvant::support::TVersionInfo().ProductVersion);
 }
 
 TEST_F(FileMng, TitleShowsTheFullPathUpToFiftyCharacters) {
