@@ -5,6 +5,7 @@
 #include "support/message.h"
 #include "text/cp1252_case.h"
 #include "text/numbers.h"
+#include "text/strings.h"
 
 #include <unistd.h>
 #include <algorithm>
@@ -15,18 +16,7 @@ namespace korvant::persist {
 
 namespace fs = std::filesystem;
 
-bool IniTextToBool(std::string_view text) {
-    if (text.empty()) return false;
-    switch (text::UpperCp1252(static_cast<unsigned char>(text[0]))) {
-        case '1':
-        case 'J':
-        case 'S':
-        case 'T':
-        case 'X':
-        case 'Y': return true;
-        default: return false;
-    }
-}
+bool IniTextToBool(std::string_view text) { return text::StrToBoolDef(text, false); }
 
 // ---- TValueList ------------------------------------------------------------------------------
 
