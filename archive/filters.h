@@ -23,6 +23,8 @@ std::shared_ptr<TStream> Borrow(TStream& stream);
 class TStreamWrapper2 : public TStream {
 public:
     explicit TStreamWrapper2(std::shared_ptr<TStream> below);
+    TStreamWrapper2(const TStreamWrapper2&) = delete;
+    TStreamWrapper2& operator=(const TStreamWrapper2&) = delete;
 
     std::size_t Read(void* buffer, std::size_t count) override;
     std::size_t Write(const void* buffer, std::size_t count) override;

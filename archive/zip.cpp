@@ -472,7 +472,7 @@ void TZip::ZipFiles() {
                                                     temp.string());
         TZipFile zip(stream, TZipFile::TOpenMode::Create);
         auto writeStraight = [&](const Item& item) {
-            TFileStream source(item.source, TFileStream::Mode::Read);
+            TFileStream source(item.source, TFileStream::TMode::Read);
             zip.AddEntry({}, 0) = header(item);
             zip.WriteEntry(source);
         };
@@ -498,7 +498,7 @@ void TZip::ZipFiles() {
                     cost[next] = std::max<std::uint64_t>(size, 1);
                     reserved += cost[next];
                     pool.Submit(next, [&item, h = header(item)]() mutable {
-                        TFileStream source(item.source, TFileStream::Mode::Read);
+                        TFileStream source(item.source, TFileStream::TMode::Read);
                         return TZipFile::PackEntry(std::move(h), source);
                     });
                 }

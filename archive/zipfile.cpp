@@ -143,9 +143,9 @@ std::time_t FromDosTime(std::uint16_t dosTime, std::uint16_t dosDate) {
 
 TZipFile::TZipFile(const std::filesystem::path& fileName, TOpenMode mode)
     : TZipFile(std::make_shared<TFileStream>(
-                   fileName, mode == TOpenMode::Read        ? TFileStream::Mode::Read
-                             : mode == TOpenMode::ReadWrite ? TFileStream::Mode::ReadWrite
-                                                            : TFileStream::Mode::Create),
+                   fileName, mode == TOpenMode::Read        ? TFileStream::TMode::Read
+                             : mode == TOpenMode::ReadWrite ? TFileStream::TMode::ReadWrite
+                                                            : TFileStream::TMode::Create),
                mode) {
     fileName_ = fileName;
 }
@@ -353,7 +353,7 @@ void writeEntryData(TZipHdr& h, TStream& source, TStream& out,
         buffered->CopyFrom(source);
         buffered->Seek(0, TSeekOrigin::Beginning);
         checkByte = static_cast<std::uint8_t>(
-            TCRC32hash::Of(buffered->Data().data(), buffered->Data().size()) >> 24);
+            TCRC32hash::Of(buffered->Bytes().data(), buffered->Bytes().size()) >> 24);
     }
     TStream& input = buffered ? *buffered : source;
     std::optional<std::int64_t> inputStart;
@@ -439,7 +439,7 @@ TPackedEntry TZipFile::PackEntry(TZipHdr header, TStream& source) {
     });
     OPENSSL_cleanse(h.Password.data(), h.Password.size());
     h.Password.clear();
-    packed.Data = data.TakeData();
+    packed.Data = data.TakeBytes();
     return packed;
 }
 

@@ -54,7 +54,7 @@ std::time_t FromDosTime(std::uint16_t dosTime, std::uint16_t dosDate);
 // be written as it is: the header complete, the data what follows the local header.
 struct TPackedEntry {
     TZipHdr Header;
-    std::vector<std::uint8_t> Data;
+    std::string Data;
 };
 
 class TZipFile {

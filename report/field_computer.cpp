@@ -7,11 +7,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "archive/rc4.h"
 #include "platform/cp1252.h"
 #include "report/expression.h"
 #include "report/field_format.h"
 #include "report/include_parser.h"
-#include "report/rc4.h"
 #include "support/log.h"
 #include "text/cp1252_case.h"
 #include "text/numbers.h"
@@ -411,7 +411,7 @@ std::string TTvFieldComputer::LoadDocumentBytes(const std::filesystem::path& pat
         if (!valid)
             throw std::runtime_error(
                 platform::utf8ToCp1252("Dokumentnøkkelen mangler eller er ugyldig"));
-        bytes = Rc4(DocumentKey, bytes);
+        bytes = archive::Rc4(DocumentKey, bytes);
     }
     return bytes;
 }

@@ -376,7 +376,6 @@ void TRtfExtended::MergeToFile(const std::filesystem::path& templatePath,
     Convert(*source, merged);
     merged.Rewind();
     output.CopyFrom(merged);
-    output.Flush();
 }
 
 void TRtfExtended::BeginDocument(std::string_view jobTitle, const TPrintOptions& options) {

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "report/rtf_stream.h"
+
 namespace korvant::report {
 
 // A bad row or cell index: "Index out of bounds".
@@ -99,8 +101,6 @@ private:
     std::vector<std::unique_ptr<TReportCell>> cells_;
     TRowStyle style_ = TRowStyle::Normal;
 };
-
-class TStream;
 
 class TRtfReport {
 public:

@@ -8,6 +8,7 @@
 #include "archive/aes.h"
 #include "archive/filters.h"
 #include "archive/hash.h"
+#include "archive/rc4.h"
 #include "archive/zipcrypt.h"
 #include "archive/zlibstream.h"
 #include "test_util.h"
@@ -32,7 +33,7 @@ std::string hex(const std::uint8_t* p, std::size_t n) {
 std::string readAll(TStream& s) {
     TMemoryStream out;
     out.CopyFrom(s);
-    return out.Text();
+    return out.Bytes();
 }
 
 template <class E, class F>
@@ -76,7 +77,7 @@ TEST(Checksums, HmacSha1KnownAnswerDirectAndAsFilter) {
     f.Write(msg.data() + 10, msg.size() - 10);
     f.Hash().Final(out, 20);
     EXPECT_EQ(hex(out, 20), "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79");
-    EXPECT_EQ(below.Text(), msg);
+    EXPECT_EQ(below.Bytes(), msg);
 
     // The hashing filter sees reads as well
     TMemoryStream src(msg.data(), msg.size());
@@ -98,7 +99,7 @@ TEST(Filters, BaseRaisesAndIdentityPassesThrough) {
     TIdentityFilter id(Borrow(m));
     id.Write("xyz", 3);
     EXPECT_EQ(id.Seek(5, TSeekOrigin::Beginning), 0);
-    EXPECT_EQ(m.Text(), "xyz");
+    EXPECT_EQ(m.Bytes(), "xyz");
 }
 
 TEST(Filters, SubStreamWindow) {
@@ -135,12 +136,12 @@ TEST(Zlib, RoundTripsEveryLevelRawAndWithHeader) {
                         d.Write(in.data() + pos, std::min<std::size_t>(70001, in.size() - pos));
                     d.Finish();
                 }
-                ASSERT_FALSE(packed.Data().empty());
+                ASSERT_FALSE(packed.Bytes().empty());
                 if (header) {
-                    EXPECT_EQ(packed.Data()[0], 0x78);
+                    EXPECT_EQ(static_cast<std::uint8_t>(packed.Bytes()[0]), 0x78);
                 }
                 if (level != TCompressionLevel::None && in.size() == 300000) {
-                    EXPECT_LT(packed.Data().size(), 2000u);
+                    EXPECT_LT(packed.Bytes().size(), 2000u);
                 }
                 // trailing bytes after the compressed stream are not part of it
                 packed.Write("junk", 4);
@@ -159,9 +160,7 @@ TEST(Zlib, BadAndTruncatedInputRaiseDecompressionError) {
         d.Write(in.data(), in.size());
         d.Finish();
     }
-    std::vector<std::uint8_t> cut(packed.Data().begin(),
-                                  packed.Data().begin() + packed.Data().size() / 2);
-    TMemoryStream truncated(cut);
+    TMemoryStream truncated(packed.Bytes().substr(0, packed.Bytes().size() / 2));
     TInflationStream a(Borrow(truncated));
     expectError<EDecompressionError>([&] { readAll(a); }, "error");
 
@@ -187,11 +186,29 @@ TEST(Ciphers, AesCounterIsLittleEndianFromOne) {
     TMemoryStream enc;
     TAESEncryptionFilter(Borrow(enc), key, 1).Write(plain.data(), plain.size());
     for (int i = 0; i < 32; ++i)
-        EXPECT_EQ(enc.Data()[i], static_cast<std::uint8_t>(plain[i]) ^ data[i]) << i;
+        EXPECT_EQ(static_cast<std::uint8_t>(enc.Bytes()[i]),
+                  static_cast<std::uint8_t>(plain[i]) ^ data[i])
+            << i;
     enc.Seek(0, TSeekOrigin::Beginning);
     TAESEncryptionFilter dec(Borrow(enc), key, 1);
     EXPECT_EQ(readAll(dec), plain);
     EXPECT_THROW(TRijnDaelCTR(key, 4), EFilterError);
+}
+
+// The published RC4 test vectors; the same call decrypts.
+TEST(Ciphers, Rc4KnownAnswers) {
+    struct Case {
+        const char *key, *plain, *cipher;
+    } cases[] = {
+        {"Key", "Plaintext", "bbf316e8d940af0ad3"},
+        {"Wiki", "pedia", "1021bf0420"},
+        {"Secret", "Attack at dawn", "45a01f645fc35b383552544b9bf5"},
+    };
+    for (const Case& c : cases) {
+        const std::string enc = Rc4(c.key, c.plain);
+        EXPECT_EQ(hex(reinterpret_cast<const std::uint8_t*>(enc.data()), enc.size()), c.cipher);
+        EXPECT_EQ(Rc4(c.key, enc), c.plain);
+    }
 }
 
 TEST(Ciphers, TraditionalRoundTripAndWrongPassword) {
@@ -201,7 +218,7 @@ TEST(Ciphers, TraditionalRoundTripAndWrongPassword) {
         TZip20EncryptFilter f(Borrow(enc), "hemmelig", 0xA7);
         f.Write(plain.data(), plain.size());
     }
-    ASSERT_EQ(enc.Data().size(), plain.size() + 12);
+    ASSERT_EQ(enc.Bytes().size(), plain.size() + 12);
     enc.Seek(0, TSeekOrigin::Beginning);
     TZip20DecryptFilter dec(Borrow(enc), "hemmelig", 0xA7);
     EXPECT_EQ(readAll(dec), plain);
@@ -221,7 +238,7 @@ TEST(Ciphers, WinZipAesRoundTripWrongPasswordAndTampering) {
         f.Write(plain.data(), plain.size());
         f.Finish();
     }
-    const std::size_t stored = enc.Data().size();
+    const std::size_t stored = enc.Bytes().size();
     ASSERT_EQ(stored, 8 + 2 + plain.size() + 10);
 
     auto decrypt = [&](TMemoryStream& s, const std::string& pw) {
@@ -235,9 +252,9 @@ TEST(Ciphers, WinZipAesRoundTripWrongPasswordAndTampering) {
     expectError<EZip>([&] { decrypt(enc, "Passord"); }, "Feil passord!");
 
     for (std::size_t at : {std::size_t(10), stored / 2, stored - 1}) {  // data and code bytes
-        TMemoryStream bad(enc.Data());
+        TMemoryStream bad(enc.Bytes());
         bad.Seek(static_cast<std::int64_t>(at), TSeekOrigin::Beginning);
-        std::uint8_t b = enc.Data()[at] ^ 0x01;
+        const auto b = static_cast<std::uint8_t>(enc.Bytes()[at] ^ 0x01);
         bad.Write(&b, 1);
         expectError<EZip>([&] { decrypt(bad, "passord"); }, "Autentisering feila!!");
     }
@@ -247,7 +264,7 @@ TEST(Ciphers, WinZipAesRoundTripWrongPasswordAndTampering) {
     TWinZipStrongEncryptFilter(Borrow(again), "passord", 1).Write("abc", 3);
     TMemoryStream again2;
     TWinZipStrongEncryptFilter(Borrow(again2), "passord", 1).Write("abc", 3);
-    EXPECT_NE(again.Data(), again2.Data());
+    EXPECT_NE(again.Bytes(), again2.Bytes());
 }
 
 TEST(Ciphers, Pbkdf2MatchesOpenSsl) {

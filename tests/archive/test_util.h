@@ -5,8 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
+#include <vector>
+
+#include "platform/stream.h"
 
 namespace archive_test {
 
@@ -31,6 +35,15 @@ public:
 private:
     fs::path path_;
 };
+
+// The bytes of a memory stream as the tests index them, and a stream over such bytes.
+inline std::vector<std::uint8_t> BytesOf(const korvant::platform::TMemoryStream& m) {
+    return {m.Bytes().begin(), m.Bytes().end()};
+}
+inline std::shared_ptr<korvant::platform::TMemoryStream> MemoryOf(
+    const std::vector<std::uint8_t>& bytes) {
+    return std::make_shared<korvant::platform::TMemoryStream>(bytes.data(), bytes.size());
+}
 
 inline void writeFile(const fs::path& p, const std::string& data) {
     fs::create_directories(p.parent_path());

@@ -99,7 +99,7 @@ std::vector<std::uint8_t> buildArchive(const std::vector<Entry>& entries) {
         }
         zip.Close();
     }
-    return mem->Data();
+    return BytesOf(*mem);
 }
 
 std::size_t endRecord(const std::vector<std::uint8_t>& d) { return d.size() - 22; }
@@ -114,7 +114,7 @@ std::size_t centralRecord(const std::vector<std::uint8_t>& d, int index) {
 std::string openAndExtractAll(const std::vector<std::uint8_t>& d,
                               const std::string& password = {}) {
     try {
-        TZipFile zip(std::make_shared<TMemoryStream>(d), TZipFile::TOpenMode::Read);
+        TZipFile zip(MemoryOf(d), TZipFile::TOpenMode::Read);
         for (std::size_t i = 0; i < zip.Count(); ++i) {
             TMemoryStream out;
             zip.ExtractEntry(i, out, password);
@@ -127,10 +127,10 @@ std::string openAndExtractAll(const std::vector<std::uint8_t>& d,
 
 std::string extractText(const std::vector<std::uint8_t>& d, std::size_t index,
                         const std::string& password = {}) {
-    TZipFile zip(std::make_shared<TMemoryStream>(d), TZipFile::TOpenMode::Read);
+    TZipFile zip(MemoryOf(d), TZipFile::TOpenMode::Read);
     TMemoryStream out;
     zip.ExtractEntry(index, out, password);
-    return out.Text();
+    return out.Bytes();
 }
 
 std::set<std::string> entryNames(const fs::path& archive) {
@@ -460,7 +460,7 @@ TEST(ZipFile, DataThatDeflateGrowsIsStoredAndAes256) {
             b.WritePacked(TZipFile::PackEntry(std::move(h2), src2));
         }
         for (const auto& mem : {streamed, packed}) {
-            const auto& d = mem->Data();
+            const auto d = BytesOf(*mem);
             const std::size_t c0 = centralRecord(d, 0);
             const std::size_t overhead = c.encryption == TZipEncryption::WinZipAES
                                              ? 4 * c.strength + 4 + 2 + 10
@@ -482,7 +482,7 @@ TEST(ZipFile, DataThatDeflateGrowsIsStoredAndAes256) {
             EXPECT_EQ(extractText(d, 0, pw), c.data);
         }
         if (c.encryption == TZipEncryption::None) {
-            EXPECT_EQ(streamed->Data(), packed->Data());
+            EXPECT_EQ(streamed->Bytes(), packed->Bytes());
         }
     }
 
@@ -494,28 +494,26 @@ TEST(ZipFile, DataThatDeflateGrowsIsStoredAndAes256) {
         PipeStream src(noise.data(), noise.size());
         zip.WriteEntry(src);
     }
-    EXPECT_EQ(get16(mem->Data(), centralRecord(mem->Data(), 0) + 10), 8);
-    EXPECT_EQ(extractText(mem->Data(), 0), noise);
+    EXPECT_EQ(get16(BytesOf(*mem), centralRecord(BytesOf(*mem), 0) + 10), 8);
+    EXPECT_EQ(extractText(BytesOf(*mem), 0), noise);
 }
 
 TEST(ZipFile, NamesFlaggedAreUtf8OthersCodePage850) {
     auto d = buildArchive({{"ab.txt", "1", ""}, {"æøå/Ø.txt", "2", ""}});
-    TZipFile reread(std::make_shared<TMemoryStream>(d), TZipFile::TOpenMode::Read);
+    TZipFile reread(MemoryOf(d), TZipFile::TOpenMode::Read);
     EXPECT_EQ(reread.Entry(1).Name, "æøå/Ø.txt");
     // the same two bytes unflagged in 850: 0x9B is ø, 0x86 is å
     const std::size_t c0 = centralRecord(d, 0);
     d[c0 + 46] = 0x9B;
     d[c0 + 47] = 0x86;
-    TZipFile oem(std::make_shared<TMemoryStream>(d), TZipFile::TOpenMode::Read);
+    TZipFile oem(MemoryOf(d), TZipFile::TOpenMode::Read);
     EXPECT_EQ(oem.Entry(0).Name, "øå.txt");
     // Bytes that are also UTF-8: a DOS tool meant code page 850, a Unix tool meant UTF-8.
     d[c0 + 46] = 0xC3;
     d[c0 + 47] = 0xA5;
-    EXPECT_EQ(TZipFile(std::make_shared<TMemoryStream>(d), TZipFile::TOpenMode::Read).Entry(0).Name,
-              "å.txt");
+    EXPECT_EQ(TZipFile(MemoryOf(d), TZipFile::TOpenMode::Read).Entry(0).Name, "å.txt");
     set16(d, c0 + 4, 20);
-    EXPECT_EQ(TZipFile(std::make_shared<TMemoryStream>(d), TZipFile::TOpenMode::Read).Entry(0).Name,
-              "├Ñ.txt");
+    EXPECT_EQ(TZipFile(MemoryOf(d), TZipFile::TOpenMode::Read).Entry(0).Name, "├Ñ.txt");
     EXPECT_EQ(Cp850ToUtf8("\x91\x92\x9d\xb5\xe1"), "æÆØÁß");
 }
 
@@ -536,7 +534,7 @@ TEST(ZipFile, StoredEntriesAndInfoZipUnicodePath) {
     const std::uint32_t crc = TCRC32hash::Of(raw.data(), raw.size());
     auto nameOf = [&](const std::string& extra) {
         const auto d = rawStoredArchive(raw, extra, 20, 0, "x");
-        TZipFile zip(std::make_shared<TMemoryStream>(d), TZipFile::TOpenMode::Read);
+        TZipFile zip(MemoryOf(d), TZipFile::TOpenMode::Read);
         EXPECT_EQ(extractText(d, 0), "x");
         return zip.Entry(0).Name;
     };
@@ -641,8 +639,8 @@ TEST(ZipFile, FailedEntryIsOverwrittenByTheNext) {
     TMemoryStream src(std::string("more").data(), 4);
     reread.WriteEntry(src);
     reread.Close();
-    EXPECT_EQ(extractText(mem->Data(), 0), "kept");
-    EXPECT_EQ(extractText(mem->Data(), 1), "more");
+    EXPECT_EQ(extractText(BytesOf(*mem), 0), "kept");
+    EXPECT_EQ(extractText(BytesOf(*mem), 1), "more");
 }
 
 TEST(ZipFile, DosTimeRoundTrip) {
@@ -705,7 +703,7 @@ TEST(ExtractFromZip, NeverWritesOutsideTheTargetFolder) {
         TMemoryStream src(std::string("/etc/passwd").data(), 11);
         zip.WriteEntry(src);
     }
-    writeFile(dir / "s.zip", mem->Text());
+    writeFile(dir / "s.zip", mem->Bytes());
     EXPECT_EQ(ExtractFromZip(dir / "s.zip", target), 0);
     EXPECT_FALSE(fs::is_symlink(target / "lenke"));
     EXPECT_EQ(readFile(target / "lenke"), "/etc/passwd");
@@ -785,7 +783,7 @@ TEST(ExtractFromZip, BombsStopAtTheLimitAndLeaveNothing) {
             zip.WriteEntry(zeros);
         }
     }
-    auto bomb = mem->Data();
+    auto bomb = BytesOf(*mem);
     ASSERT_GE(5 * kEntry / bomb.size(), 1000u);
     writeFile(dir / "bomb.zip", std::string(bomb.begin(), bomb.end()));
     writeFile(dir / "out" / "e1.bin", "an older file");

@@ -7,10 +7,10 @@
 #include <map>
 
 #include "../support/test_util.h"
+#include "archive/rc4.h"
 #include "merge_test_util.h"
 #include "platform/cp1252.h"
 #include "report/field_format.h"
-#include "report/rc4.h"
 
 using namespace korvant::report;
 using mergetest::Template;
@@ -138,7 +138,7 @@ TEST_F(FieldTest, IncludeTextOfRtfTxtAndEncryptedDocuments) {
 
     const std::string key = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOP";
     ASSERT_EQ(key.size(), 42u);
-    WriteFile("hemmelig.tvnk", Rc4(key, "{\\rtf1\\ansi Hemmelig tekst}"));
+    WriteFile("hemmelig.tvnk", korvant::archive::Rc4(key, "{\\rtf1\\ansi Hemmelig tekst}"));
     EXPECT_EQ(Read(Field("INCLUDETEXT hemmelig.tvnk")).rfind("ERROR!!! ", 0), 0u);  // no key set
     computer.DocumentKey = key;
     EXPECT_EQ(Read(Field("INCLUDETEXT hemmelig.tvnk")), "Hemmelig tekst");

@@ -51,7 +51,7 @@ TEST(RtfStream, FileStream) {
         EXPECT_EQ(f.Position(), 7u);
     }
     {
-        TFileStream f(path, TFileStream::TMode::Update);
+        TFileStream f(path, TFileStream::TMode::ReadWrite);
         f.SetPosition(7);
         f.WriteText("h\xe5}");
         f.Rewind();

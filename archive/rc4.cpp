@@ -1,10 +1,10 @@
-#include "report/rc4.h"
+#include "archive/rc4.h"
 
 #include <array>
 #include <cstdint>
 #include <utility>
 
-namespace korvant::report {
+namespace korvant::archive {
 
 std::string Rc4(std::string_view key, std::string_view data) {
     std::array<std::uint8_t, 256> s;
@@ -29,4 +29,4 @@ std::string Rc4(std::string_view key, std::string_view data) {
     return out;
 }
 
-}  // namespace korvant::report
+}  // namespace korvant::archive

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace korvant::report {
+namespace korvant::archive {
 
 // Encrypts or decrypts (the same operation).
 std::string Rc4(std::string_view key, std::string_view data);
 
-}  // namespace korvant::report
+}  // namespace korvant::archive
