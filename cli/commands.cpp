@@ -21,6 +21,9 @@
 #include "report/merge_engine.h"
 #include "report/rtf_stream.h"
 #include "text/cp1252_case.h"
+#ifdef KORVANT_RENDER
+#include "cli/render.h"
+#endif
 
 namespace korvant::cli {
 namespace {
@@ -35,6 +38,9 @@ const char* const kProgramHelp =
     "  compare --leasing NØKKEL=VERDI ... --laan NØKKEL=VERDI ...\n"
     "                                          sammenlign leasing og lån år for år\n"
     "  merge MAL -o UT.rtf [valg]              flett en RTF-mal til et ferdig dokument\n"
+#ifdef KORVANT_RENDER
+    "  render FIL.rtf -o UT.pdf [valg]         bryt et RTF-dokument om i sider og skriv PDF\n"
+#endif
     "  zip ARKIV FIL-ELLER-MØNSTER ...         pakk filer og mapper i et zip-arkiv\n"
     "  unzip ARKIV MAPPE                       pakk ut et zip-arkiv i en mappe\n"
     "\n"
@@ -568,6 +574,9 @@ int dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
     if (cmd == "engine") return engineCommand(args, out, err);
     if (cmd == "compare") return compareCommand(args, out, err);
     if (cmd == "merge") return mergeCommand(args, out, err);
+#ifdef KORVANT_RENDER
+    if (cmd == "render") return RenderCommand(args, out, err);
+#endif
     if (cmd == "zip") return zipCommand(args, in, out, err);
     if (cmd == "unzip") return unzipCommand(args, in, out, err);
     return usage(err, "ukjent kommando «" + cmd + "»");

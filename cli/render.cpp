@@ -1,0 +1,144 @@
+#include "cli/render.h"
+
+#include <QGuiApplication>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
+
+#include "cli/commands.h"
+#include "platform/cp1252.h"
+#include "report/field_computer.h"
+#include "report/layout/document_parser.h"
+#include "report/merge_engine.h"
+#include "report/merge_errors.h"
+#include "report/qt/pdf_writer.h"
+
+namespace korvant::cli {
+
+const char* const kRenderHelp =
+    "Bruk: korvant-cli render FIL.rtf -o UT.pdf [--pages] [--merge-with FIL.ls]\n"
+    "\n"
+    "Leser et RTF-dokument, bryter det om i sider og skriver det som PDF.\n"
+    "  -o UT.pdf             PDF-filen som skrives\n"
+    "  --pages               skriv antall sider og første og siste ord på hver side\n"
+    "  --merge-with FIL.ls   flett dokumentet med en beregningsfil først (seksjon.nøkkel),\n"
+    "                        slik utskriftene gjør\n";
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int usage(std::ostream& err, const std::string& message) {
+    err << "korvant-cli: " << message << " (se korvant-cli render --help)\n";
+    return kUsage;
+}
+
+// Fonts need a GUI application; without a display the offscreen platform serves.
+void EnsureGuiApplication() {
+    if (QGuiApplication::instance()) return;
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
+        !std::getenv("WAYLAND_DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "korvant-cli";
+    static char* argv[] = {name, nullptr};
+    static std::unique_ptr<QGuiApplication> app = std::make_unique<QGuiApplication>(argc, argv);
+}
+
+std::string Utf8(const std::string& cp) { return platform::cp1252ToUtf8(cp); }
+
+}  // namespace
+
+int RenderCommand(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+    std::optional<fs::path> input, output, mergeWith;
+    bool pages = false;
+    for (size_t i = 1; i < a.size(); ++i) {
+        const std::string& x = a[i];
+        if (x == "--help" || x == "-h") {
+            out << kRenderHelp;
+            return kOk;
+        }
+        if (x == "-o") {
+            if (i + 1 >= a.size()) return usage(err, "-o mangler filnavn");
+            output = fs::path(a[++i]);
+        } else if (x == "--pages") {
+            pages = true;
+        } else if (x == "--merge-with") {
+            if (i + 1 >= a.size()) return usage(err, "--merge-with mangler filnavn");
+            mergeWith = fs::path(a[++i]);
+        } else if (!x.empty() && x[0] == '-') {
+            return usage(err, "ukjent valg «" + x + "»");
+        } else if (!input) {
+            input = fs::path(x);
+        } else {
+            return usage(err, "bare ett dokument kan skrives ut");
+        }
+    }
+    if (!input) return usage(err, "render mangler dokument");
+    if (!output) return usage(err, "render mangler -o UT.pdf");
+    if (!fs::exists(*input)) {
+        err << "korvant-cli: finner ikke dokumentet " << input->string() << "\n";
+        return kFailed;
+    }
+    if (mergeWith && !fs::exists(*mergeWith)) {
+        err << "korvant-cli: finner ikke beregningsfilen " << mergeWith->string() << "\n";
+        return kFailed;
+    }
+    try {
+        report::TMemoryStream source;
+        if (mergeWith) {
+            report::TRtfExtended engine;
+            engine.MergeIniFile = *mergeWith;
+            engine.TemplateDir = fs::absolute(*input).parent_path();
+            auto templ = engine.OpenSourcePath(*input);
+            engine.Convert(*templ, source);
+        } else {
+            std::ifstream in(*input, std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            if (!in && !in.eof()) {
+                err << "korvant-cli: kan ikke lese " << input->string() << "\n";
+                return kFailed;
+            }
+            source.Assign(bytes.str());
+        }
+        report::TTvFieldComputer fields;
+        fields.DocumentName = *input;
+        layout::TReadOptions options;
+        options.FieldComputer = &fields;
+        auto doc = layout::ReadRtfDocument(source, options);
+        EnsureGuiApplication();
+        const layout::TDocumentLayout laidOut = reportqt::LayoutWithQt(*doc);
+        reportqt::WritePdf(*doc, laidOut, *output);
+        if (pages) {
+            const auto words = reportqt::PageWords(laidOut);
+            out << "sider: " << laidOut.Pages.size() << "\n";
+            for (std::size_t i = 0; i < words.size(); ++i) {
+                out << "side " << i + 1 << ":";
+                if (!words[i].empty())
+                    out << " " << Utf8(words[i].front()) << " … " << Utf8(words[i].back());
+                out << "\n";
+            }
+        } else {
+            out << "Skrev " << output->string() << " (" << laidOut.Pages.size()
+                << (laidOut.Pages.size() == 1 ? " side)\n" : " sider)\n");
+        }
+        for (const auto& w : doc->Warnings) err << "korvant-cli: advarsel: " << w << "\n";
+    } catch (const report::ENoRtf&) {
+        err << "korvant-cli: " << input->string() << " er ikke et RTF-dokument\n";
+        return kFailed;
+    } catch (const report::EExtRtfException& e) {
+        err << e.ClassName() << ": " << Utf8(e.what()) << "\n";
+        return kFailed;
+    } catch (const std::exception& e) {
+        err << "korvant-cli: " << Utf8(e.what()) << "\n";
+        return kFailed;
+    }
+    return kOk;
+}
+
+}  // namespace korvant::cli

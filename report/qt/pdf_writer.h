@@ -1,0 +1,25 @@
+// Writing a laid-out document as PDF through QPdfWriter at printer resolution (1440 dpi, one
+// device unit a twip). Needs a QGuiApplication (the offscreen platform will do).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "report/layout/document.h"
+#include "report/layout/page_formatter.h"
+
+namespace korvant::reportqt {
+
+// Lays the document out with the Qt font metrics.
+layout::TDocumentLayout LayoutWithQt(layout::TBuildDocument& doc);
+
+// Writes every page of the layout to `path` (through a temporary file, so a failure leaves
+// no half-written PDF). Raises std::runtime_error with the reason on failure.
+void WritePdf(const layout::TBuildDocument& doc, const layout::TDocumentLayout& layout,
+              const std::filesystem::path& path);
+
+// The words of each page as they are drawn (Windows-1252), measured with the Qt metrics.
+std::vector<std::vector<std::string>> PageWords(const layout::TDocumentLayout& layout);
+
+}  // namespace korvant::reportqt
