@@ -537,6 +537,9 @@ std::vector<std::unique_ptr<TTextLine>> TTextFormatter::Lines(int width) {
             std::size_t j = i;
             bool dash = false;
             while (j < n && !EndsWord(buf[j]) && !dash) {
+                // A word that no longer fits is measured no further: a long word is broken
+                // line by line without measuring its rest each time.
+                if (visible && effX(x + w) > limit + 0.01) break;
                 const unsigned char d = buf[j];
                 if (d == kCodeFormat || d == kCodeColor) {
                     j += st.Apply(buf + j);
@@ -634,6 +637,7 @@ std::vector<std::unique_ptr<TTextLine>> TTextFormatter::Lines(int width) {
             }
             content = true;
             done = here(k, k < j);
+            last = k >= n;
             break;
         }
 
