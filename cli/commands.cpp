@@ -320,6 +320,12 @@ bool checkInput(const fs::path& p, std::uint64_t limit, const std::string& what,
     }
 }
 
+// Where a merge error arose in the template, as a line of its own (empty when unknown).
+std::string placeLine(const report::TPlacedError& e) {
+    if (!e.Place.Known) return {};
+    return "  i malen, " + toUtf8(report::PlaceText(e.Place)) + "\n";
+}
+
 int mergeCommand(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
     std::optional<fs::path> templ, output, data;
     std::vector<std::pair<std::string, std::string>> fields;
@@ -411,10 +417,10 @@ int mergeCommand(const std::vector<std::string>& a, std::ostream& out, std::ostr
         err << "korvant-cli: " << e.what() << "\n";
         return kFailed;
     } catch (const report::EExtRtfException& e) {
-        err << e.ClassName() << ": " << toUtf8(e.what()) << "\n";
+        err << e.ClassName() << ": " << toUtf8(e.what()) << "\n" << placeLine(e);
         return kFailed;
     } catch (const report::ERtfLevel& e) {
-        err << "ERtfLevel: " << toUtf8(e.what()) << "\n";
+        err << "ERtfLevel: " << toUtf8(e.what()) << "\n" << placeLine(e);
         return kFailed;
     } catch (const std::exception& e) {
         err << "Feil: " << toUtf8(e.what()) << "\n";

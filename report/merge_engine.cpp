@@ -308,8 +308,16 @@ void TRtfExtended::Convert(TStream& source, TStream& target) {
         run.Log(3, "Convert - Start");
         source.Rewind();
         target.Clear();
-        run.Group->ParseFile(source);
-        run.FinishChain(run.Chain());
+        {
+            TRtfTokenizer t(source);
+            try {
+                run.Group->ParseFile(t);
+                run.FinishChain(run.Chain());
+            } catch (TPlacedError& e) {
+                if (!e.Place.Known) e.Place = PlaceInTemplate(source, t.Offset());
+                throw;
+            }
+        }
         while (run.Flow.Depth > 0) run.WriteOut("}");  // a template that left groups open
         textWritten = run.Flow.TextWritten;
         lastFirstPageUsed_ = run.Flow.FirstPageUsed;
@@ -331,6 +339,49 @@ void TRtfExtended::Convert(TStream& source, TStream& target) {
     run_.reset();
     source.Rewind();
     target.Rewind();
+}
+
+TTemplatePlace PlaceInTemplate(TStream& source, std::uint64_t offset) {
+    TTemplatePlace place;
+    place.Known = true;
+    place.Offset = offset;
+    place.Line = 1;
+    // Read again from the start: an error is rare, and the template may be a file.
+    constexpr std::uint64_t kBefore = 40, kAfter = 30;
+    const std::uint64_t from = offset > kBefore ? offset - kBefore : 0;
+    std::string before, after;
+    std::uint64_t lineStart = 0, at = 0;
+    char buf[64 * 1024];
+    try {
+        source.Rewind();
+        while (at < offset + kAfter) {
+            const std::size_t got = source.Read(buf, sizeof buf);
+            if (got == 0) break;
+            for (std::size_t i = 0; i < got && at < offset + kAfter; ++i, ++at) {
+                if (at < offset && buf[i] == '\n') {
+                    ++place.Line;
+                    lineStart = at + 1;
+                }
+                if (at >= from) (at < offset ? before : after) += buf[i];
+            }
+        }
+    } catch (const std::exception&) {
+        // The place stays without its text.
+    }
+    place.Column = static_cast<int>(offset - lineStart + 1);
+    for (std::string* text : {&before, &after})
+        for (char& c : *text)
+            if (static_cast<unsigned char>(c) < ' ') c = ' ';
+    place.Before = (from > 0 ? "..." : "") + before;
+    place.After = after + (after.size() == kAfter ? "..." : "");
+    return place;
+}
+
+std::string PlaceText(const TTemplatePlace& place) {
+    if (!place.Known) return {};
+    return "linje " + std::to_string(place.Line) + ", kolonne " + std::to_string(place.Column) +
+           " (byte " + std::to_string(place.Offset) + "): \xAB" + place.Before + "\xBB her \xAB" +
+           place.After + "\xBB";
 }
 
 std::unique_ptr<TStream> TRtfExtended::OpenSource(std::string_view name) {

@@ -118,6 +118,9 @@ private:
     bool lastFirstPageUsed_ = false;
 };
 
+// Where `offset` lies in the template `source` (read again from its start).
+TTemplatePlace PlaceInTemplate(TStream& source, std::uint64_t offset);
+
 // The text form of a host value: numbers with a decimal comma.
 std::string MergeValueText(const TMergeValue& value);
 

@@ -143,6 +143,10 @@ void TRtfFileParser::OnUserProps(TUserPropsParser&) {}
 void TRtfFileParser::ParseFile(TStream& s) {
     s.Rewind();
     TRtfTokenizer t(s);
+    ParseFile(t);
+}
+
+void TRtfFileParser::ParseFile(TRtfTokenizer& t) {
     try {
         t.Next();
         if (t.Kind() != TRtfTokenKind::GroupStart) throw ENoRtf();

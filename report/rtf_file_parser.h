@@ -36,6 +36,8 @@ public:
     // Reads a whole file from its start: "{" and "\rtf" (else ENoRtf), then the rest of the
     // file. ERTFBreak from a hook stops the reading quietly.
     void ParseFile(TStream& s);
+    // The same from the current position of a tokenizer the caller owns.
+    void ParseFile(TRtfTokenizer& t);
     // Writes "{\rtf1" with the header values, the font table, the colour table, the kept header
     // groups, all bytes of `body` and "}" to `target` at its position.
     void WriteFile(TStream& body, TStream& target) const;

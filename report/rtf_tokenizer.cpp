@@ -43,6 +43,7 @@ TRtfTokenizer::TRtfTokenizer(TStream& source) : src_(source) {
     // Small streams (field results, table cells) get a buffer of their size.
     std::uint64_t size = source.Size();
     std::uint64_t pos = source.Position();
+    start_ = pos;
     std::uint64_t rest = size > pos ? size - pos : 0;
     cap_ = rest + 1 < BufSize ? static_cast<std::size_t>(rest) + 256 : BufSize;
     buf_ = std::make_unique_for_overwrite<char[]>(cap_);
@@ -72,6 +73,7 @@ bool TRtfTokenizer::Fill() {
         return false;
     }
     end_ += got;
+    read_ += got;
     return true;
 }
 

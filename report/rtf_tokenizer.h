@@ -97,6 +97,8 @@ public:
     void PushBack() { pushedBack_ = true; }
     bool PushedBack() const { return pushedBack_; }
     bool EndOfSource() const { return eof_; }
+    // The position in the source of the first byte not yet taken: just after the current token.
+    std::uint64_t Offset() const { return start_ + read_ - (end_ - pos_); }
 
     const TRtfToken& Token() const { return tok_; }
     TRtfToken& Token() { return tok_; }
@@ -144,6 +146,8 @@ private:
     std::size_t cap_ = BufSize;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
+    std::uint64_t start_ = 0;  // the source's position at construction
+    std::uint64_t read_ = 0;   // bytes read from it since
     bool srcDone_ = false;
     bool eof_ = false;
     bool pushedBack_ = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -226,6 +227,47 @@ TEST_F(MergeTest, AtSignsThatAreNoCommands) {
 
 TEST_F(MergeTest, EndTooMany) {
     expectError<ERtfExtendedCmd>("a @END", "To many @END-commands or missing @BEGIN-command");
+}
+
+TEST_F(MergeTest, ErrorsNameTheirPlaceInTheTemplate) {
+    writeFile("ubalansert.rtf", Template("@IF(1)@BEGIN x"));
+    // Each body holds "|" just after the token that raises the error; the place lies there. A
+    // parameter list left open is found at the end of the template.
+    const char* const bodies[] = {
+        "Linje en\\par\r\nAndre @IF(1)\\{x\\}| rest\\par ",
+        "a\r\nb\r\nc @END| d",
+        "tekst @ABORT(stopp)| mer",
+        "\\pard Her @LINK(ubalansert.rtf)| slutt",
+        "x @SET(a = 1 og resten",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        std::string text = Template(body);
+        size_t bar = text.find('|');
+        if (bar == std::string::npos)
+            bar = text.size();
+        else
+            text.erase(bar, 1);
+        const size_t line =
+            1 + static_cast<size_t>(std::count(text.begin(), text.begin() + bar, '\n'));
+        const size_t column = bar - (text.rfind('\n', bar - 1) + 1) + 1;
+        TRtfStringStream source(text);
+        TMemoryStream target;
+        try {
+            engine.Convert(source, target);
+            ADD_FAILURE() << "no error";
+        } catch (const EExtRtfException& e) {
+            ASSERT_TRUE(e.Place.Known);
+            EXPECT_EQ(e.Place.Offset, bar);
+            EXPECT_EQ(static_cast<size_t>(e.Place.Line), line);
+            EXPECT_EQ(static_cast<size_t>(e.Place.Column), column);
+            std::string before = text.substr(bar - 10, 10);
+            std::replace(before.begin(), before.end(), '\r', ' ');
+            std::replace(before.begin(), before.end(), '\n', ' ');
+            EXPECT_NE(PlaceText(e.Place).find(before + "\xBB her \xAB"), std::string::npos)
+                << PlaceText(e.Place);
+        }
+    }
 }
 
 TEST_F(MergeTest, IllegalCombinations) {
