@@ -115,8 +115,13 @@ void TRtfIncludeParser::OnGroupEnd(TRtfTokenizer&) {
 void TRtfIncludeParser::OnText(TRtfTokenizer& t) {
     MapTables();
     const char c = t.Token().Char();
-    // Text that came from a special symbol must stay escaped.
-    if (c == '\\' || c == '{' || c == '}') {
+    // Text that came from a special symbol must stay escaped; a byte of a double-byte character
+    // is written as "\'hh", whatever it is.
+    if (t.Token().DoubleByte) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\'%02x", static_cast<unsigned char>(c));
+        Emit(buf);
+    } else if (c == '\\' || c == '{' || c == '}') {
         Emit("\\");
         Emit(std::string_view(&c, 1));
     } else if (static_cast<unsigned char>(c) >= 0x80 || static_cast<unsigned char>(c) < 0x20) {

@@ -232,7 +232,7 @@ void TMergeRun::IniSections(TMergeTextView list) {
     }
 }
 
-bool TParamCharHandler::HandleChar(char c) {
+bool TParamCharHandler::HandleChar(TMergeChar c) {
     if (TCharHandler::HandleChar(c)) return true;
     if (c == '@') throw ERtfField("Error in paramlist: " + UnescapeCommandChars(Buffer));
     if (c == '(') {
@@ -250,7 +250,7 @@ bool TParamCharHandler::HandleChar(char c) {
     return false;
 }
 
-bool TCmdCharHandler::HandleChar(char c) {
+bool TCmdCharHandler::HandleChar(TMergeChar c) {
     TFlowHandler& f = Run.Flow;
     if (Kind == TCommandKind::Comment) {
         if (c == '\\') {
@@ -262,7 +262,8 @@ bool TCmdCharHandler::HandleChar(char c) {
         return true;
     }
     if (Kind == TCommandKind::None) {
-        Name += c;
+        // A marked character (of a value, a double-byte character) is never part of a name.
+        Name += IsMarked(c) ? '\0' : ByteOf(c);
         bool prefix = false;
         for (const TCommand& cmd : kCommands) {
             const std::string_view n = cmd.Name;
@@ -276,6 +277,7 @@ bool TCmdCharHandler::HandleChar(char c) {
             // Not a command: "@" and the letters before this one are plain text; this character is
             // read again by the handler that continues.
             Buffer = ToMergeText("@" + Name.substr(0, Name.size() - 1));
+            Name.pop_back();
             Run.Refeed = c;
             Finish();
             return true;

@@ -34,6 +34,7 @@ public:
     }
     bool OnDestination(TRtfTokenizer& t, bool starred) override {
         if constexpr (WithHeader) {
+            this->AtTopLevel = groups_.empty();
             if (this->HandleHeaderDestination(t, starred)) {
                 groups_.push_back(false);
                 return true;
@@ -56,7 +57,14 @@ public:
     }
     void OnText(TRtfTokenizer& t) override {
         run_.LogRead(std::string_view(&t.Token().Chars[0], 1));
-        run_.FeedChar(t.Token().Char());
+        const TRtfToken& k = t.Token();
+        TMergeChar c = MergeChar(k.Char());
+        // Bytes of double-byte characters and stand-ins of Unicode ones are text, never syntax.
+        if (k.DoubleByte)
+            c += kDoubleByteMark;
+        else if (k.Fallback)
+            c += kValueMark;
+        run_.FeedChar(c);
     }
     void OnToken(TRtfTokenizer& t) override { run_.Token(t); }
     // Groups a body left open are closed, so the output stays balanced.
@@ -242,9 +250,20 @@ void TMergeRun::ParseBody(const std::string& rtf) {
     TRtfStringStream s(rtf);
     TBody body(*this);
     body.Init();
-    body.ParseStream(s);
+    TRtfTokenizer t(s);
+    // Double-byte text as in the document, starting in the font of the text around it.
+    t.SetDoubleByte(Group->DoubleByteSetup(), Reading ? Reading->CurrentFont() : -1);
+    TRtfTokenizer* const outer = Reading;
+    Reading = &t;
+    struct TRestore {
+        TRtfTokenizer*& r;
+        TRtfTokenizer* saved;
+        ~TRestore() { r = saved; }
+    } restore{Reading, outer};
+    body.Parse(t);
     body.CloseOpenGroups();
 }
+
 // ---- the engine ------------------------------------------------------------------------------
 
 std::string MergeValueText(const TMergeValue& value) {
@@ -310,6 +329,7 @@ void TRtfExtended::Convert(TStream& source, TStream& target) {
         target.Clear();
         {
             TRtfTokenizer t(source);
+            run.Reading = &t;
             try {
                 run.Group->ParseFile(t);
                 run.FinishChain(run.Chain());

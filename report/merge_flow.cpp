@@ -21,7 +21,7 @@ void TMergeRun::PopChain() {
     Chains.pop_back();
 }
 
-void TMergeRun::FeedChar(char c) {
+void TMergeRun::FeedChar(TMergeChar c) {
     TChain& chain = Chain();
     if (Literal > 0 && !Flow.RawMode) {
         if (chain.Cur != chain.Top.get()) {
@@ -29,7 +29,7 @@ void TMergeRun::FeedChar(char c) {
             // waiting for the next one discards text.
             if (dynamic_cast<TMergeCharHandler*>(chain.Cur) ||
                 dynamic_cast<TParamCharHandler*>(chain.Cur))
-                chain.Cur->Buffer += EscapeCommandChars(std::string_view(&c, 1));
+                chain.Cur->Buffer += MarkCommandChar(c);
             return;
         }
         if (c == '{' || c == '@') {
@@ -38,7 +38,7 @@ void TMergeRun::FeedChar(char c) {
             Flow.DropNextBreak = false;
             Flow.DropSpaces = false;
             Flow.LineHasText = true;
-            top.Buffer += MergeChar(c);
+            top.Buffer += c;
             EmitTop(chain);
             return;
         }
@@ -106,7 +106,7 @@ void TCharHandler::AttachChild(std::unique_ptr<TCharHandler> child) {
     Child->Started();
 }
 
-bool TCharHandler::HandleChar(char c) {
+bool TCharHandler::HandleChar(TMergeChar c) {
     if (Run.Flow.RawMode) return false;
     if (c == '{') {
         AttachChild(std::make_unique<TMergeCharHandler>(Run));
@@ -119,8 +119,8 @@ bool TCharHandler::HandleChar(char c) {
     return false;
 }
 
-void TCharHandler::AppendChar(char c) {
-    if (!Consumed) Buffer += MergeChar(c);
+void TCharHandler::AppendChar(TMergeChar c) {
+    if (!Consumed) Buffer += c;
 }
 
 void TCharHandler::ChildDone() {
@@ -130,12 +130,12 @@ void TCharHandler::ChildDone() {
     Child.reset();
 }
 
-void TCharHandler::Feed(char c) {
+void TCharHandler::Feed(TMergeChar c) {
     Consumed = HandleChar(c);
     AppendChar(c);
 }
 
-bool TTextCharHandler::HandleChar(char c) {
+bool TTextCharHandler::HandleChar(TMergeChar c) {
     if (TCharHandler::HandleChar(c)) return true;
     TFlowHandler& f = Run.Flow;
     if (c == ' ' && f.DropSpaces) return true;
@@ -148,7 +148,7 @@ bool TTextCharHandler::HandleChar(char c) {
     return false;
 }
 
-void TTextCharHandler::AppendChar(char c) {
+void TTextCharHandler::AppendChar(TMergeChar c) {
     TCharHandler::AppendChar(c);
     if (!Consumed) Finish();
 }
@@ -166,7 +166,7 @@ void TTextCharHandler::ChildDone() {
     Finish();
 }
 
-bool TMergeCharHandler::HandleChar(char c) {
+bool TMergeCharHandler::HandleChar(TMergeChar c) {
     if (TCharHandler::HandleChar(c)) return true;
     if (c != '}' || Run.Flow.RawMode) return false;
     const std::string text = UnescapeCommandChars(Buffer);

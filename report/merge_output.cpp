@@ -34,6 +34,14 @@ static_assert(kPlaceholderStart.size() + 2 * kPlaceholderGroups + kPlaceholderEn
               "the placeholder's text must fill exactly its reserved size");
 constexpr std::array<char, kPlaceholderSize> kPlaceholder = MakePlaceholder();
 
+void AppendHexByte(std::string& out, char byte) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const auto b = static_cast<unsigned char>(byte);
+    out += "\\'";
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+}
+
 }  // namespace
 
 // ---- output ----------------------------------------------------------------------------------
@@ -76,6 +84,10 @@ void TMergeRun::WritePiece(TMergeTextView piece, bool nonBreaking) {
     std::string rtf;
     rtf.reserve(piece.size() + 8);
     for (size_t i = 0; i < piece.size(); ++i) {
+        if (piece[i] & kDoubleByteMark) {
+            AppendHexByte(rtf, ByteOf(piece[i]));
+            continue;
+        }
         const char c = ByteOf(piece[i]);  // a value's marked characters are plain text here
         switch (c) {
             case '\r': rtf += "\\line "; break;
@@ -96,30 +108,37 @@ void TMergeRun::WritePiece(TMergeTextView piece, bool nonBreaking) {
     Flow.Current().HasText = true;
 }
 
-void TMergeRun::WritePlainChar(char c) {
+void TMergeRun::WritePlainChar(TMergeChar mc) {
     if (!Flow.TextWritten) FirstTextMargins = Flow.Documents.front().Margins;
     Flow.TextWritten = true;
     Flow.Current().HasText = true;
     std::string& out = Output.Bytes();
-    switch (c) {
-        case '\r':
-        case '\n':
-            out += "\\line ";
-            SinceLineBreak += 6;
-            break;
-        case '\\':
-            out += "\\\\";
-            SinceLineBreak += 2;
-            break;
-        case '}':
-            out += "\\}";
-            SinceLineBreak += 2;
-            break;
-        default:
-            out += c;
-            ++SinceLineBreak;
-            break;
-    }
+    const char c = ByteOf(mc);
+    if (mc & kDoubleByteMark) {
+        AppendHexByte(out, c);
+        SinceLineBreak += 4;
+    } else
+        switch (c) {
+            case '\r':
+            case '\n':
+                out += "\\line ";
+                SinceLineBreak += 6;
+                break;
+            case '\\':
+                out += "\\\\";
+                SinceLineBreak += 2;
+                break;
+            case '{':  // a fallback character of a Unicode one
+            case '}':
+                out += '\\';
+                out += c;
+                SinceLineBreak += 2;
+                break;
+            default:
+                out += c;
+                ++SinceLineBreak;
+                break;
+        }
     if (SinceLineBreak > 80) {
         out += "\r\n";
         SinceLineBreak = 0;

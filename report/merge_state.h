@@ -139,15 +139,15 @@ public:
     virtual void AttachChild(std::unique_ptr<TCharHandler> child);
     // True when the character was consumed. The base starts a field at "{" and a command at
     // "@" (not in raw mode).
-    virtual bool HandleChar(char c);
-    virtual void AppendChar(char c);
+    virtual bool HandleChar(TMergeChar c);
+    virtual void AppendChar(TMergeChar c);
     virtual void Started() {}
     // Takes the finished child's text and non-breaking-space flag, and frees the child.
     virtual void ChildDone();
     virtual void Finish() { Finished = true; }
 
     // HandleChar, then AppendChar.
-    void Feed(char c);
+    void Feed(TMergeChar c);
 
     TMergeRun& Run;
     bool Finished = false;
@@ -161,29 +161,29 @@ public:
 class TTextCharHandler : public TCharHandler {
 public:
     using TCharHandler::TCharHandler;
-    bool HandleChar(char c) override;
-    void AppendChar(char c) override;
+    bool HandleChar(TMergeChar c) override;
+    void AppendChar(TMergeChar c) override;
     void ChildDone() override;
 };
 
 class TMergeCharHandler : public TCharHandler {
 public:
     using TCharHandler::TCharHandler;
-    bool HandleChar(char c) override;
+    bool HandleChar(TMergeChar c) override;
 };
 
 class TParamCharHandler : public TCharHandler {
 public:
     using TCharHandler::TCharHandler;
-    bool HandleChar(char c) override;
+    bool HandleChar(TMergeChar c) override;
     int Depth = 0;
 };
 
 class TCmdCharHandler : public TCharHandler {
 public:
     using TCharHandler::TCharHandler;
-    bool HandleChar(char c) override;
-    void AppendChar(char) override {}
+    bool HandleChar(TMergeChar c) override;
+    void AppendChar(TMergeChar) override {}
     void ChildDone() override;
 
     TCommandKind Kind = TCommandKind::None;
@@ -229,7 +229,9 @@ struct TMergeRun {
     std::array<std::unique_ptr<support::TLogFile>, 4>
         Logs;  // A tokens, B output, C words, D progress
     TMargins FirstTextMargins{};
-    std::optional<char> Refeed;
+    std::optional<TMergeChar> Refeed;
+    TRtfTokenizer* Reading =
+        nullptr;  // the innermost tokenizer: of the template, a field, an include
     int IncludeDepth = 0;
     std::int64_t IncludeRuns = 0;
     int FieldDepth = 0;
@@ -250,13 +252,13 @@ struct TMergeRun {
     void WriteRaw(std::string_view text);
     void WriteOut(std::string_view text);
     void WritePiece(TMergeTextView piece, bool nonBreaking);
-    void WritePlainChar(char c);
+    void WritePlainChar(TMergeChar c);
 
     // Characters.
     TChain& Chain() { return *Chains.back(); }
     void PushChain();
     void PopChain();
-    void FeedChar(char c);
+    void FeedChar(TMergeChar c);
     void Settle(TChain& chain);
     void EmitTop(TChain& chain);
     void FinishChain(TChain& chain);

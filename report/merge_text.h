@@ -18,8 +18,11 @@ using TMergeChar = char16_t;
 using TMergeText = std::u16string;
 using TMergeTextView = std::u16string_view;
 
-// Added to a byte that must stay text: a field value's command character.
+// Added to a byte that must stay text: a field value's command character, or a character that
+// stands in for a Unicode character ("\uN" fallback).
 inline constexpr TMergeChar kValueMark = 0x100;
+// Added to a byte of a double-byte character: text, written as "\'hh".
+inline constexpr TMergeChar kDoubleByteMark = 0x200;
 
 constexpr TMergeChar MergeChar(char byte) { return static_cast<unsigned char>(byte); }
 constexpr char ByteOf(TMergeChar c) { return static_cast<char>(c & 0xFF); }
@@ -32,13 +35,15 @@ inline TMergeText ToMergeText(std::string_view bytes) {
     return out;
 }
 
+// A value's character: "=", "(" and ")" marked, the rest as it is.
+constexpr TMergeChar MarkCommandChar(TMergeChar c) {
+    return c == u'=' || c == u'(' || c == u')' ? static_cast<TMergeChar>(c + kValueMark) : c;
+}
+
 // A value as merge text: its "=", "(" and ")" are marked.
 inline TMergeText EscapeCommandChars(std::string_view value) {
     TMergeText out(value.size(), u'\0');
-    for (size_t i = 0; i < value.size(); ++i) {
-        const char c = value[i];
-        out[i] = MergeChar(c) + (c == '=' || c == '(' || c == ')' ? kValueMark : 0);
-    }
+    for (size_t i = 0; i < value.size(); ++i) out[i] = MarkCommandChar(MergeChar(value[i]));
     return out;
 }
 

@@ -50,7 +50,10 @@ bool IsKeptHeaderGroup(const TRtfToken& k) {
                                                   "listpicture",
                                                   "pgptbl",
                                                   "protusertbl",
-                                                  "docvar"};
+                                                  "docvar",
+                                                  "upr",
+                                                  "fchars",
+                                                  "lchars"};
     for (std::string_view w : kWords)
         if (k.IsControl(w)) return true;
     return false;
@@ -75,8 +78,10 @@ bool TRtfFileParser::HandleHeaderWord(TRtfTokenizer& t) {
     } else if (k.IsControl("ansicpg")) {
         CodePage = static_cast<std::uint32_t>(k.ParamOr(0));
         CodePageGiven = true;
+        t.SetDoubleByte(DoubleByteSetup());
     } else if (k.IsControl("deff")) {
         DefFont = k.ParamOr(0);
+        t.SetDoubleByte(DoubleByteSetup());
     } else if (k.IsControl("deflang")) {
         DefLang = k.ParamOr(0);
     } else if (k.IsControl("deflangfe")) {
@@ -98,7 +103,8 @@ bool TRtfFileParser::HandleHeaderDestination(TRtfTokenizer& t, bool starred) {
         reader.Parse(t);
         Fonts = std::move(reader.Fonts);
         FontTableRead = true;
-    } else if (KeepHeaderGroups && IsKeptHeaderGroup(k)) {
+        t.SetDoubleByte(DoubleByteSetup());
+    } else if (KeepHeaderGroups && AtTopLevel && IsKeptHeaderGroup(k)) {
         const bool info = k.IsControl("info"), userProps = k.IsControl("userprops");
         std::string group = starred ? "{\\*" : "{";
         group += k.Text();
@@ -158,6 +164,16 @@ void TRtfFileParser::ParseFile(TRtfTokenizer& t) {
     try {
         Parse(t);
     } catch (const ERTFBreak&) {}
+}
+
+TDoubleByteSetup TRtfFileParser::DoubleByteSetup() const {
+    TDoubleByteSetup setup;
+    setup.DocumentCodePage = CodePage;
+    setup.DefaultFont = DefFont;
+    for (const auto& [number, font] : Fonts.Fonts())
+        if (const unsigned cp = DoubleByteCodePageOfCharSet(font.CharSet))
+            setup.FontCodePages[number] = cp;
+    return setup;
 }
 
 std::string TRtfFileParser::HeaderText() const {

@@ -47,6 +47,9 @@ public:
     bool HandleHeaderWord(TRtfTokenizer& t);
     bool HandleHeaderDestination(TRtfTokenizer& t, bool starred);
 
+    // Which text of this file is double-byte, from its code page and font table.
+    TDoubleByteSetup DoubleByteSetup() const;
+
     // The texts WriteFile writes for the tables.
     std::string FontTableText() const;
     std::string ColorTableText() const;
@@ -71,6 +74,9 @@ public:
     // still read into Info and OnUserProps.
     bool KeepHeaderGroups = false;
     std::vector<std::string> HeaderGroups;
+    // Whether the group being started is one of the file's own (not nested in another); only
+    // such groups are kept as header groups. A derived reader that tracks its groups sets it.
+    bool AtTopLevel = true;
 };
 
 }  // namespace korvant::report

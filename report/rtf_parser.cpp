@@ -1,6 +1,7 @@
 #include "report/rtf_parser.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "platform/calendar.h"
 
@@ -90,6 +91,14 @@ void TRtfGroupParser::OnGroupStart(TRtfTokenizer& t) {
 
 void TRtfCopier::OnToken(TRtfTokenizer& t) {
     const TRtfToken& tok = t.Token();
+    if (tok.Kind == TRtfTokenKind::Text && tok.DoubleByte) {
+        // A byte of a double-byte character, which may be a brace or a backslash: as "\'hh",
+        // so that the copy reads the same wherever it is read.
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\'%02x", static_cast<unsigned char>(tok.Chars[0]));
+        Stream.WriteText(hex);
+        return;
+    }
     Stream.Write(tok.Chars, tok.Len);
     if (tok.Kind == TRtfTokenKind::Bin) Stream.WriteText(tok.Bin.Bytes());
 }

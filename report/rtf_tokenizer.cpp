@@ -30,7 +30,47 @@ inline int HexNibble(int c) {
     return v == -2 ? -1 : v;
 }
 
+struct TLeadTables {
+    bool ShiftJis[256] = {};
+    bool Wide[256] = {};  // GBK, Korean, Big5: 0x81 to 0xFE
+    constexpr TLeadTables() {
+        for (int i = 0x81; i <= 0x9F; ++i) ShiftJis[i] = true;
+        for (int i = 0xE0; i <= 0xFC; ++i) ShiftJis[i] = true;
+        for (int i = 0x81; i <= 0xFE; ++i) Wide[i] = true;
+    }
+};
+constexpr TLeadTables kLeads;
+
 }  // namespace
+
+const bool* DoubleByteLeadTable(unsigned codePage) {
+    switch (codePage) {
+        case 932: return kLeads.ShiftJis;
+        case 936:
+        case 949:
+        case 950: return kLeads.Wide;
+        default: return nullptr;
+    }
+}
+
+unsigned DoubleByteCodePageOfCharSet(int charSet) {
+    switch (charSet) {
+        case 128: return 932;
+        case 129: return 949;
+        case 134: return 936;
+        case 136: return 950;
+        default: return 0;
+    }
+}
+
+bool TDoubleByteSetup::Any() const {
+    return DoubleByteLeadTable(DocumentCodePage) != nullptr || !FontCodePages.empty();
+}
+
+unsigned TDoubleByteSetup::CodePageOf(int font) const {
+    const auto it = FontCodePages.find(font);
+    return it != FontCodePages.end() ? it->second : DocumentCodePage;
+}
 
 std::string_view TRtfToken::Name() const {
     if (NameLen == 0 || Len < 2) return {};
@@ -102,11 +142,115 @@ void TRtfTokenizer::SetWord(std::string_view name) {
     tok_.NameLen = static_cast<std::uint32_t>(name.size());
 }
 
+void TRtfTokenizer::SetDoubleByte(const TDoubleByteSetup& setup, int font) {
+    dbcs_ = setup;
+    font_ = font < 0 ? setup.DefaultFont : font;
+    UpdateLeads();
+    tracking_ = leads_ != nullptr || skip_ > 0 || trail_ != TTrail::None;
+}
+
+void TRtfTokenizer::UpdateLeads() {
+    leads_ = dbcs_.Any() ? DoubleByteLeadTable(dbcs_.CodePageOf(font_)) : nullptr;
+}
+
+bool TRtfTokenizer::TrailAfterRawLead() {
+    trail_ = TTrail::None;
+    const int c = Peek();
+    if (c < 0x40) return false;  // no second byte: a lone lead byte, or the end
+    ++pos_;
+    tok_.Kind = TRtfTokenKind::Text;
+    tok_.Chars[0] = static_cast<char>(c);
+    tok_.Len = 1;
+    tok_.NameLen = 0;
+    tok_.HasParam = false;
+    tok_.Param = 0;
+    tok_.DoubleByte = true;
+    tok_.Fallback = skip_ > 0;
+    if (skip_ > 0) --skip_;
+    tracking_ = leads_ != nullptr || skip_ > 0;
+    return true;
+}
+
+void TRtfTokenizer::Track() {
+    TRtfToken& k = tok_;
+    k.DoubleByte = false;
+    k.Fallback = false;
+    const TTrail trail = trail_;
+    trail_ = TTrail::None;
+    // One more character of the fallback of a "\uN".
+    const auto fallback = [&] {
+        if (skip_ > 0) {
+            --skip_;
+            return true;
+        }
+        return false;
+    };
+    // A byte of text: the second byte after a lead, or a lead itself.
+    const auto byte = [&](unsigned char c) {
+        if (trail != TTrail::None && c >= 0x40) {
+            k.DoubleByte = true;
+        } else if (leads_ && leads_[c]) {
+            k.DoubleByte = true;
+            trail_ = k.Kind == TRtfTokenKind::Text ? TTrail::Raw : TTrail::Symbol;
+        }
+    };
+    switch (k.Kind) {
+        case TRtfTokenKind::GroupStart:
+            groups_.push_back({font_, uc_});
+            skip_ = 0;
+            break;
+        case TRtfTokenKind::GroupEnd:
+            if (!groups_.empty()) {
+                font_ = groups_.back().Font;
+                uc_ = groups_.back().Uc;
+                groups_.pop_back();
+                UpdateLeads();
+            }
+            skip_ = 0;
+            break;
+        case TRtfTokenKind::Text:
+            k.Fallback = fallback();
+            byte(static_cast<unsigned char>(k.Chars[0]));
+            break;
+        case TRtfTokenKind::Control:
+            if (k.NameLen == 1 && k.Chars[1] == '\'' && k.HexDigits == 2) {
+                k.Fallback = fallback();
+                byte(k.HexValue);
+            } else if (k.NameLen == 1 &&
+                       (k.Chars[1] == '{' || k.Chars[1] == '}' || k.Chars[1] == '\\')) {
+                k.Fallback = fallback();
+                k.DoubleByte = trail != TTrail::None;
+            } else if (k.IsControl("u") && k.HasParam) {
+                skip_ = uc_;
+            } else {
+                fallback();
+                if (k.IsControl("f") && k.HasParam) {
+                    font_ = k.Param;
+                    UpdateLeads();
+                } else if (k.IsControl("plain")) {
+                    font_ = dbcs_.DefaultFont;
+                    UpdateLeads();
+                } else if (k.IsControl("uc") && k.HasParam) {
+                    uc_ = k.Param < 0 ? 0 : (k.Param > 16 ? 16 : k.Param);
+                }
+            }
+            break;
+        default: fallback(); break;
+    }
+    tracking_ = leads_ != nullptr || skip_ > 0 || trail_ != TTrail::None;
+}
+
 void TRtfTokenizer::NextToken() {
     if (pushedBack_) {
         pushedBack_ = false;
         return;
     }
+    if (trail_ == TTrail::Raw && TrailAfterRawLead()) return;
+    NextFresh();
+    Track();
+}
+
+void TRtfTokenizer::NextFresh() {
     if (eof_) throw ERtfSourceEnded();
     int c;
     do {

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "report/rtf_stream.h"
 
@@ -46,6 +48,12 @@ struct TRtfToken {
     std::uint8_t HexValue = 0;
     // The data of a "\bin" token (only valid while Kind is Bin).
     TMemoryStream Bin;
+    // A text character (or "\'hh" symbol) that is a byte of a double-byte character: text,
+    // whatever its value ("{", "}", "\\" and "@" included). See TRtfTokenizer::SetDoubleByte.
+    bool DoubleByte = false;
+    // A text character that stands in for the Unicode character of the "\uN" before it (one of
+    // the "\ucN" fallback characters): text, never syntax.
+    bool Fallback = false;
 
     std::string_view Text() const { return {Chars, Len}; }
     // The name as far as the text holds it ("fs" for "\fs20 ", "~" for "\~").
@@ -64,6 +72,24 @@ struct TRtfToken {
     bool ParamBool() const { return !HasParam || Param != 0; }
 };
 
+// Which text of a document is double-byte (Shift-JIS, GBK, Korean, Big5): the document's
+// code page and the fonts of a double-byte character set, by font number. Only code pages
+// 932, 936, 949 and 950 are double-byte.
+struct TDoubleByteSetup {
+    unsigned DocumentCodePage = 0;
+    std::map<int, unsigned> FontCodePages;  // fonts of character set 128, 129, 134, 136
+    int DefaultFont = 0;                    // the font of "\plain"
+
+    bool Any() const;
+    // The code page of a font's text: its own when double-byte, else the document's.
+    unsigned CodePageOf(int font) const;
+};
+
+// The lead bytes of a double-byte code page; null for any other code page.
+const bool* DoubleByteLeadTable(unsigned codePage);
+// The code page of an RTF character set (128 -> 932, 129 -> 949, 134 -> 936, 136 -> 950), or 0.
+unsigned DoubleByteCodePageOfCharSet(int charSet);
+
 class TRtfTokenizer {
 public:
     // Reads from the current position of `source`; the tokenizer gives the bytes it read ahead
@@ -78,7 +104,7 @@ public:
     // backslash before CR or LF is "\par".
     void Next() {
         // Plain text characters, by far the most common tokens, take the short way.
-        if (pos_ < end_ && !pushedBack_) {
+        if (pos_ < end_ && !pushedBack_ && !tracking_) {
             unsigned char c = static_cast<unsigned char>(data_[pos_]);
             if (PlainText(c)) {
                 ++pos_;
@@ -88,11 +114,23 @@ public:
                 tok_.NameLen = 0;
                 tok_.HasParam = false;
                 tok_.Param = 0;
+                tok_.DoubleByte = false;
+                tok_.Fallback = false;
                 return;
             }
         }
         NextToken();
     }
+    // From the next token on, the bytes of double-byte characters are marked DoubleByte: after a
+    // lead byte of the current font's code page, the next byte is the character's second byte
+    // and is text even when it is "{", "}" or "\\" (written raw) or a "\'hh", "\{", "\}" or
+    // "\\" (after a "\'hh" lead). The current font follows "\f", "\plain" and the groups; it
+    // starts as `font` (the default font when negative).
+    void SetDoubleByte(const TDoubleByteSetup& setup, int font = -1);
+    const TDoubleByteSetup& DoubleByte() const { return dbcs_; }
+    // The font in force at the current token (as far as the double-byte tracking knows it).
+    int CurrentFont() const { return font_; }
+
     // The next Next returns the current token again.
     void PushBack() { pushedBack_ = true; }
     bool PushedBack() const { return pushedBack_; }
@@ -127,6 +165,7 @@ private:
         return c >= 0x20 ? c != '\\' && c != '{' && c != '}' : c != '\r' && c != '\n' && c != '\t';
     }
     void NextToken();
+    void NextFresh();
     int Peek();        // the next byte, or -1 at the end of the source
     int PeekSecond();  // the byte after it, or -1
     bool Fill();       // moves the unread rest to the front and reads more; false at the end
@@ -138,6 +177,10 @@ private:
     void ReadControl();
     void FinishWord();
     void SetWord(std::string_view name);
+    // Keeps the state that decides DoubleByte and Fallback; called once for every new token.
+    void Track();
+    void UpdateLeads();
+    bool TrailAfterRawLead();
 
     TStream& src_;
     static constexpr std::size_t BufSize = 64 * 1024;
@@ -152,6 +195,21 @@ private:
     bool eof_ = false;
     bool pushedBack_ = false;
     TRtfToken tok_;
+
+    // Tracking of double-byte text and Unicode fallbacks; while it matters the short way of
+    // Next is not taken.
+    bool tracking_ = false;
+    TDoubleByteSetup dbcs_;
+    const bool* leads_ = nullptr;  // of the current font, null when single-byte
+    int font_ = 0;
+    enum class TTrail : std::uint8_t { None, Raw, Symbol } trail_ = TTrail::None;
+    struct TGroupState {
+        int Font;
+        int Uc;
+    };
+    std::vector<TGroupState> groups_;
+    int uc_ = 1;    // fallback characters per "\uN"
+    int skip_ = 0;  // fallback characters still to come
 };
 
 }  // namespace korvant::report

@@ -150,6 +150,25 @@ TEST_F(MergeTest, EveryByteOfTemplateAndValuesIsKept) {
     EXPECT_EQ(MergeText(engine, "\\'ff\\'fe\\'fd"), "\xFF\xFE\xFD");
 }
 
+TEST_F(MergeTest, DoubleByteAndUnicodeTextIsNeverSyntax) {
+    fields = {{"navn", std::string("Kari")}};
+    // Second bytes "{", "}", "\" and "@", raw and as "\'hh"; a "\uN" whose fallback is "{".
+    const std::string japanese = "\x83{\x83}\x83\\\x83@\\'83\\'7b\\'83@";
+    const std::string expected = "\x83{\x83}\x83\\\x83@\x83{\x83@";
+    for (const char* head : {"{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl{\\f0 MS Mincho;}}",
+                             "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset128 "
+                             "Mincho;}}\\f1 "}) {
+        SCOPED_TRACE(head);
+        TRtfStringStream source(std::string(head) + japanese +
+                                " \\{navn\\} {\\uc1\\u12354\\'7b}\\{navn\\}"
+                                "{\\field{\\*\\fldinst TOC}{\\fldrslt \\'83\\'7b\x83}}}\\par}");
+        TMemoryStream target;
+        engine.Convert(source, target);
+        EXPECT_EQ(mergetest::TextOf(target.Bytes()), expected + " Kari {Kari\x83{\x83}\n")
+            << target.Bytes();
+    }
+}
+
 TEST_F(MergeTest, IfConditions) {
     fields = {{"a", std::string("Ja")},    {"b", std::string("nei")},  {"z", std::string("0")},
               {"d", std::string("-")},     {"e", std::string("")},     {"n1", std::string("1,5")},

@@ -304,5 +304,76 @@ TEST(RtfTokenizer, ReadHexAndBinary) {
     EXPECT_THROW(t2.Next(), ERtfSourceEnded);
 }
 
+// The text tokens of `rtf` as "d" (a byte of a double-byte character), "f" (a fallback of a
+// Unicode character) or "-" (plain), each after its character.
+std::string Marks(const std::string& rtf, const TDoubleByteSetup& setup) {
+    TRtfStringStream s(rtf);
+    TRtfTokenizer t(s);
+    t.SetDoubleByte(setup);
+    std::string out;
+    try {
+        for (;;) {
+            t.Next();
+            t.MapSpecial();
+            if (t.Kind() != K::Text) continue;
+            out += t.Token().Char();
+            out += t.Token().DoubleByte ? 'd' : (t.Token().Fallback ? 'f' : '-');
+        }
+    } catch (const ERtfSourceEnded&) {}
+    return out;
+}
+
+TEST(RtfTokenizer, BytesOfDoubleByteCharactersAreText) {
+    TDoubleByteSetup japaneseFont;  // a cp1252 document with a Shift-JIS font 5
+    japaneseFont.DocumentCodePage = 1252;
+    japaneseFont.FontCodePages[5] = 932;
+    TDoubleByteSetup chinese;  // a GBK document
+    chinese.DocumentCodePage = 936;
+    struct Case {
+        const char* rtf;
+        const TDoubleByteSetup& setup;
+        const char* marks;
+    } cases[] = {
+        // Raw lead bytes: the next byte is the second one, also "{", "}", "\" and "@".
+        {"\\f5 \x84{\x84}\x84\\\x83@ a", japaneseFont,
+         "\x84"
+         "d{d\x84"
+         "d}d\x84"
+         "d\\d\x83"
+         "d@d -a-"},
+        // After a "\'hh" lead the second byte may be raw, "\'hh" or an escaped brace.
+        {"\\f5 \\'83A\\'83\\'7b\\'83\\}", japaneseFont,
+         "\x83"
+         "dAd\x83"
+         "d{d\x83"
+         "d}d"},
+        // Font 0 is single-byte; the group of font 5 ends, and with it the double-byte text.
+        {"\\f0 \x84{}{\\f5 \x84@}\x84@", japaneseFont,
+         "\x84-\x84"
+         "d@d\x84-@-"},
+        // A "\'hh" lead before a control word, and a byte below 0x40 after a raw lead.
+        {"\\f5 \\'84\\par \x84\x31", japaneseFont,
+         "\x84"
+         "d\x84"
+         "d1-"},
+        // A whole GBK document: every font, "\plain" too.
+        {"\\f1 \xb0\xa1\\plain \\'b0@", chinese,
+         "\xb0"
+         "d\xa1"
+         "d\xb0"
+         "d@d"},
+        // Unicode fallbacks: \uc counts them and groups keep their own count.
+        {"\\u1071 ?a{\\uc2\\u12354 \\'82\\'a0b}\\u8212\\'97c", TDoubleByteSetup{},
+         "?fa-\x82"
+         "f\xa0"
+         "fb-\x97"
+         "fc-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rtf);
+        EXPECT_EQ(Marks(c.rtf, c.setup), c.marks);
+    }
+}
+
 }  // namespace
 }  // namespace korvant::report
