@@ -1,5 +1,6 @@
 #include "report/field_computer.h"
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -54,20 +55,37 @@ TDateTime systemNow() {
                              tm.tm_sec);
 }
 
-// The control words at the start of an RTF text (its formatting), outside groups.
+// The control words at the start of an RTF text (its formatting), also inside the groups it
+// opens first: Word writes a result as "{\b\f0 text}".
 std::string leadingFormatting(std::string_view rtf) {
+    std::string out;
     size_t i = 0;
-    while (i < rtf.size() && rtf[i] == '\\' && i + 1 < rtf.size() &&
-           std::isalpha(static_cast<unsigned char>(rtf[i + 1]))) {
+    while (i < rtf.size()) {
+        if (rtf[i] == '{' || rtf[i] == ' ' || rtf[i] == '\r' || rtf[i] == '\n') {
+            ++i;
+            continue;
+        }
+        if (rtf[i] != '\\' || i + 1 >= rtf.size() ||
+            !std::isalpha(static_cast<unsigned char>(rtf[i + 1])))
+            break;
         size_t j = i + 1;
         while (j < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[j]))) ++j;
+        // A destination (a nested field, a picture) is content, not formatting.
+        static constexpr std::string_view kDestinations[] = {
+            "field",      "fldinst",  "fldrslt",    "pict",     "object", "shp", "shpgrp",
+            "nonshppict", "footnote", "annotation", "listtext", "pntext", "upr", "ud"};
+        const std::string_view word = rtf.substr(i + 1, j - i - 1);
+        for (std::string_view d : kDestinations)
+            if (word == d) return out;
         while (j < rtf.size() &&
                (std::isdigit(static_cast<unsigned char>(rtf[j])) || rtf[j] == '-'))
             ++j;
+        out.append(rtf.substr(i, j - i));
+        out += ' ';
         if (j < rtf.size() && rtf[j] == ' ') ++j;
         i = j;
     }
-    return std::string(rtf.substr(0, i));
+    return out;
 }
 
 // Copies an instruction while computing the fields nested in it.
@@ -212,14 +230,16 @@ public:
             r_.Checked = r_.Checked || t.Param(0) == 1;
         return true;
     }
-    bool OnDestination(TRtfTokenizer& t, bool) override {
+    bool OnDestination(TRtfTokenizer& t, bool starred) override {
         if (t.Token().Kind != TRtfTokenKind::Control) return false;
         if (t.IsControl("ffname"))
             r_.Name = ReadGroupText(t);
         else if (t.IsControl("ffdeftext"))
             r_.Default = ReadGroupText(t);
+        else if (starred)
+            SkipGroup(t);  // help and status texts, list entries
         else
-            SkipGroup(t);
+            return false;  // a plain group, as Word wraps the whole form field in one
         return true;
     }
     void OnText(TRtfTokenizer&) override {}
@@ -546,11 +566,12 @@ std::optional<std::string> TTvFieldComputer::Compute(const TFieldArgs& a, const 
         for (size_t i = 1; i < a.Args.size(); ++i) {
             if (i > 1) r += ' ';
             const std::string& s = a.Args[i];
-            char* end = nullptr;
-            const long code = !s.empty() && std::isdigit(static_cast<unsigned char>(s[0]))
-                                  ? std::strtol(s.c_str(), &end, 10)
-                                  : -1;
-            if (code >= 0 && code < 256 && end && *end == '\0') {
+            long code = -1;
+            if (!s.empty() && std::isdigit(static_cast<unsigned char>(s[0]))) {
+                const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), code);
+                if (ec != std::errc() || end != s.data() + s.size()) code = -1;
+            }
+            if (code >= 0 && code < 256) {
                 if (code < 32) {
                     char buf[8];
                     std::snprintf(buf, sizeof buf, "\\'%02lx", code);
@@ -586,9 +607,12 @@ std::optional<std::string> TTvFieldComputer::Compute(const TFieldArgs& a, const 
     }
     if (type == "FILLIN") return Fillin(a);
     if (type == "FORMTEXT" || type == "FORMCHECKBOX") {
-        if (!a.HasForm) return std::nullopt;
+        if (!a.HasForm || a.Form.Name.empty()) return std::nullopt;
         if (ShowNames) return RtfEscapeText(a.Form.Name);
-        return RtfEscapeText(FieldValue(a.Form.Name));
+        // What was typed into the form stays when no source knows the name.
+        const std::string value = FieldValue(a.Form.Name);
+        if (value.empty()) return std::nullopt;
+        return RtfEscapeText(value);
     }
     if (type == "MERGEFIELD") {
         const std::string name = arg(1);

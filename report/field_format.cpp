@@ -1,5 +1,7 @@
 #include "report/field_format.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -147,26 +149,56 @@ std::string FormatDateTimeText(TDateTime value, std::string_view f) {
     return out;
 }
 
+namespace {
+
+// Reads spaces, an optional sign and digits at `p`, as "%d" does, without the locale.
+bool readInt(std::string_view s, size_t& p, int& value) {
+    while (p < s.size() && s[p] == ' ') ++p;
+    size_t q = p;
+    if (q < s.size() && s[q] == '+') ++q;  // from_chars takes "-" only
+    const auto [end, ec] = std::from_chars(s.data() + q, s.data() + s.size(), value);
+    if (ec != std::errc() || end == s.data() + q) return false;
+    p = static_cast<size_t>(end - s.data());
+    return true;
+}
+
+bool readChar(std::string_view s, size_t& p, char c) {
+    if (p >= s.size() || s[p] != c) return false;
+    ++p;
+    return true;
+}
+
+// "a<sep>b<sep>c" from p.
+bool readTriple(std::string_view s, size_t& p, char sep, int& a, int& b, int& c) {
+    size_t q = p;
+    if (!readInt(s, q, a) || !readChar(s, q, sep) || !readInt(s, q, b) || !readChar(s, q, sep) ||
+        !readInt(s, q, c))
+        return false;
+    p = q;
+    return true;
+}
+
+}  // namespace
+
 std::optional<TDateTime> ParseDateTimeText(std::string_view text) {
-    std::string s(text);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+    std::string_view s = text;
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     int d = 0, m = 0, y = 0, hh = 0, nn = 0, ss = 0;
-    int consumed = 0;
     double date = 0;
-    const char* c = s.c_str();
-    if (std::sscanf(c, "%d.%d.%d%n", &d, &m, &y, &consumed) == 3 ||
-        (std::sscanf(c, "%d-%d-%d%n", &y, &m, &d, &consumed) == 3 && y > 31)) {
+    size_t p = 0;
+    size_t q = 0;
+    if (readTriple(s, q, '.', d, m, y) || (q = 0, readTriple(s, q, '-', y, m, d) && y > 31)) {
         if (y < 100) y += y > 50 ? 1900 : 2000;
         date = RtfEncodeDateTime(y, m, d, 0, 0, 0);
         if (date < 0) return std::nullopt;
-        c += consumed;
-        while (*c == ' ') ++c;
-        if (*c == '\0') return date;
+        p = q;
+        while (p < s.size() && s[p] == ' ') ++p;
+        if (p == s.size()) return date;
     }
-    int n2 = 0;
-    const int got = std::sscanf(c, "%d:%d%n:%d%n", &hh, &nn, &n2, &ss, &n2);
-    if (got < 2 || c[n2] != '\0' || hh > 23 || nn > 59 || ss > 59 || hh < 0 || nn < 0 || ss < 0)
+    if (!readInt(s, p, hh) || !readChar(s, p, ':') || !readInt(s, p, nn)) return std::nullopt;
+    if (readChar(s, p, ':') && !readInt(s, p, ss)) return std::nullopt;
+    if (p != s.size() || hh > 23 || nn > 59 || ss > 59 || hh < 0 || nn < 0 || ss < 0)
         return std::nullopt;
     return date + (hh * 3600 + nn * 60 + ss) / 86400.0;
 }
@@ -200,11 +232,23 @@ std::string FormatNumberPicture(double value, std::string_view picture, char dec
     if (first == std::string_view::npos) return literalText(pic);
     const std::string prefix = literalText(pic.substr(0, first));
     const std::string suffix = literalText(pic.substr(last + 1));
-    const std::string_view body = pic.substr(first, last - first + 1);
+    std::string body(pic.substr(first, last - first + 1));
+    const size_t lastComma = body.rfind(','), lastDot = body.rfind('.');
+    if (lastComma != std::string::npos && lastDot != std::string::npos) {
+        // "#,##0.00" and "#.##0,00": the last of the two is the decimal sign, the other groups.
+        // Written with the output's decimal sign; a grouping sign that is the same as that one
+        // becomes a space, the Norwegian grouping.
+        const size_t at = std::max(lastComma, lastDot);
+        const char grouping = body[at] == ',' ? '.' : ',';
+        for (char& c : body)
+            if (c == grouping) c = grouping == decimalChar ? ' ' : grouping;
+        body[at] = decimalChar;
+    }
     const size_t point = body.find(decimalChar);
-    const std::string_view intPart = body.substr(0, point);
-    const std::string_view fracPart =
-        point == std::string_view::npos ? std::string_view() : body.substr(point + 1);
+    const std::string_view intPart = std::string_view(body).substr(0, point);
+    const std::string_view fracPart = point == std::string_view::npos
+                                          ? std::string_view()
+                                          : std::string_view(body).substr(point + 1);
     char group = 0;
     int minInt = 0;
     for (char ch : intPart) {
@@ -258,10 +302,11 @@ std::optional<double> ParseFieldNumber(std::string_view text) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     while (!s.empty() && s.front() == ' ') s.erase(0, 1);
     if (s.empty()) return 0.0;
-    char* end = nullptr;
-    double v = std::strtod(s.c_str(), &end);
-    if (end && *end == '\0' && std::isfinite(v) && s.find_first_of("xXpPnN") == std::string::npos)
-        return v;
+    // With a decimal point, whatever locale the program runs in ("1.5" is never 15).
+    double v = 0;
+    const char* first = s.data() + (s[0] == '+' ? 1 : 0);
+    const auto [end, ec] = std::from_chars(first, s.data() + s.size(), v);
+    if (ec == std::errc() && end == s.data() + s.size() && std::isfinite(v)) return v;
     std::string plain;
     for (char c : s)
         if (c != '.' && c != ' ') plain += c;

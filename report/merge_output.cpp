@@ -178,7 +178,8 @@ void TMergeRun::Patch() {
     const TDocumentProperties& doc = Flow.Documents.front();
     const TMargins margins = Flow.TextWritten ? FirstTextMargins : doc.Margins;
     for (size_t i = 0; i < 4; ++i) {
-        if (!doc.MarginPositions[i]) continue;
+        // A margin set only after the first text keeps the digits its word was written with.
+        if (!doc.MarginPositions[i] || margins[i] == kNoMargin) continue;
         char digits[16];
         std::snprintf(digits, sizeof digits, "%05d", margins[i]);
         bytes.replace(static_cast<size_t>(*doc.MarginPositions[i]), 5, digits);
@@ -203,10 +204,14 @@ void TMergeRun::Patch() {
         }
         if (pb.OddPage && po.Duplex) text += "\\sbkodd";
         if (!Engine.SectionMarginsOff && pb.Margins != prevMargins) {
-            std::snprintf(buf, sizeof buf, "\\marglsxn%d\\margrsxn%d\\margtsxn%d\\margbsxn%d",
-                          pb.Margins[kMargL], pb.Margins[kMargR], pb.Margins[kMargT],
-                          pb.Margins[kMargB]);
-            text += buf;
+            // Only the margins some source set: the others stay the document's.
+            static constexpr const char* kWords[4] = {"\\marglsxn", "\\margtsxn", "\\margrsxn",
+                                                      "\\margbsxn"};
+            for (size_t m : {size_t{kMargL}, size_t{kMargR}, size_t{kMargT}, size_t{kMargB}}) {
+                if (pb.Margins[m] == kNoMargin) continue;
+                std::snprintf(buf, sizeof buf, "%s%d", kWords[m], pb.Margins[m]);
+                text += buf;
+            }
         }
         if (text.empty() && !pb.HasHeaderOrFooter && pb.Landscape == prevLandscape) continue;
         std::string full =

@@ -47,13 +47,17 @@ private:
     std::deque<TForDataItem> items_;
 };
 
-using TMargins = std::array<std::int32_t, 4>;  // left, top, right, bottom (twips)
+// Left, top, right, bottom (twips); kNoMargin where no source set the margin, so that it keeps
+// the document's.
+using TMargins = std::array<std::int32_t, 4>;
+inline constexpr std::int32_t kNoMargin = -1;
+inline constexpr TMargins kNoMargins{kNoMargin, kNoMargin, kNoMargin, kNoMargin};
 enum { kMargL = 0, kMargT = 1, kMargR = 2, kMargB = 3 };
 
 struct TPageBreakProperties {
     std::uint64_t Position = 0;  // of the placeholder in the output
     long Depth = 0;              // body groups open at the break
-    TMargins Margins{};
+    TMargins Margins = kNoMargins;
     bool Landscape = false;
     bool NewSectionRestart = false;  // FIRSTPAGE
     bool OddPage = false;            // FIRSTPAGE or ODDPAGE
@@ -61,7 +65,7 @@ struct TPageBreakProperties {
 };
 
 struct TDocumentProperties {
-    TMargins Margins{};
+    TMargins Margins = kNoMargins;
     bool Landscape = false;
     bool HasText = false;
     bool HasHeaderOrFooter = false;
@@ -228,7 +232,7 @@ struct TMergeRun {
     std::unique_ptr<TMergeFieldComputer> FieldComputer;
     std::array<std::unique_ptr<support::TLogFile>, 4>
         Logs;  // A tokens, B output, C words, D progress
-    TMargins FirstTextMargins{};
+    TMargins FirstTextMargins = kNoMargins;
     std::optional<TMergeChar> Refeed;
     TRtfTokenizer* Reading =
         nullptr;  // the innermost tokenizer: of the template, a field, an include

@@ -144,13 +144,14 @@ void TRtfTokenizer::SetWord(std::string_view name) {
 
 void TRtfTokenizer::SetDoubleByte(const TDoubleByteSetup& setup, int font) {
     dbcs_ = setup;
+    dbcsAny_ = dbcs_.Any();
     font_ = font < 0 ? setup.DefaultFont : font;
     UpdateLeads();
     tracking_ = leads_ != nullptr || skip_ > 0 || trail_ != TTrail::None;
 }
 
 void TRtfTokenizer::UpdateLeads() {
-    leads_ = dbcs_.Any() ? DoubleByteLeadTable(dbcs_.CodePageOf(font_)) : nullptr;
+    leads_ = dbcsAny_ ? DoubleByteLeadTable(dbcs_.CodePageOf(font_)) : nullptr;
 }
 
 bool TRtfTokenizer::TrailAfterRawLead() {
@@ -175,6 +176,30 @@ void TRtfTokenizer::Track() {
     TRtfToken& k = tok_;
     k.DoubleByte = false;
     k.Fallback = false;
+    if (!tracking_) {
+        // Nothing pending, as nearly always: only the groups and the few words that change the
+        // state matter ("\f", "\plain", "\u", "\uc").
+        switch (k.Kind) {
+            case TRtfTokenKind::GroupStart: groups_.push_back({font_, uc_}); return;
+            case TRtfTokenKind::GroupEnd:
+                if (!groups_.empty()) {
+                    font_ = groups_.back().Font;
+                    uc_ = groups_.back().Uc;
+                    groups_.pop_back();
+                    if (dbcsAny_) {
+                        UpdateLeads();
+                        tracking_ = leads_ != nullptr;
+                    }
+                }
+                return;
+            case TRtfTokenKind::Control: {
+                const char c = k.Chars[1];
+                if (k.NameLen > 5 || (c != 'f' && c != 'p' && c != 'u')) return;
+                break;
+            }
+            default: return;
+        }
+    }
     const TTrail trail = trail_;
     trail_ = TTrail::None;
     // One more character of the fallback of a "\uN".

@@ -200,6 +200,7 @@ private:
     // Next is not taken.
     bool tracking_ = false;
     TDoubleByteSetup dbcs_;
+    bool dbcsAny_ = false;
     const bool* leads_ = nullptr;  // of the current font, null when single-byte
     int font_ = 0;
     enum class TTrail : std::uint8_t { None, Raw, Symbol } trail_ = TTrail::None;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -250,6 +252,17 @@ TEST(FieldFormat, ComparisonKeysAndPictures) {
     EXPECT_EQ(FormatNumberPicture(1e300, "0", ',').size(), 301u);
     EXPECT_EQ(FormatNumberPicture(0, "0;-0;null", ','), "null");
     EXPECT_EQ(FormatNumberPicture(12, "kr 0,00 ,-", ','), "kr 12,00 ,-");
+    // With both "," and ".", the last is the decimal sign: written as the output's, and a
+    // grouping sign equal to that one becomes the Norwegian space.
+    struct Mixed {
+        const char* picture;
+        char decimal;
+        const char* text;
+    } mixed[] = {{"#,##0.00", ',', "1 234,50"}, {"#.##0,00", ',', "1.234,50"},
+                 {"#,##0.00", '.', "1,234.50"}, {"# ##0,00", ',', "1 234,50"},
+                 {"#,##0.###", ',', "1 234,5"}, {"0.00", '.', "1234.50"}};
+    for (const Mixed& m : mixed)
+        EXPECT_EQ(FormatNumberPicture(1234.5, m.picture, m.decimal), m.text) << m.picture;
     // Quoted text is copied without its quotes, also when it holds placeholders or ";".
     EXPECT_EQ(FormatNumberPicture(12, "'nr 0#;' 0 'stk.'", ','), "nr 0#; 12 stk.");
     EXPECT_EQ(FormatNumberPicture(-3, "0;\"minus\" 0", ','), "minus 3");
@@ -259,6 +272,64 @@ TEST(FieldFormat, ComparisonKeysAndPictures) {
     EXPECT_EQ(ApplyCaseSwitch("\\'d8YVIND \\par \\'c5S", TCaseSwitch::Caps),
               "\\'d8yvind \\par \\'c5s");
     EXPECT_EQ(ApplyCaseSwitch("\\'e6re \\'e5", TCaseSwitch::FirstCap), "\\'c6re \\'e5");
+}
+
+TEST_F(FieldTest, FormFieldsInWordsLayoutAndTheFlatOne) {
+    // Word wraps the form field data in a group of its own inside the instruction.
+    const std::string word =
+        "{\\lang1024 FORMTEXT }{\\lang1024 {\\*\\datafield 8001000000000000065465}"
+        "{\\*\\formfield{\\fftype0\\ffownhelp\\ffownstat\\fftypetxt0{\\*\\ffname Tekst1}"
+        "{\\*\\ffdeftext standard}{\\*\\ffhelptext hjelp}}}}";
+    const std::string box =
+        "{ FORMCHECKBOX }{{\\*\\formfield{\\fftype1\\ffres25\\ffhps20{\\*\\ffname Avkryss}}}}";
+    const std::string flat = "FORMTEXT {\\*\\formfield\\fftype0{\\*\\ffname Tekst1}}";
+    bag.values = {{"Tekst1", "Kari"}, {"Avkryss", "X"}};
+    EXPECT_EQ(Read(Field(word, "{\\lang1024 skrevet}")), "Kari");
+    EXPECT_EQ(Read(Field(box, "")), "X");
+    EXPECT_EQ(Read(Field(flat)), "Kari");
+    // A name no source knows keeps what was typed into the form.
+    bag.values.clear();
+    EXPECT_EQ(Read(Field(word, "{\\lang1024 skrevet}")), "skrevet");
+    computer.ShowNames = true;
+    EXPECT_EQ(Read(Field(word)), "Tekst1");
+}
+
+TEST_F(FieldTest, MergeFormatAndCharFormatKeepTheirFormatting) {
+    bag.values = {{"navn", "Kari"}};
+    const auto rtfOf = [&](const std::string& body) {
+        TRtfStringStream s(Template(body));
+        return computer.ReadStream(s);
+    };
+    // The old result as Word writes it, in a group; and the formatting of the field code.
+    EXPECT_NE(rtfOf(Field("MERGEFIELD navn \\\\* MERGEFORMAT", "{\\b\\f0 \xABnavn\xBB}"))
+                  .find("{\\fldrslt \\b \\f0 Kari}"),
+              std::string::npos);
+    EXPECT_NE(rtfOf(Field("MERGEFIELD navn \\\\* MERGEFORMAT", "\\i gammel")).find("\\i Kari"),
+              std::string::npos);
+    EXPECT_NE(rtfOf(Field("{\\b\\ul MERGEFIELD navn \\\\* CHARFORMAT}")).find("{\\b \\ul Kari}"),
+              std::string::npos);
+    // A nested field at the start of the old result is content, not formatting.
+    EXPECT_EQ(rtfOf(Field("MERGEFIELD navn \\\\* MERGEFORMAT", Field("PAGE", "1")))
+                  .find("{\\fldrslt \\field"),
+              std::string::npos);
+}
+
+TEST_F(FieldTest, NumbersAreReadTheSameUnderANorwegianLocale) {
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "nb_NO.UTF-8"))
+        GTEST_SKIP() << "no nb_NO.UTF-8 locale (scripts/install-deps makes it)";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    bag.values = {{"a", "1.5"}, {"b", "1234.25"}, {"d", "24.12.2026 14:05"}};
+    const std::string pictured = Read(Field("MERGEFIELD a \\\\# \"0,00\"")) + "|" +
+                                 Read(Field("MERGEFIELD b \\\\# \"# ##0,0\"")) + "|" +
+                                 Read(Field("MERGEFIELD d \\\\@ \"d.m.yy hh:nn\"")) + "|" +
+                                 Read(Field("QUOTE 65 66"));
+    const std::optional<double> parsed = ParseFieldNumber("1.5");
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_STREQ(probe, "1,5");  // the locale does change what the C library reads and writes
+    EXPECT_EQ(parsed, 1.5);
+    EXPECT_EQ(pictured, "1,50|1 234,3|24.12.26 14:05|A B");
 }
 
 TEST_F(FieldTest, PrivateSwitchesAreParametersNotFormats) {

@@ -451,6 +451,21 @@ TEST_F(MergeTest, LandscapeSectionTooLongForItsPlaceholderIsSplicedIn) {
     EXPECT_EQ(depth, 0);
 }
 
+TEST_F(MergeTest, SectionMarginsOnlyForTheMarginsASourceSets) {
+    engine.SectionMarginsOff = false;
+    writeFile("smal.rtf", Template("\\margl2000\\margr1500 Smal"));
+    const std::string rtf =
+        Merge(engine, "\\margl1134\\margr1134 Side 1\\page @FIRSTPAGE @LINK(smal.rtf)");
+    EXPECT_NE(rtf.find("\\marglsxn2000\\margrsxn1500"), std::string::npos) << rtf;
+    EXPECT_EQ(rtf.find("\\margtsxn"), std::string::npos) << rtf;
+    EXPECT_EQ(rtf.find("\\margbsxn"), std::string::npos) << rtf;
+    // A document that sets its top margin passes it on.
+    const std::string withTop = Merge(engine, "\\margt720 Side 1\\page @FIRSTPAGE @LINK(smal.rtf)");
+    EXPECT_NE(withTop.find("\\marglsxn2000\\margrsxn1500\\margtsxn720"), std::string::npos)
+        << withTop;
+    EXPECT_EQ(withTop.find("\\margbsxn"), std::string::npos) << withTop;
+}
+
 TEST_F(MergeTest, PictureIsHoistedToBodyLevel) {
     const std::string rtf = Merge(engine, "x{\\b{\\i{\\pict\\wmetafile8 0102}}}y");
     EXPECT_NE(rtf.find("x{\\b {\\i }}{\\pict \\wmetafile8 0102}{{}}y"), std::string::npos) << rtf;
