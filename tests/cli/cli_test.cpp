@@ -111,7 +111,12 @@ TEST_F(CliTest, MergeErrorWritesNothing) {
     write("ut.rtf", "gammelt innhold");
     const TRun r = run({"merge", path("feil.rtf"), "-o", path("ut.rtf")});
     EXPECT_EQ(r.exit, 1);
-    EXPECT_EQ(r.err, "ERtfExtendedCmd: To many @END-commands or missing @BEGIN-command\n");
+    // The message, and where in the template the error is.
+    EXPECT_EQ(
+        r.err,
+        "ERtfExtendedCmd: To many @END-commands or missing @BEGIN-command\n"
+        "  i malen, linje 1, kolonne 23 (byte 22): \xC2\xAB{\\rtf1\\ansi tekst @END\xC2\xBB her "
+        "\xC2\xAB}\xC2\xBB\n");
     EXPECT_EQ(slurp(dir / "ut.rtf"), "gammelt innhold");
     EXPECT_EQ(run({"merge", path("finnes-ikke.rtf"), "-o", path("x.rtf")}).exit, 1);
     EXPECT_FALSE(fs::exists(dir / "x.rtf"));
