@@ -177,6 +177,10 @@ void TLeasing::WriteCourse(int count, const TOutBuffer& out) {
     if (out.Present()) SimLeasing_->WriteCourse(count, out.data, out.capacity);
 }
 
+std::unique_ptr<TFinansiering> TLeasing::NewOfSameKind() const {
+    return std::make_unique<TLeasing>();
+}
+
 const TForlop* TLeasing::Course() const { return SimLeasing_ ? &SimLeasing_->Course() : nullptr; }
 
 TPackedDate TLeasing::CourseStart() const { return SimLeasing_ ? SimLeasing_->StartDate : 0; }
@@ -222,6 +226,8 @@ void TLaan::WriteCourse(int count, const TOutBuffer& out) {
     if (!SimLaan_) throw std::runtime_error("Ingen simulering");
     if (out.Present()) SimLaan_->WriteCourse(count, out.data, out.capacity);
 }
+
+std::unique_ptr<TFinansiering> TLaan::NewOfSameKind() const { return std::make_unique<TLaan>(); }
 
 const TForlop* TLaan::Course() const { return SimLaan_ ? &SimLaan_->Course() : nullptr; }
 

@@ -64,23 +64,21 @@ std::int16_t TFinansiering::GetResult(std::string_view name, int count, const TO
         EnsureCalculated();
         if (Status_ == 0) CoreResult(SameText(name, "EFFRNT") ? "EFFRNT" : "TERMBELOP", out);
     } else if (SameText(name, "EFFRNTEXGB")) {
-        // The rate without the establishment fee: calculate without it, then put it back,
-        // which leaves the object dirty for the next result.
-        const std::int32_t fee = Inputs_.GetInt("ETBLGBYR");
-        struct TRestoreFee {
-            TFinansiering& self;
-            std::int32_t fee;
-            ~TRestoreFee() {
-                try {
-                    self.SetInput("ETBLGBYR", IntText(fee));
-                } catch (...) {
-                    self.Status_ = kStatusInternalError;
-                }
-            }
-        } restore{*this, fee};
-        SetInput("ETBLGBYR", "0");
-        EnsureCalculated();
-        if (Status_ == 0) CoreResult("EFFRNT", out);
+        // The rate without the establishment fee. Without a fee it is the rate itself; else
+        // it comes from a calculation of its own, so this one keeps the run it has (every
+        // result of a calculation costs at most two runs).
+        const auto fee = PlainWhole(Inputs_.GetText("ETBLGBYR"));
+        if (fee && *fee == 0) {
+            EnsureCalculated();
+            if (Status_ == 0) CoreResult("EFFRNT", out);
+        } else {
+            const std::unique_ptr<TFinansiering> withoutFee = NewOfSameKind();
+            withoutFee->Inputs_ = Inputs_;
+            withoutFee->Inputs_.Set("ETBLGBYR", "0");
+            withoutFee->EnsureCalculated();
+            if (withoutFee->Status_ == 0) withoutFee->CoreResult("EFFRNT", out);
+            Status_ = withoutFee->Status_;
+        }
     } else if (const auto sum = CourseSumFromKey(name)) {
         EnsureCalculated();
         if (Status_ == 0) {

@@ -56,6 +56,9 @@ public:
     const TInputs& Inputs() const { return Inputs_; }
     TSimulering* Simulation() const { return Simulation_.get(); }
 
+    // A new, empty calculation of the same kind.
+    virtual std::unique_ptr<TFinansiering> NewOfSameKind() const = 0;
+
     // The course of the last calculation; null before one has run.
     virtual const TForlop* Course() const = 0;
     // The start date of the course (the payout date); 0 before a calculation.
@@ -86,6 +89,7 @@ public:
     void Calculate() override;
     void WriteCourse(int count, const TOutBuffer& out) override;
     std::int16_t GetResult(std::string_view name, int count, const TOutBuffer& out) override;
+    std::unique_ptr<TFinansiering> NewOfSameKind() const override;
     const TForlop* Course() const override;
     TPackedDate CourseStart() const override;
 
@@ -103,6 +107,7 @@ public:
     void CreateSimulation() override;
     void Calculate() override;
     void WriteCourse(int count, const TOutBuffer& out) override;
+    std::unique_ptr<TFinansiering> NewOfSameKind() const override;
     const TForlop* Course() const override;
     TPackedDate CourseStart() const override;
 

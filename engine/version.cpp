@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/inputs.h"
-#include "korvant_version.h"
+#include "leasing_version.h"
 
 namespace korvant::engine {
 namespace {

@@ -1,4 +1,4 @@
-// The engine's version number, taken from the compiled-in version record.
+// The engine's version number, taken from the library's own compiled-in version record.
 #pragma once
 
 #include <cstdint>

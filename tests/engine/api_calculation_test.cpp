@@ -221,21 +221,39 @@ TEST(ApiCalculationTest, LoanDatesLoanTypeAndRegistrationFee) {
     EXPECT_GT(serial.first, serial.second + 10.0);
 }
 
-TEST(ApiCalculationTest, EffectiveRateWithoutFeeLeavesTheObjectDirty) {
+TEST(ApiCalculationTest, EffectiveRateWithoutFeeKeepsTheRunWithTheFee) {
     TLaan loan;
     Feed(loan, kLoan);
-    Feed(loan, {{"ETBLGBYR", "5000"}});
+    Feed(loan, {{"ETBLGBYR", "5 000"}});
     int16_t status = -2;
     const std::string withFee = Result(loan, "EFFRNT", &status);
     ASSERT_EQ(status, 0);
     EXPECT_FALSE(loan.Dirty());
+    const TSimulering* run = loan.Simulation();
     const std::string withoutFee = Result(loan, "EFFRNTEXGB", &status);
     EXPECT_EQ(status, 0);
     EXPECT_LT(Rate(withoutFee), Rate(withFee));
-    EXPECT_TRUE(loan.Dirty());
-    EXPECT_EQ(loan.Inputs().GetText("ETBLGBYR"), "5000");
-    EXPECT_EQ(Result(loan, "EFFRNT"), withFee);
+    // The calculation with the fee is still there: the next results need no run.
     EXPECT_FALSE(loan.Dirty());
+    EXPECT_EQ(loan.Simulation(), run);
+    EXPECT_EQ(loan.Inputs().GetText("ETBLGBYR"), "5 000");
+    EXPECT_EQ(Result(loan, "EFFRNT"), withFee);
+    EXPECT_EQ(loan.Simulation(), run);
+    // Asked first, the rate without the fee leaves the calculation to its first result; the
+    // same figures either way.
+    TLaan first;
+    Feed(first, kLoan);
+    Feed(first, {{"ETBLGBYR", "5000"}});
+    EXPECT_EQ(Result(first, "EFFRNTEXGB"), withoutFee);
+    EXPECT_TRUE(first.Dirty());
+    EXPECT_EQ(Result(first, "EFFRNT"), withFee);
+    // A calculation without the fee that fails makes this one fail as well.
+    TLaan failing;
+    Feed(failing, kLoan);
+    Feed(failing, {{"ETBLGBYR", "5000"}, {"LNTYPE", "Bogus"}});
+    Result(failing, "EFFRNTEXGB", &status);
+    EXPECT_EQ(status, 117);
+    EXPECT_EQ(failing.Status(), 117);
     // Without a fee both rates agree and nothing needs recalculating.
     TLaan noFee;
     Feed(noFee, kLoan);

@@ -1,6 +1,7 @@
 #include "engine/errors.h"
 #include "engine/version.h"
 #include "leasing.h"
+#include "leasing_version.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,10 @@ TEST(ApiErrorsTest, CapacityCutsAndBadBuffersAreHarmless) {
 TEST(ApiVersionTest, ProductVersionGivesTheNumber) {
     EXPECT_EQ(LeasGetVersion(), 100);
     EXPECT_EQ(LaanGetVersion(), 100);
+    // The number is the library's own record, not the program's project version.
+    EXPECT_STREQ(version::OriginalFilename, "libleasing.so");
+    EXPECT_EQ(LeasGetVersion(), VersionNumber(NormaliseProductVersion(version::ProductVersion,
+                                                                      version::FileVersion)));
 }
 
 TEST(ApiVersionTest, Normalisation) {

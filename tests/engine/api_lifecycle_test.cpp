@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -146,6 +147,9 @@ public:
     void CreateSimulation() override { Dirty_ = true; }
     void Calculate() override { throw std::runtime_error("boom"); }
     void WriteCourse(int, const TOutBuffer&) override {}
+    std::unique_ptr<TFinansiering> NewOfSameKind() const override {
+        return std::make_unique<TThrowing>();
+    }
     const TForlop* Course() const override { return nullptr; }
     TPackedDate CourseStart() const override { return 0; }
 };

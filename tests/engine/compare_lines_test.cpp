@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 
 namespace korvant::engine {
@@ -24,6 +26,9 @@ public:
         Dirty_ = false;
     }
     void WriteCourse(int, const TOutBuffer&) override {}
+    std::unique_ptr<TFinansiering> NewOfSameKind() const override {
+        return std::make_unique<TFixedCourse>(start_, status_);
+    }
     const TForlop* Course() const override { return &course; }
     TPackedDate CourseStart() const override { return start_; }
 
