@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "../common/expect_throw.h"
+
 #include <cstring>
 #include <random>
 #include <string>
@@ -36,16 +38,6 @@ std::string readAll(TStream& s) {
     return out.Bytes();
 }
 
-template <class E, class F>
-void expectError(F&& f, const std::string& text) {
-    try {
-        f();
-        ADD_FAILURE() << "no exception, expected: " << text;
-    } catch (const E& e) {
-        EXPECT_EQ(e.what(), text);
-    }
-}
-
 }  // namespace
 
 TEST(Checksums, Crc32KnownAnswersAndHashSizeRule) {
@@ -58,7 +50,7 @@ TEST(Checksums, Crc32KnownAnswersAndHashSizeRule) {
     h.Final(le, 4);
     EXPECT_EQ(hex(le, 4), "c2412435");
     std::uint8_t big[8];
-    expectError<EHashError>([&] { h.Final(big, 8); }, "Feil størrelse på hash");
+    EXPECT_THROW_MSG(h.Final(big, 8), EHashError, "Feil størrelse på hash");
 }
 
 TEST(Checksums, HmacSha1KnownAnswerDirectAndAsFilter) {
@@ -92,9 +84,9 @@ TEST(Filters, BaseRaisesAndIdentityPassesThrough) {
     TStreamWrapper2 base(Borrow(m));
     char c = 0;
     const std::string text = "Invalid stream operation or override methode missing";
-    expectError<EFilterError>([&] { base.Read(&c, 1); }, text);
-    expectError<EFilterError>([&] { base.Write(&c, 1); }, text);
-    expectError<EFilterError>([&] { base.Seek(0, TSeekOrigin::Beginning); }, text);
+    EXPECT_THROW_MSG(base.Read(&c, 1), EFilterError, text);
+    EXPECT_THROW_MSG(base.Write(&c, 1), EFilterError, text);
+    EXPECT_THROW_MSG(base.Seek(0, TSeekOrigin::Beginning), EFilterError, text);
 
     TIdentityFilter id(Borrow(m));
     id.Write("xyz", 3);
@@ -117,8 +109,8 @@ TEST(Filters, SubStreamWindow) {
     EXPECT_EQ(readAll(w), "456");
     EXPECT_EQ(w.Seek(-1, TSeekOrigin::End), 3);
     EXPECT_EQ(readAll(w), "6");
-    expectError<EFilterError>([&] { w.Seek(5, TSeekOrigin::Beginning); }, "SubStream seek error.");
-    expectError<EFilterError>([&] { w.Seek(-1, TSeekOrigin::Beginning); }, "SubStream seek error.");
+    EXPECT_THROW_MSG(w.Seek(5, TSeekOrigin::Beginning), EFilterError, "SubStream seek error.");
+    EXPECT_THROW_MSG(w.Seek(-1, TSeekOrigin::Beginning), EFilterError, "SubStream seek error.");
 }
 
 TEST(Zlib, RoundTripsEveryLevelRawAndWithHeader) {
@@ -162,7 +154,7 @@ TEST(Zlib, BadAndTruncatedInputRaiseDecompressionError) {
     }
     TMemoryStream truncated(packed.Bytes().substr(0, packed.Bytes().size() / 2));
     TInflationStream a(Borrow(truncated));
-    expectError<EDecompressionError>([&] { readAll(a); }, "error");
+    EXPECT_THROW_MSG(readAll(a), EDecompressionError, "error");
 
     const std::uint8_t garbage[] = {0xff, 0xff, 0xff, 0xff, 0x00, 0x12};
     TMemoryStream bad(garbage, sizeof garbage);
@@ -226,8 +218,8 @@ TEST(Ciphers, TraditionalRoundTripAndWrongPassword) {
     enc.Seek(0, TSeekOrigin::Beginning);
     EXPECT_NO_THROW(TZip20DecryptFilter(Borrow(enc), "hemmelig", 0x00, 0xA7));
     enc.Seek(0, TSeekOrigin::Beginning);
-    expectError<EZip>([&] { TZip20DecryptFilter(Borrow(enc), "Hemmelig", 0xA7); },
-                      "Feil passord for zip-fil");
+    EXPECT_THROW_MSG(TZip20DecryptFilter(Borrow(enc), "Hemmelig", 0xA7), EZip,
+                     "Feil passord for zip-fil");
 }
 
 TEST(Ciphers, WinZipAesRoundTripWrongPasswordAndTampering) {
@@ -249,14 +241,14 @@ TEST(Ciphers, WinZipAesRoundTripWrongPasswordAndTampering) {
         return out;
     };
     EXPECT_EQ(decrypt(enc, "passord"), plain);
-    expectError<EZip>([&] { decrypt(enc, "Passord"); }, "Feil passord!");
+    EXPECT_THROW_MSG(decrypt(enc, "Passord"), EZip, "Feil passord!");
 
     for (std::size_t at : {std::size_t(10), stored / 2, stored - 1}) {  // data and code bytes
         TMemoryStream bad(enc.Bytes());
         bad.Seek(static_cast<std::int64_t>(at), TSeekOrigin::Beginning);
         const auto b = static_cast<std::uint8_t>(enc.Bytes()[at] ^ 0x01);
         bad.Write(&b, 1);
-        expectError<EZip>([&] { decrypt(bad, "passord"); }, "Autentisering feila!!");
+        EXPECT_THROW_MSG(decrypt(bad, "passord"), EZip, "Autentisering feila!!");
     }
 
     // Two encryptions of the same data differ: the salt is random.

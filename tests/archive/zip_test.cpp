@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include "../common/expect_throw.h"
 
 #include <cstring>
 #include <functional>
@@ -208,24 +210,14 @@ TEST(ZipFiles, ErrorsKeepTheOldArchive) {
     writeFile(dir / "f.txt", "x");
     TZip zip;
     zip.FileName = dir / "out.zip";
-    try {
-        zip.ZipFiles();
-        ADD_FAILURE();
-    } catch (const EZip& e) {
-        EXPECT_STREQ(e.what(), "No files specified");
-    }
+    EXPECT_THROW_MSG(zip.ZipFiles(), EZip, "No files specified");
     zip.Files = {dir / "f.txt"};
     zip.ZipFiles();
     const std::string before = readFile(zip.FileName);
 
     for (const fs::path& missing : {dir / "nope.txt", dir / "nofolder" / "*.txt"}) {
         zip.Files = {dir / "f.txt", missing};
-        try {
-            zip.ZipFiles();
-            ADD_FAILURE();
-        } catch (const EZip& e) {
-            EXPECT_EQ(e.what(), "File not found (" + missing.string() + ")");
-        }
+        EXPECT_THROW_MSG(zip.ZipFiles(), EZip, "File not found (" + missing.string() + ")");
         EXPECT_EQ(readFile(zip.FileName), before);
     }
     EXPECT_EQ(filesUnder(dir.path()), (std::set<std::string>{"f.txt", "out.zip"}));
@@ -262,13 +254,12 @@ TEST(ZipFiles, RefusalsKeepTheOldArchiveAndNamesStayApart) {
     };
     for (const auto& [files, message] : refused) {
         zip.Files = files;
-        try {
-            zip.ZipFiles();
-            EXPECT_EQ(message, "") << "packed";
-        } catch (const EZip& e) {
-            EXPECT_EQ(e.what(), message);
-            EXPECT_EQ(readFile(zip.FileName), before);
+        if (message.empty()) {  // packed after all
+            EXPECT_NO_THROW(zip.ZipFiles());
+            continue;
         }
+        EXPECT_THROW_MSG(zip.ZipFiles(), EZip, message);
+        EXPECT_EQ(readFile(zip.FileName), before);
     }
     // The same file reached twice is packed once (the pattern finds files in sub-folders).
     EXPECT_EQ(entryNames(zip.FileName),
@@ -330,12 +321,7 @@ TEST(ZipFiles, ThreadsGiveTheBytesOfOneThreadWithinTheMemoryBudget) {
     // A file that cannot be read fails the archive at its turn, with its own message.
     fs::permissions(dir / "src" / "f110.txt", fs::perms::none);
     if (::access((dir / "src" / "f110.txt").c_str(), R_OK) != 0) {  // not when run as root
-        try {
-            pack(4, dir / "t4.zip").ZipFiles();
-            ADD_FAILURE();
-        } catch (const std::exception& e) {
-            EXPECT_NE(std::string(e.what()).find("f110.txt"), std::string::npos) << e.what();
-        }
+        EXPECT_THROW_HAS(pack(4, dir / "t4.zip").ZipFiles(), std::exception, "f110.txt");
         EXPECT_EQ(readFile(dir / "t4.zip"), archives[1]);
     }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/expect_throw.h"
+
 #include "controls/filters.h"
 
 namespace korvant::controls {
@@ -109,12 +111,8 @@ TEST(DatetimeEdit, MasksSplitAtTheBlank) {
     EXPECT_EQ(m.FilterMask(), "DD.MM.YYYY hh:nn");
     EXPECT_EQ(SplitDatetimeMal("mm:ss").timeMask, "nn:ss");
     EXPECT_EQ(SplitDatetimeMal("DD.MM.YYYY").timeMask, "");
-    try {
-        SplitDatetimeMal("DD.MM.YYYY hhmm");
-        ADD_FAILURE() << "no error";
-    } catch (const EFilterError& e) {
-        EXPECT_STREQ(e.what(), "Tidsmaske m\xE5 inneholde \":\"");
-    }
+    EXPECT_THROW_MSG(SplitDatetimeMal("DD.MM.YYYY hhmm"), EFilterError,
+                     "Tidsmaske m\xE5 inneholde \":\"");
 }
 
 TEST(DatetimeEdit, ExitChecks) {

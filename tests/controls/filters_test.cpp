@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/expect_throw.h"
+
 namespace korvant::controls {
 namespace {
 
@@ -131,12 +133,7 @@ TEST(Mask, ReformatIsStableForNumbers) {
 TEST(CustomFilter, RootRaisesForWhatMustBeOverridden) {
     TCustomFilter root;
     auto expectMessage = [](auto&& call, const char* message) {
-        try {
-            call();
-            ADD_FAILURE() << "no exception for " << message;
-        } catch (const EFilterError& e) {
-            EXPECT_STREQ(e.what(), message);
-        }
+        EXPECT_THROW_MSG(call(), EFilterError, message);
     };
     expectMessage([&] { (void)root.GetDecimals(); }, "GetDecimals must be overridden");
     expectMessage([&] { (void)root.GetStr(); }, "GetStr must be overridden");
@@ -209,11 +206,7 @@ TEST(ChoiceList, PackedFormItemsAndCodes) {
     EXPECT_THROW(list.Insert(5, "x"), EFilterError);
     EXPECT_THROW(list.Delete(3), EFilterError);
     EXPECT_THROW((void)list.Item(-1), EFilterError);
-    try {
-        list.Insert(5, "x");
-    } catch (const EFilterError& e) {
-        EXPECT_STREQ(e.what(), "List index out of bounds (5)");
-    }
+    EXPECT_THROW_MSG(list.Insert(5, "x"), EFilterError, "List index out of bounds (5)");
     list.Insert(3, "Sist");
     EXPECT_EQ(list.Item(3), "Sist");
 }

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "../common/expect_throw.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -99,23 +101,9 @@ TEST(ExpressionTest, NamesRunOverEveryByteFromA) {
 
 TEST(ExpressionTest, UnmatchedClosingParenthesisRaisesAndTheNextEvaluationIsClean) {
     TExpression e("2)");
-    try {
-        e.Evaluate();
-        FAIL() << "no exception";
-    } catch (const EExpression& error) {
-        EXPECT_STREQ(error.what(), "BrixExpr - Unballanced parantees in 2)");
-    }
+    EXPECT_THROW_MSG(e.Evaluate(), EExpression, "BrixExpr - Unballanced parantees in 2)");
     e.SetText("(1 + 2)) * 3");
-    EXPECT_THROW(
-        {
-            try {
-                e.Evaluate();
-            } catch (const EExpression& error) {
-                EXPECT_STREQ(error.what(), "BrixExpr - Unballanced parantees in (1+2))*3");
-                throw;
-            }
-        },
-        EExpression);
+    EXPECT_THROW_MSG(e.Evaluate(), EExpression, "BrixExpr - Unballanced parantees in (1+2))*3");
     e.SetText("2*(3)");
     EXPECT_DOUBLE_EQ(e.Evaluate(), 6);
     // A stray ")" inside a function argument is caught too.
@@ -141,12 +129,7 @@ TEST(ExpressionTest, ArithmeticFaultsRaiseInsteadOfGivingInfinities) {
              {std::string(400, '9'), "Floating point overflow"},
          }) {
         TExpression e(text);
-        try {
-            e.Evaluate();
-            ADD_FAILURE() << text << " gave no exception";
-        } catch (const EExpression& error) {
-            EXPECT_STREQ(error.what(), message) << text;
-        }
+        EXPECT_THROW_MSG(e.Evaluate(), EExpression, message) << text;
     }
     EXPECT_DOUBLE_EQ(TExpression("0." + std::string(400, '0') + "1").Evaluate(), 0);
 }
@@ -165,12 +148,7 @@ TEST(ExpressionTest, DeepNestingAndSelfReferenceFailCleanly) {
 
     e.SetText("A");
     e.SetOnVariable([](std::string_view) { return std::string("A+1"); });
-    try {
-        e.Evaluate();
-        FAIL() << "no exception";
-    } catch (const EExpression& error) {
-        EXPECT_THAT(error.what(), HasSubstr("nested too deeply"));
-    }
+    EXPECT_THROW_HAS(e.Evaluate(), EExpression, "nested too deeply");
 
     // Each level doubling the work: stopped by the number of lookups, not only by the depth.
     int lookups = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/expect_throw.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -44,12 +46,7 @@ protected:
 
     template <class E>
     void expectError(const std::string& body, const std::string& message) {
-        try {
-            Merge(engine, body);
-            FAIL() << "no error for " << body;
-        } catch (const E& e) {
-            EXPECT_EQ(e.what(), message);
-        }
+        EXPECT_THROW_MSG(Merge(engine, body), E, message) << body;
     }
 
     TRtfExtended engine;
@@ -325,16 +322,8 @@ TEST_F(MergeTest, LinkErrors) {
         "Unbalanced use of @BEGIN/@END or missing parantees in function parameter "
         "list in file ubalansert.rtf");
     writeFile("selv.rtf", Template("a@LINK(selv.rtf)"));
-    try {
-        Merge(engine, "@LINK(selv.rtf)");
-        FAIL();
-    } catch (const ERtfLink& e) {
-        EXPECT_NE(std::string(e.what()).find("selv.rtf"), std::string::npos);
-    }
-    try {
-        Merge(engine, "@LINK(finnes-ikke.rtf)");
-        FAIL();
-    } catch (const ERtfLink&) {}
+    EXPECT_THROW_HAS(Merge(engine, "@LINK(selv.rtf)"), ERtfLink, "selv.rtf");
+    EXPECT_THROW(Merge(engine, "@LINK(finnes-ikke.rtf)"), ERtfLink);
     // The engine is usable again after an error.
     fields = {{"a", std::string("b")}};
     EXPECT_EQ(MergeText(engine, "\\{a\\}"), "b");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/expect_throw.h"
+
 #include "platform/cp1252.h"
 #include "report/merge_errors.h"
 
@@ -79,12 +81,8 @@ TEST(MergeFormat, UnderscoreGivesNonBreakingSpaces) {
 }
 
 TEST(MergeFormat, UnknownDateFormatIsASyntaxError) {
-    try {
-        FormatMergeValue("170326", "DX", kToday);
-        FAIL() << "no error";
-    } catch (const ERtfField& e) {
-        EXPECT_STREQ(e.what(), "Field merge syntax Error");
-    }
+    EXPECT_THROW_MSG(FormatMergeValue("170326", "DX", kToday), ERtfField,
+                     "Field merge syntax Error");
 }
 
 TEST(MergeFormat, CommandCharactersAreMarkedBothWays) {

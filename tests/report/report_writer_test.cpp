@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "../common/expect_throw.h"
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -227,12 +229,7 @@ TEST(ReportWriterTest, RowsAndCellsByIndex) {
     EXPECT_EQ(report.RowCount(), 1);
 
     for (auto bad : {-1, 1, 100}) {
-        try {
-            report.Row(bad);
-            ADD_FAILURE() << bad;
-        } catch (const EReportIndex& error) {
-            EXPECT_STREQ(error.what(), "Index out of bounds");
-        }
+        EXPECT_THROW_MSG(report.Row(bad), EReportIndex, "Index out of bounds") << bad;
     }
     EXPECT_THROW(report.Row(0).Cell(0), EReportIndex);
     EXPECT_THROW(std::as_const(report).Row(0).Cell(-1), EReportIndex);

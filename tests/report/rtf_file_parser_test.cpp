@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/expect_throw.h"
+
 #include <filesystem>
 #include <string>
 
@@ -261,12 +263,7 @@ TEST(RtfFileParser, NoRtf) {
             EXPECT_NO_THROW(p.ParseFile(s));  // the whole header word is there
             continue;
         }
-        try {
-            p.ParseFile(s);
-            ADD_FAILURE() << "no exception";
-        } catch (const ENoRtf& e) {
-            EXPECT_STREQ(e.what(), "No RTF.");
-        }
+        EXPECT_THROW_MSG(p.ParseFile(s), ENoRtf, "No RTF.");
     }
     // Leading line breaks are skipped like everywhere.
     TRtfFileParser ok;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/expect_throw.h"
+
 #include <random>
 
 using namespace korvant::support;
@@ -78,13 +80,8 @@ TEST(IniBadInput, FiftyMegabyteLine) {
     const fs::path p = dir / "big.ini";
     const std::size_t size = 50u << 20;
     WriteFile(p, "[T]\r\n[S]\r\nK=" + std::string(size, 'x'));  // no final line end either
-    try {
-        TBrixIni ini(p, false);
-        ADD_FAILURE() << "read past the limit";
-    } catch (const EIniOpenError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Cannot open file " + p.string() + ": er større enn grensen på 16 MB");
-    }
+    EXPECT_THROW_MSG(TBrixIni ini(p, false), EIniOpenError,
+                     "Cannot open file " + p.string() + ": er større enn grensen på 16 MB");
     EXPECT_THROW(TBrixIni(p, true), EIniCreateError);
     const korvant::platform::TReadLimits saved = korvant::platform::ReadLimits();
     korvant::platform::SetReadLimits({saved.Documents, 64u << 20});

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/expect_throw.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -74,29 +76,19 @@ private:
     int fd_;
 };
 
-template <class E>
-std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
-
 }  // namespace
 
 TEST(IniFile, OpenErrorsAndCreation) {
     TTempDir dir;
     const fs::path missing = dir / "mangler.ini";
-    EXPECT_EQ(MessageOf<EIniOpenError>([&] { TBrixIni ini(missing, false); }),
-              "Cannot open file " + missing.string() + ": finnes ikke");
+    EXPECT_THROW_MSG(TBrixIni ini(missing, false), EIniOpenError,
+                     "Cannot open file " + missing.string() + ": finnes ikke");
     EXPECT_FALSE(fs::exists(missing));
     const fs::path noFolder = dir / "ingen" / "a.ini";
-    EXPECT_EQ(MessageOf<EIniCreateError>([&] { TBrixIni ini(noFolder, true); }),
-              "Cannot create file " + noFolder.string() + ": finnes ikke");
-    EXPECT_EQ(MessageOf<EFCreateError>([&] { TBrixIni ini(noFolder, true); }),
-              "Cannot create file " + noFolder.string() + ": finnes ikke");
+    EXPECT_THROW_MSG(TBrixIni ini(noFolder, true), EIniCreateError,
+                     "Cannot create file " + noFolder.string() + ": finnes ikke");
+    EXPECT_THROW_MSG(TBrixIni ini(noFolder, true), EFCreateError,
+                     "Cannot create file " + noFolder.string() + ": finnes ikke");
     EXPECT_EQ(IniFileList().RefCount(noFolder), 0);
 
     {
@@ -185,8 +177,8 @@ TEST(IniFile, LockedFilesAreWaitedForThenReported) {
     TQuickRetries quick(3);
     {
         TLockHolder other(p, LOCK_EX);
-        EXPECT_EQ(MessageOf<EIniOpenError>([&] { TBrixIni ini(p, false); }),
-                  "Cannot open file " + p.string() + ": er låst av en annen prosess");
+        EXPECT_THROW_MSG(TBrixIni ini(p, false), EIniOpenError,
+                         "Cannot open file " + p.string() + ": er låst av en annen prosess");
         EXPECT_THROW(TBrixIni(p, true), EIniCreateError);
         std::string v;
         EXPECT_FALSE(IniReadKey(p, "S", "K", "d", v));
@@ -242,14 +234,14 @@ TEST(IniFile, DevicesFifosAndFoldersAreRefusedWithoutWaiting) {
     fs::create_directories(dir / "mappe.ini");
     for (const fs::path& p : {fifo, dir / "null.ini", fs::path("/dev/urandom")}) {
         SCOPED_TRACE(p);
-        EXPECT_EQ(MessageOf<EIniOpenError>([&] { TBrixIni ini(p, false); }),
-                  "Cannot open file " + p.string() + ": er ikke en vanlig fil");
-        EXPECT_EQ(MessageOf<EIniCreateError>([&] { TBrixIni ini(p, true); }),
-                  "Cannot create file " + p.string() + ": er ikke en vanlig fil");
+        EXPECT_THROW_MSG(TBrixIni ini(p, false), EIniOpenError,
+                         "Cannot open file " + p.string() + ": er ikke en vanlig fil");
+        EXPECT_THROW_MSG(TBrixIni ini(p, true), EIniCreateError,
+                         "Cannot create file " + p.string() + ": er ikke en vanlig fil");
         EXPECT_FALSE(IniWriteKey(p, "S", "K", "1"));
     }
-    EXPECT_EQ(MessageOf<EIniCreateError>([&] { TBrixIni ini(dir / "mappe.ini", true); }),
-              "Cannot create file " + (dir / "mappe.ini").string() + ": er en mappe");
+    EXPECT_THROW_MSG(TBrixIni ini(dir / "mappe.ini", true), EIniCreateError,
+                     "Cannot create file " + (dir / "mappe.ini").string() + ": er en mappe");
     // A file loaded, then replaced by a FIFO before the save.
     const fs::path p = dir / "byttet.ini";
     WriteFile(p, "K=1\n");
@@ -258,8 +250,8 @@ TEST(IniFile, DevicesFifosAndFoldersAreRefusedWithoutWaiting) {
         ini.WriteString("K", "2");
         fs::remove(p);
         ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
-        EXPECT_EQ(MessageOf<EIniCreateError>([&] { ini.Close(); }),
-                  "Cannot create file " + p.string() + ": er ikke en vanlig fil");
+        EXPECT_THROW_MSG(ini.Close(), EIniCreateError,
+                         "Cannot create file " + p.string() + ": er ikke en vanlig fil");
     }
     EXPECT_TRUE(fs::is_fifo(p));
     EXPECT_TRUE(fs::is_fifo(fifo));
