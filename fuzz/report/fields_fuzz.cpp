@@ -30,7 +30,8 @@ struct TFuzzBag : TPropertyBag {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 100000) return 0;
+    // Templates with their pictures run to a few megabytes.
+    if (size > (4u << 20)) return 0;
     TFuzzBag bag;
     TTvFieldComputer computer;
     computer.HostData = &bag;
