@@ -128,7 +128,39 @@ void giveCourseValues(TSimLaan& sim, const TInputs& in) {
     sim.SaleDate = IsValidDate(saleDate) ? saleDate : 0;
 }
 
+std::int32_t continuedRentMonths(const TInputs& inputs) {
+    return SaturateToInt32(std::int64_t{inputs.GetInt("FORTSLEIEY")} * 12 +
+                           inputs.GetInt("FORTSLEIEM"));
+}
+
 }  // namespace
+
+void SetUpLeasingSimulation(TSimLeasing& sim, const TInputs& in) {
+    const std::int32_t continuedMonths = continuedRentMonths(in);
+    applyLeasingParameters(sim, in);
+    giveCourseValues(sim, in);
+    sim.Advance = in.GetInt("FORSKUDD");
+    sim.LeasingAmountValue = LeasingAmount(in);
+    sim.ContinuedRentMonths = continuedMonths;
+    // The plain pass only yields the continued rent; without continued rent it is skipped.
+    sim.ContinuedRentAmount = continuedMonths != 0 ? plainLeasingPayment(in) : 0;
+    sim.PurchasePrice = in.GetInt("KJOPSPRIS");
+}
+
+void SetUpLoanSimulation(TSimLaan& sim, const TInputs& in) {
+    // The loan type by its parameter, so a name cannot carry further items along.
+    sim.SetParameter(param::LoanType, in.GetText("LNTYPE"));
+    applyLoanParameters(sim, in);
+    if (const std::int32_t finalBalance = in.GetInt("SLUTTSLD"); finalBalance != 0)
+        sim.TargetBalance = finalBalance;
+    const TPackedDate start = in.GetDate("DATO");
+    sim.LastTermDate =
+        AddMonths(start, monthsClamped(durationMonths(in) - in.GetInt("TERMLEN") / 30 + 1));
+    giveCourseValues(sim, in);
+    sim.ObjectPriceValue = LoanObjectPrice(in);
+    sim.LoanAmountValue = in.GetInt("LBELOP");
+    sim.RegistrationFee = in.GetInt("ETBLGBYR") > 1689 ? kRegistrationFee : 0;
+}
 
 TLeasing::TLeasing() { CreateSimulation(); }
 
@@ -148,25 +180,15 @@ void TLeasing::Calculate() {
         Status_ = check;
         return;
     }
-    const std::int32_t continuedMonths = SaturateToInt32(
-        std::int64_t{Inputs_.GetInt("FORTSLEIEY")} * 12 + Inputs_.GetInt("FORTSLEIEM"));
     // Continued rent is one course event a year; past the core's own 99-year limit it is
     // refused with the core's "runs too long" rather than building a course for ever.
-    if (continuedMonths > kMaxContinuedRentMonths) {
+    if (continuedRentMonths(Inputs_) > kMaxContinuedRentMonths) {
         Status_ = simstatus::TooLong;
         return;
     }
-    // The plain pass only yields the continued rent; without continued rent it is skipped.
-    const std::int32_t continuedRent = continuedMonths != 0 ? plainLeasingPayment(Inputs_) : 0;
     CreateSimulation();
     TSimLeasing& sim = *SimLeasing_;
-    applyLeasingParameters(sim, Inputs_);
-    giveCourseValues(sim, Inputs_);
-    sim.Advance = Inputs_.GetInt("FORSKUDD");
-    sim.LeasingAmountValue = LeasingAmount(Inputs_);
-    sim.ContinuedRentMonths = continuedMonths;
-    sim.ContinuedRentAmount = continuedRent;
-    sim.PurchasePrice = Inputs_.GetInt("KJOPSPRIS");
+    SetUpLeasingSimulation(sim, Inputs_);
     std::array<char, kCoreTextRoom + 1> text{};
     Status_ = FromCore(sim.GetCoreResult("EFFRNT", text.data(), kCoreTextRoom));
     Dirty_ = false;
@@ -205,18 +227,7 @@ void TLaan::Calculate() {
     }
     CreateSimulation();
     TSimLaan& sim = *SimLaan_;
-    // The loan type by its parameter, so a name cannot carry further items along.
-    sim.SetParameter(param::LoanType, Inputs_.GetText("LNTYPE"));
-    applyLoanParameters(sim, Inputs_);
-    if (const std::int32_t finalBalance = Inputs_.GetInt("SLUTTSLD"); finalBalance != 0)
-        sim.TargetBalance = finalBalance;
-    const TPackedDate start = Inputs_.GetDate("DATO");
-    sim.LastTermDate = AddMonths(
-        start, monthsClamped(durationMonths(Inputs_) - Inputs_.GetInt("TERMLEN") / 30 + 1));
-    giveCourseValues(sim, Inputs_);
-    sim.ObjectPriceValue = LoanObjectPrice(Inputs_);
-    sim.LoanAmountValue = Inputs_.GetInt("LBELOP");
-    sim.RegistrationFee = Inputs_.GetInt("ETBLGBYR") > 1689 ? kRegistrationFee : 0;
+    SetUpLoanSimulation(sim, Inputs_);
     std::array<char, kCoreTextRoom + 1> text{};
     Status_ = FromCore(sim.GetCoreResult("EFFRNT", text.data(), kCoreTextRoom));
     Dirty_ = false;

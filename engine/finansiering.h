@@ -26,6 +26,11 @@ inline constexpr std::int32_t kStatusInternalError = -1;
 // its own.
 std::int32_t FromCore(std::uint16_t status);
 
+// The recipes: a simulation set up from the inputs of a leasing agreement or of a loan, as
+// Calculate sets it up before the run (the course tests and benchmarks start from them too).
+void SetUpLeasingSimulation(TSimLeasing& sim, const TInputs& inputs);
+void SetUpLoanSimulation(TSimLaan& sim, const TInputs& inputs);
+
 class TFinansiering {
 public:
     TFinansiering(const TFinansiering&) = delete;
