@@ -114,23 +114,27 @@ std::optional<std::int32_t> PlainWhole(std::string_view text) {
     if (text[0] == '-' || text[0] == '+') ++pos;
     const std::size_t first = digitRun(text, pos);
     if (first == 0) return std::nullopt;
-    std::string digits(text.substr(pos, first));
+    // Beyond 32 bits already: 2^31 needs ten digits.
+    constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    std::int64_t value = 0;
+    auto add = [&](std::size_t from, std::size_t count) {
+        for (std::size_t k = from; k < from + count; ++k) {
+            value = value * 10 + (text[k] - '0');
+            if (value > kLimit) return false;
+        }
+        return true;
+    };
+    if (!add(pos, first)) return std::nullopt;
     pos += first;
     // Thousands groups: one kind of separator, three digits after each.
     char separator = 0;
     while (pos < text.size()) {
         const char c = text[pos];
         if ((c != '.' && c != ' ') || (separator != 0 && c != separator) || first > 3 ||
-            digitRun(text, pos + 1) != 3)
+            digitRun(text, pos + 1) != 3 || !add(pos + 1, 3))
             return std::nullopt;
         separator = c;
-        digits.append(text.substr(pos + 1, 3));
         pos += 4;
-    }
-    std::int64_t value = 0;
-    for (char c : digits) {
-        value = value * 10 + (c - '0');
-        if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return std::nullopt;
     }
     if (negative) value = -value;
     if (value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
@@ -186,14 +190,15 @@ std::int32_t TInputs::GetInt(std::string_view name) const {
 
 const std::string& TInputs::GetText(std::string_view name) const {
     for (const auto& line : lines_) {
-        if (SameText(line.first, name)) return line.second;
+        // Most names differ in length; that is decided before the case-blind comparison.
+        if (line.first.size() == name.size() && SameText(line.first, name)) return line.second;
     }
     return kEmpty;
 }
 
 bool TInputs::Update(std::string_view name, std::string_view value) {
     for (auto it = lines_.begin(); it != lines_.end(); ++it) {
-        if (!SameText(it->first, name)) continue;
+        if (it->first.size() != name.size() || !SameText(it->first, name)) continue;
         if (it->second == value) return false;
         if (value.empty())
             lines_.erase(it);

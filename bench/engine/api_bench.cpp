@@ -114,4 +114,25 @@ void BM_CompareFiveYears(benchmark::State& state) {
 }
 BENCHMARK(BM_CompareFiveYears);
 
+// Every result the front end reads of a 30-year annuity loan with an establishment fee: the
+// rate without the fee comes from a run of its own, the others from the run with the fee.
+void BM_LoanEveryResult30Years(benchmark::State& state) {
+    constexpr Input inputs[] = {{"INVESTERING", "3125000"}, {"RNTSATS", "4,9500"},
+                                {"TERMLEN", "30"},          {"DATO", "15.01.2024"},
+                                {"LOPETIDY", "30"},         {"PROVISJON", "50"},
+                                {"ETBLGBYR", "2500"},       {"LNTYPE", "Annuitet"},
+                                {"LBELOP", "2500000"},      {"INFLASJON", "2,5000"}};
+    static char buffer[32768];
+    for (auto _ : state) {
+        const LeasHandle h = LaanInitialize();
+        for (const Input& in : inputs) LaanInput(h, in.name, in.value);
+        for (const char* key : {"EFFRNT", "EFFRNTEXGB", "TERMBELOP", "SUMTOT", "SUMTOTEXMVA",
+                                "SUMSKATTEFF", "SUMMVA", "SUMNETTO", "SUMNETTONV"})
+            if (LaanGetResult(h, key, 0, buffer, sizeof buffer - 1) != 0) std::abort();
+        LaanTerminate(h);
+        benchmark::DoNotOptimize(buffer);
+    }
+}
+BENCHMARK(BM_LoanEveryResult30Years);
+
 }  // namespace

@@ -144,12 +144,27 @@ bool sumsFit(const TCourseSums& s) {
 }  // namespace
 
 bool CourseFitsInt32(const TForlop& course) {
+    // Every sum is a signed sum of the events' parts: when their sizes together fit, so does
+    // each sum, and present values do not grow while the discount rate is not negative.
+    if (course.DiscountRate() >= 0.0) {
+        double size = 0.0;
+        for (const TAar& year : course.Years())
+            for (const THendelse& e : year.Events())
+                size += std::abs(double(e.Amount)) * kCourseVatFactor +
+                        std::abs(double(e.Principal)) + std::abs(double(e.Fees)) +
+                        std::abs(double(e.Interest)) + std::abs(double(e.Value));
+        if (size < std::numeric_limits<std::int32_t>::max() - 1.0) return true;
+    }
     TCourseSums total;
     for (const TAar& year : course.Years()) {
         const TCourseSums sums = year.Sums();
         if (!sumsFit(sums)) return false;
+        // An event's own amount is 32 bits; only VAT added on top can leave the range.
+        constexpr double kLargestBeforeVat =
+            std::numeric_limits<std::int32_t>::max() / kCourseVatFactor;
         for (const THendelse& e : year.Events())
-            if (e.IsPayment() && (!fits(e.AmountInclVat()) || !fits(e.AmountExclVat())))
+            if (e.VatMode == TVatMode::ExclVat && std::abs(double(e.Amount)) > kLargestBeforeVat &&
+                !fits(e.AmountInclVat()))
                 return false;
         total += sums;
     }
