@@ -1,5 +1,7 @@
 #include "app/persist/calc_file.h"
 
+#include "app/persist/ini_db.h"
+
 namespace korvant::persist {
 
 namespace {
@@ -132,5 +134,23 @@ constexpr TFieldBinding kBindings[] = {
 }  // namespace
 
 std::span<const TFieldBinding> CalcFileBindings() { return kBindings; }
+
+void BindCalcFileRow(TIniFileDb& db, const TFieldBinding& b, QObject* control,
+                     std::string_view startDate) {
+    TIniSectionDb* section = db.Section(b.Section);
+    std::string def;
+    if (b.DefaultKind == TDefaultKind::Text) def = b.Default;
+    if (b.DefaultKind == TDefaultKind::StartDate) def = startDate;
+    switch (b.Kind) {
+        case TBindKind::Edit: section->BindEdit(b.Key, control, def); break;
+        case TBindKind::Choice: section->BindChoice(b.Key, control, def); break;
+        case TBindKind::Check:
+            section->BindCheck(b.Key, control, b.DefaultKind == TDefaultKind::Checked);
+            break;
+        case TBindKind::Memo: section->BindMemo(b.Key, control, def); break;
+        case TBindKind::Radio: section->BindRadio(b.Key, control, def); break;
+        case TBindKind::Select: section->BindSelect(b.Key, control, def); break;
+    }
+}
 
 }  // namespace korvant::persist

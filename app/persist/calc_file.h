@@ -4,8 +4,13 @@
 
 #include <span>
 #include <string>
+#include <string_view>
+
+class QObject;
 
 namespace korvant::persist {
+
+class TIniFileDb;
 
 enum class TCalcPage { Kunde, Leasing, Laan, Print };
 
@@ -33,6 +38,11 @@ struct TFieldBinding {
 // Every binding of the calculation file, in the order the file manager binds them: the
 // customer page, the leasing page, the loan page, the printout page, each in table order.
 std::span<const TFieldBinding> CalcFileBindings();
+
+// Binds the control of one row to its key in `db` with the row's bind operation and default
+// (`startDate`, DDMMYYYY, for the start dates). The section is made on first use.
+void BindCalcFileRow(TIniFileDb& db, const TFieldBinding& row, QObject* control,
+                     std::string_view startDate);
 
 // The file type of calculation files.
 inline constexpr const char* kCalcFileExtension = "ls";

@@ -98,20 +98,7 @@ void TFileMng::BindFrames() {
         if (!control)
             throw EIniDbError(std::string("Finner ikke feltet ") + b.Control + " (" +
                               frame->objectName().toStdString() + ")");
-        TIniSectionDb* section = Db->Section(b.Section);
-        std::string def;
-        if (b.DefaultKind == TDefaultKind::Text) def = b.Default;
-        if (b.DefaultKind == TDefaultKind::StartDate) def = startDate_;
-        switch (b.Kind) {
-            case TBindKind::Edit: section->BindEdit(b.Key, control, def); break;
-            case TBindKind::Choice: section->BindChoice(b.Key, control, def); break;
-            case TBindKind::Check:
-                section->BindCheck(b.Key, control, b.DefaultKind == TDefaultKind::Checked);
-                break;
-            case TBindKind::Memo: section->BindMemo(b.Key, control, def); break;
-            case TBindKind::Radio: section->BindRadio(b.Key, control, def); break;
-            case TBindKind::Select: section->BindSelect(b.Key, control, def); break;
-        }
+        BindCalcFileRow(*Db, b, control, startDate_);
     }
 }
 
