@@ -1,3 +1,4 @@
+#include "engine/course/forlop.h"
 #include "engine/course/simlaan.h"
 #include "engine/errors.h"
 #include "engine/finansiering.h"
@@ -115,54 +116,85 @@ TEST(ApiCalculationTest, LeasingDatesAndResidualValue) {
     EXPECT_EQ(forever.Status(), 0);
 }
 
-using ParamList = std::vector<std::pair<int, std::string>>;
-
-ParamList ListOf(const TSimulering& sim) {
-    ParamList list;
-    for (const SimParameter& p : sim.Parameters()) list.emplace_back(p.Number, p.Text);
-    return list;
+// The events of a kind in the course of the last calculation.
+std::vector<THendelse> EventsOf(const TFinansiering& calc, THendelseKind kind) {
+    std::vector<THendelse> out;
+    for (const TAar& year : calc.Course()->Years())
+        for (const THendelse& e : year.Events())
+            if (e.Kind == kind) out.push_back(e);
+    return out;
 }
 
-TEST(ApiCalculationTest, RecipesFeedTheParametersInOrder) {
+// What the recipes choose shows in the course: a lease is paid in advance from the start date
+// with the advance and the fee at the start, an annuity loan in equal terms from a month after
+// the payout down to its final balance, a serial loan in equal principal parts.
+TEST(ApiCalculationTest, RecipesShapeTheCourse) {
+    const TPackedDate start = MakeDate(15, 1, 2024);
     TLeasing leasing;
     Feed(leasing, kLeasing);
     Feed(leasing,
          {{"FORSKUDD", "10000"}, {"PROVISJON", "75"}, {"ETBLGBYR", "2500"}, {"RNTSATS", "7,2500"}});
     leasing.Calculate();
     ASSERT_EQ(leasing.Status(), 0);
-    const ParamList leasingList = {{17, "366"},  {47, "AREBOFK"}, {49, "X"},       {22, "LEASING"},
-                                   {18, "0"},    {50, "BROF"},    {2, "7.2500"},   {18, "1"},
-                                   {12, "30"},   {1, "90000"},    {9, "15.01.24"}, {10, "15.01.24"},
-                                   {15, "1080"}, {7, "75"},       {24, "2500"}};
-    EXPECT_EQ(ListOf(*leasing.Simulation()), leasingList);
+    const auto advance = EventsOf(leasing, THendelseKind::Forskudd);
+    ASSERT_EQ(advance.size(), 1u);
+    EXPECT_EQ(advance[0].Amount, 10000);
+    EXPECT_EQ(advance[0].Date, start);
+    const auto fee = EventsOf(leasing, THendelseKind::Etablering);
+    ASSERT_EQ(fee.size(), 1u);
+    EXPECT_EQ(fee[0].Amount, 2500);
+    const auto leaseTerms = EventsOf(leasing, THendelseKind::Termin);
+    ASSERT_EQ(leaseTerms.size(), 36u);
+    for (std::size_t k = 0; k < leaseTerms.size(); ++k) {
+        EXPECT_EQ(leaseTerms[k].Date, AddMonths(start, static_cast<int>(k))) << k;
+        EXPECT_EQ(leaseTerms[k].Fees, 75) << k;
+    }
+    // 90 000 financed after the advance, at 7.25 % paid in advance.
+    EXPECT_NEAR(leaseTerms[0].Principal + leaseTerms[0].Interest,
+                90000 * 0.00604 / 1.00604 / (1 - std::pow(1.00604, -36)), 10);
 
     TLaan annuity;
     Feed(annuity, kLoan);
     Feed(annuity, {{"SLUTTSLD", "50000"}, {"LOPETIDM", "6"}, {"PROVISJON", "40"}});
     annuity.Calculate();
     ASSERT_EQ(annuity.Status(), 0);
-    const ParamList annuityList = {{8, "Annuitet"}, {17, "366"},      {18, "0"},
-                                   {50, "BROF"},    {47, "AROBF"},    {49, "UR"},
-                                   {48, "CAROBF"},  {2, "6.0000"},    {18, "0"},
-                                   {12, "30"},      {1, "250000"},    {22, "NBLNSLUTTSALDO"},
-                                   {9, "15.01.24"}, {10, "15.02.24"}, {15, "1260"},
-                                   {7, "40"},       {24, "0"}};
-    EXPECT_EQ(ListOf(*annuity.Simulation()), annuityList);
-    EXPECT_EQ(annuity.SimLaan()->TargetBalance, 50000.0);
-    EXPECT_EQ(annuity.SimLaan()->LastTermDate, MakeDate(15, 7, 2027));
+    const auto payout = EventsOf(annuity, THendelseKind::Utbetaling);
+    ASSERT_EQ(payout.size(), 1u);
+    EXPECT_EQ(payout[0].Amount, -250000);
+    EXPECT_EQ(payout[0].Date, start);
+    const auto terms = EventsOf(annuity, THendelseKind::Termin);
+    ASSERT_EQ(terms.size(), 42u);
+    std::int64_t principal = 0;
+    for (std::size_t k = 0; k < terms.size(); ++k) {
+        EXPECT_EQ(terms[k].Date, AddMonths(start, static_cast<int>(k) + 1)) << k;
+        EXPECT_EQ(terms[k].Fees, 40) << k;
+        if (k + 1 < terms.size()) {
+            EXPECT_NEAR(terms[k].Principal + terms[k].Interest,
+                        terms[0].Principal + terms[0].Interest, 1)
+                << k;
+        }
+        principal += terms[k].Principal;
+    }
+    EXPECT_EQ(terms.back().Date, MakeDate(15, 7, 2027));
+    EXPECT_EQ(principal, 250000);  // the final balance of 50 000 falls in the last term
+    EXPECT_GT(terms.back().Principal, 50000);
 
     TLaan serial;
     Feed(serial, kLoan);
     serial.SetInput("LNTYPE", "Serie");
     serial.Calculate();
     ASSERT_EQ(serial.Status(), 0);
-    const ParamList serialList = {
-        {8, "Serie"},     {17, "366"},       {18, "0"},     {50, "BROF"},
-        {47, "AREBOFK"},  {22, "stdavdrag"}, {47, "BROF"},  {2, "6.0000"},
-        {18, "0"},        {12, "30"},        {1, "250000"}, {9, "15.01.24"},
-        {10, "15.02.24"}, {15, "1080"},      {7, "0"},      {24, "0"}};
-    EXPECT_EQ(ListOf(*serial.Simulation()), serialList);
-    EXPECT_EQ(serial.SimLaan()->TargetBalance, 0.0);
+    const auto parts = EventsOf(serial, THendelseKind::Termin);
+    ASSERT_EQ(parts.size(), 36u);
+    std::int64_t repaid = 0;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (k + 1 < parts.size()) {
+            EXPECT_NEAR(parts[k].Principal, 250000.0 / 36, 1) << k;
+        }
+        repaid += parts[k].Principal;
+    }
+    EXPECT_EQ(repaid, 250000);  // the last part takes what rounding left
+    EXPECT_GT(parts.front().Interest, parts.back().Interest);
 }
 
 TEST(ApiCalculationTest, DatesOutsideTheTwoDigitWindowKeepTheirCentury) {

@@ -14,54 +14,46 @@
 namespace korvant::engine {
 namespace {
 
-std::string Short(TPackedDate d) { return FormatDate(d, "DD.MM.YY"); }
+using TInputList = std::vector<std::pair<std::string, std::string>>;
 
-// A monthly annuity loan as the loan calculation sets it up.
-void SetUpLoan(TSimLaan& sim, TPackedDate start, int months, std::int32_t amount, std::string rate,
-               std::int32_t termFee = 0, std::int32_t establishmentFee = 0) {
-    sim.SetParameter(param::Calendar, "366");
-    sim.SetParameter(param::InterestMethod, "0");
-    sim.SetParameter(param::EstablishmentProgram, "BROF");
-    sim.SetParameter(param::TermProgram, "AROBF");
-    sim.SetParameter(param::TermZeroProgram, "UR");
-    sim.SetParameter(param::FirstTermProgram, "CAROBF");
-    sim.SetParameter(param::Rate, rate);
-    sim.SetParameter(param::TermLength, "30");
-    sim.SetParameter(param::LoanAmount, std::to_string(amount));
-    sim.SetParameter(param::PayoutDate, Short(start));
-    sim.SetParameter(param::FirstDue, Short(AddMonths(start, 1)));
-    sim.SetParameter(param::Duration, std::to_string(months * 30));
-    sim.SetParameter(param::TermFee, std::to_string(termFee));
-    sim.SetParameter(param::EstablishmentFee, std::to_string(establishmentFee));
-    sim.LastTermDate = AddMonths(start, months);
-    sim.LoanAmountValue = amount;
-    sim.TermFeeInput = termFee;
-    sim.RegistrationFee = establishmentFee > 1689 ? 1690 : 0;
+// The inputs of a monthly calculation: start, length, the rate as typed (decimal comma), fees;
+// `extra` adds or replaces inputs.
+TInputs MonthlyInputs(TPackedDate start, int months, std::string_view rate, std::int32_t termFee,
+                      std::int32_t establishmentFee, const TInputList& extra) {
+    TInputs in;
+    std::string typedRate(rate);
+    std::replace(typedRate.begin(), typedRate.end(), '.', ',');
+    const TInputList base = {
+        {"RNTSATS", typedRate},
+        {"TERMLEN", "30"},
+        {"DATO", FormatDate(start, "DD.MM.YYYY")},
+        {"LOPETIDY", std::to_string(months / 12)},
+        {"LOPETIDM", std::to_string(months % 12)},
+        {"PROVISJON", std::to_string(termFee)},
+        {"ETBLGBYR", std::to_string(establishmentFee)},
+    };
+    for (const TInputList* list : {&base, &extra})
+        for (const auto& [name, value] : *list) in.Update(name, value);
+    return in;
 }
 
-// A monthly lease paid in advance as the leasing calculation sets it up.
+// A monthly annuity loan, set up by the loan calculation's own recipe.
+void SetUpLoan(TSimLaan& sim, TPackedDate start, int months, std::int32_t amount,
+               std::string_view rate, std::int32_t termFee = 0, std::int32_t establishmentFee = 0,
+               TInputList extra = {}) {
+    extra.insert(extra.begin(), {{"LNTYPE", "Annuitet"}, {"LBELOP", std::to_string(amount)}});
+    SetUpLoanSimulation(sim, MonthlyInputs(start, months, rate, termFee, establishmentFee, extra));
+}
+
+// A monthly lease paid in advance, set up by the leasing calculation's own recipe; `amount` is
+// the leasing amount (the price, without VAT charged).
 void SetUpLease(TSimLeasing& sim, TPackedDate start, int months, std::int32_t amount,
-                std::int32_t advance, std::string rate, std::int32_t termFee = 0,
-                std::int32_t establishmentFee = 0) {
-    sim.SetParameter(param::Calendar, "366");
-    sim.SetParameter(param::TermProgram, "AREBOFK");
-    sim.SetParameter(param::TermZeroProgram, "X");
-    sim.SetParameter(param::TermAmount, "LEASING");
-    sim.SetParameter(param::InterestMethod, "0");
-    sim.SetParameter(param::EstablishmentProgram, "BROF");
-    sim.SetParameter(param::Rate, rate);
-    sim.SetParameter(param::InterestMethod, "1");
-    sim.SetParameter(param::TermLength, "30");
-    sim.SetParameter(param::LoanAmount, std::to_string(amount - advance));
-    sim.SetParameter(param::PayoutDate, Short(start));
-    sim.SetParameter(param::FirstDue, Short(start));
-    sim.SetParameter(param::Duration, std::to_string(months * 30));
-    sim.SetParameter(param::TermFee, std::to_string(termFee));
-    sim.SetParameter(param::EstablishmentFee, std::to_string(establishmentFee));
-    sim.LastTermDate = AddMonths(start, months - 1);
-    sim.Advance = advance;
-    sim.LeasingAmountValue = amount;
-    sim.TermFeeInput = termFee;
+                std::int32_t advance, std::string_view rate, std::int32_t termFee = 0,
+                std::int32_t establishmentFee = 0, TInputList extra = {}) {
+    extra.insert(extra.begin(),
+                 {{"INVESTERING", std::to_string(amount)}, {"FORSKUDD", std::to_string(advance)}});
+    SetUpLeasingSimulation(sim,
+                           MonthlyInputs(start, months, rate, termFee, establishmentFee, extra));
 }
 
 struct Flat {
@@ -94,8 +86,7 @@ void RunSim(TSimulering& sim) {
 TEST(CourseSim, LoanStartEventsThenOneTermPerMonth) {
     TSimLaan sim;
     const TPackedDate start = MakeDate(15, 1, 2024);
-    SetUpLoan(sim, start, 12, 100000, "12", 50, 2500);
-    sim.ObjectPriceValue = 125000;
+    SetUpLoan(sim, start, 12, 100000, "12", 50, 2500, {{"INVESTERING", "125000"}});
     RunSim(sim);
     const auto events = Events(sim.Course());
     ASSERT_GE(events.size(), 15u);
@@ -131,10 +122,8 @@ TEST(CourseSim, LoanStartEventsThenOneTermPerMonth) {
 
 TEST(CourseSim, LoanWithImportDuty) {
     TSimLaan sim;
-    SetUpLoan(sim, MakeDate(1, 3, 2024), 24, 100000, "6");
-    sim.ObjectPriceValue = 150000;
-    sim.ImportDuty = 20000;
-    sim.VatCharged = true;
+    SetUpLoan(sim, MakeDate(1, 3, 2024), 24, 100000, "6", 0, 0,
+              {{"INVESTERING", "150000"}, {"IMPORTAVGIFT", "20000"}, {"MVABELAGT", "TRUE"}});
     RunSim(sim);
     const auto events = Events(sim.Course());
     ASSERT_GE(events.size(), 4u);
@@ -151,11 +140,11 @@ TEST(CourseSim, LoanWithImportDuty) {
 
 TEST(CourseSim, LoanDepreciationAndGainOnSale) {
     TSimLaan sim;
-    SetUpLoan(sim, MakeDate(15, 1, 2024), 12, 50000, "5");
-    sim.ObjectPriceValue = 100000;
-    sim.DepreciationRate = 20;
-    sim.SalePrice = 90000;
-    sim.SaleDate = MakeDate(15, 6, 2025);
+    SetUpLoan(sim, MakeDate(15, 1, 2024), 12, 50000, "5", 0, 0,
+              {{"INVESTERING", "100000"},
+               {"AVSKRSATS", "20"},
+               {"SALGSPRIS", "90000"},
+               {"SALGSDATO", "15.06.2025"}});
     RunSim(sim);
     // Only 2024 ends before the sale: 20 000 written off, 80 000 left.
     EXPECT_EQ(sim.DepreciationBasis, 100000);
@@ -178,10 +167,8 @@ TEST(CourseSim, LoanDepreciationAndGainOnSale) {
 
 TEST(CourseSim, YearsWithoutEventsHaveNoLine) {
     TSimLaan sim;
-    SetUpLoan(sim, MakeDate(1, 6, 2024), 6, 30000, "7");
-    sim.ObjectPriceValue = 30000;
-    sim.SalePrice = 10000;
-    sim.SaleDate = MakeDate(1, 9, 2027);
+    SetUpLoan(sim, MakeDate(1, 6, 2024), 6, 30000, "7", 0, 0,
+              {{"INVESTERING", "30000"}, {"SALGSPRIS", "10000"}, {"SALGSDATO", "01.09.2027"}});
     RunSim(sim);
     // Nothing depreciated, so the whole sale price is a gain taxed over four years; 2025 and
     // 2026 have no events at all.
@@ -199,8 +186,7 @@ TEST(CourseSim, YearsWithoutEventsHaveNoLine) {
 TEST(CourseSim, LeaseStartsWithAdvanceFeeAndFirstTerm) {
     TSimLeasing sim;
     const TPackedDate start = MakeDate(15, 1, 2024);
-    SetUpLease(sim, start, 36, 300000, 30000, "6", 75, 3000);
-    sim.VatRegistered = true;
+    SetUpLease(sim, start, 36, 300000, 30000, "6", 75, 3000, {{"MVAPLIKTIG", "TRUE"}});
     RunSim(sim);
     const auto events = Events(sim.Course());
     ASSERT_GE(events.size(), 3u);
@@ -234,13 +220,15 @@ TEST(CourseSim, LeaseStartsWithAdvanceFeeAndFirstTerm) {
 TEST(CourseSim, LeaseContinuedRentPurchaseAndSale) {
     TSimLeasing sim;
     const TPackedDate start = MakeDate(1, 4, 2024);
-    SetUpLease(sim, start, 24, 200000, 0, "5", 100);
+    SetUpLease(sim, start, 24, 200000, 0, "5", 100, 0,
+               {{"KJOPSPRIS", "40000"},
+                {"AVSKRSATS", "20"},
+                {"SALGSPRIS", "45000"},
+                {"SALGSDATO", "01.10.2029"}});
+    // The rent of the continued lease as a round figure of its own (the recipe would take the
+    // plain payment).
     sim.ContinuedRentMonths = 24;
     sim.ContinuedRentAmount = 9000;
-    sim.PurchasePrice = 40000;
-    sim.DepreciationRate = 20;
-    sim.SalePrice = 45000;
-    sim.SaleDate = MakeDate(1, 10, 2029);
     RunSim(sim);
     std::vector<TPackedDate> rent;
     const THendelse* purchase = nullptr;
@@ -372,8 +360,8 @@ void CheckConsistency(const TSimLaan& sim) {
 
 TEST(CourseSim, ThirtyYearLoanFillsTheLoanBufferOrEndsOnAWholeLine) {
     TSimLaan sim;
-    SetUpLoan(sim, MakeDate(15, 1, 2024), 360, 2000000, "5.25", 50, 2500);
-    sim.ObjectPriceValue = 2500000;
+    SetUpLoan(sim, MakeDate(15, 1, 2024), 360, 2000000, "5.25", 50, 2500,
+              {{"INVESTERING", "2500000"}});
     RunSim(sim);
     std::vector<char> big(32768);
     const std::size_t n = sim.WriteCourse(99, big.data(), big.size());
@@ -403,18 +391,17 @@ TEST(CourseSim, ThirtyYearLoanFillsTheLoanBufferOrEndsOnAWholeLine) {
 
 TEST(CourseConsistency, LeaseWithEveryOption) {
     TSimLeasing sim;
-    SetUpLease(sim, MakeDate(20, 8, 2024), 36, 400000, 40000, "6.5", 95, 4500);
-    sim.TargetBalance = sim.Residual = 60000;
-    sim.EndProgram.Assign("B");
-    sim.ResidualInput = 60000;
-    sim.VatCharged = sim.VatRegistered = sim.InvestmentTax = true;
-    sim.DiscountRate = 3.5;
-    sim.DepreciationRate = 20;
-    sim.UsePeriod = 72;
-    sim.SalePrice = 90000;
-    sim.ContinuedRentMonths = 24;
-    sim.ContinuedRentAmount = 11000;
-    sim.PurchasePrice = 60000;
+    SetUpLease(sim, MakeDate(20, 8, 2024), 36, 400000, 40000, "6.5", 95, 4500,
+               {{"SLUTTSLD", "60000"},
+                {"MVAPLIKTIG", "TRUE"},
+                {"INFLASJON", "3,5"},
+                {"AVSKRSATS", "20"},
+                {"BRUKSTIDY", "6"},
+                {"SALGSPRIS", "90000"},
+                {"FORTSLEIEY", "2"},
+                {"KJOPSPRIS", "60000"},
+                {"MVABELAGT", "TRUE"},
+                {"INVAVGIFT", "TRUE"}});
     RunSim(sim);
     const TCourseSums t = sim.Course().Totals();
     for (int k = 10; k <= 14; ++k) EXPECT_NE(t.Value(static_cast<THendelseKind>(k)), 0) << k;
@@ -423,13 +410,12 @@ TEST(CourseConsistency, LeaseWithEveryOption) {
 
 TEST(CourseConsistency, LeaseNotRegisteredForVat) {
     TSimLeasing sim;
-    SetUpLease(sim, MakeDate(1, 2, 2024), 48, 250000, 25000, "7", 60, 2000);
-    sim.DiscountRate = 4;
-    sim.ContinuedRentMonths = 12;
-    sim.ContinuedRentAmount = 7000;
-    sim.PurchasePrice = 30000;
-    sim.DepreciationRate = 30;
-    sim.SalePrice = 20000;
+    SetUpLease(sim, MakeDate(1, 2, 2024), 48, 250000, 25000, "7", 60, 2000,
+               {{"INFLASJON", "4"},
+                {"FORTSLEIEY", "1"},
+                {"KJOPSPRIS", "30000"},
+                {"AVSKRSATS", "30"},
+                {"SALGSPRIS", "20000"}});
     RunSim(sim);
     EXPECT_EQ(sim.Course().Totals().Value(THendelseKind::MvaOppgjor), 0);
     CheckConsistency(sim);
@@ -437,18 +423,18 @@ TEST(CourseConsistency, LeaseNotRegisteredForVat) {
 
 TEST(CourseConsistency, LoanWithEveryOption) {
     TSimLaan sim;
-    SetUpLoan(sim, MakeDate(10, 5, 2024), 60, 300000, "5.75", 45, 3500);
-    sim.SetParameter(param::TermAmount, "NBLNSLUTTSALDO");
-    sim.TargetBalance = 50000;
-    sim.ResidualInput = 50000;
-    sim.ObjectPriceValue = 375000;
-    sim.ImportDuty = 15000;
-    sim.VatCharged = sim.VatRegistered = sim.InvestmentTax = true;
-    sim.DiscountRate = 2.5;
-    sim.DepreciationRate = 25;
-    sim.UsePeriod = 60;
-    sim.SalePrice = 120000;
-    sim.SaleDate = MakeDate(1, 7, 2029);
+    SetUpLoan(sim, MakeDate(10, 5, 2024), 60, 300000, "5.75", 45, 3500,
+              {{"SLUTTSLD", "50000"},
+               {"INVESTERING", "375000"},
+               {"IMPORTAVGIFT", "15000"},
+               {"MVABELAGT", "TRUE"},
+               {"MVAPLIKTIG", "TRUE"},
+               {"INVAVGIFT", "TRUE"},
+               {"INFLASJON", "2,5"},
+               {"AVSKRSATS", "25"},
+               {"BRUKSTIDY", "5"},
+               {"SALGSPRIS", "120000"},
+               {"SALGSDATO", "01.07.2029"}});
     RunSim(sim);
     const TCourseSums t = sim.Course().Totals();
     for (int k : {10, 12, 13, 14}) EXPECT_NE(t.Value(static_cast<THendelseKind>(k)), 0) << k;
