@@ -5,6 +5,7 @@
 
 #include "controls/checkdigits.h"
 #include "controls/filters.h"
+#include "platform/cp1252.h"
 #include "text/cp1252_case.h"
 #include "text/numbers.h"
 #include "text/strings.h"
@@ -192,7 +193,7 @@ TDatetimeMasks SplitDatetimeMal(std::string_view mal) {
             replaceAll(t, "mm:ss", "nn:ss");
             replaceAll(t, "mmss", "nnss");
             // "Tidsmaske må inneholde ":"" with å as the Windows-1252 byte.
-            if (!contains(t, ":")) throw EFilterError("Tidsmaske m\xE5 inneholde \":\"");
+            if (!contains(t, ":")) throw EFilterError("Tidsmaske må inneholde \":\""_cp1252);
             m.timeMask = t;
         }
     }
@@ -289,11 +290,7 @@ TExitCheckResult CdvEditExitCheck(TCDVKind kind, std::string_view raw, bool acce
         case TCDVKind::cdvFodselsnr:
             if (IsValidFodselsnr(raw)) return {};
             if (acceptDate && raw.size() == 6 && FodselsnrToDate(raw) != 0) return {};
-            // "Fødselsnummer" with ø as the Windows-1252 byte.
-            return failure(
-                "F\xF8"
-                "dselsnummer er ikke korrekt",
-                "Feil", TCheckIcon::Warning);
+            return failure("Fødselsnummer er ikke korrekt"_cp1252, "Feil", TCheckIcon::Warning);
         case TCDVKind::cdvOrgnr:
             if (IsValidOrgnr(text::KeepChars(raw, text::DigitSet()))) return {};
             return failure("Organisasjonsnr er ikke korrekt", "Feil", TCheckIcon::Warning);

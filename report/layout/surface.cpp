@@ -2,30 +2,15 @@
 
 #include <cmath>
 
+#include "text/cp1252_case.h"
+
 namespace korvant::layout {
 
 namespace {
 
-// Windows-1252 upper case.
-char UpperCp1252(char ch) {
+bool IsLowerCp1252(char ch) {
     const auto c = static_cast<unsigned char>(ch);
-    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 32);
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char>(c - 32);
-    switch (c) {
-        case 0x9A: return static_cast<char>(0x8A);  // š
-        case 0x9C: return static_cast<char>(0x8C);  // œ
-        case 0x9E: return static_cast<char>(0x8E);  // ž
-        case 0xFF: return static_cast<char>(0x9F);  // ÿ
-        default: return ch;
-    }
-}
-
-bool IsLowerCp1252(char ch) { return UpperCp1252(ch) != ch; }
-
-std::string Upper(std::string_view text) {
-    std::string s(text);
-    for (char& c : s) c = UpperCp1252(c);
-    return s;
+    return text::UpperCp1252(c) != c;
 }
 
 }  // namespace
@@ -74,12 +59,12 @@ double TTextSurface::PieceWidth(std::string_view text) {
             const bool lower = IsLowerCp1252(text[i]);
             std::size_t j = i;
             while (j < text.size() && IsLowerCp1252(text[j]) == lower) ++j;
-            const std::string part = Upper(text.substr(i, j - i));
+            const std::string part = text::UpperCaseCp1252(text.substr(i, j - i));
             w += RawWidth(RawFontOf(font_, lower), part);
             i = j;
         }
     } else if (font_.Has(kCaps)) {
-        w = RawWidth(RawFontOf(font_), Upper(text));
+        w = RawWidth(RawFontOf(font_), text::UpperCaseCp1252(text));
     } else {
         w = RawWidth(RawFontOf(font_), text);
     }
@@ -119,7 +104,7 @@ void TTextSurface::DrawPiece(double x, double baseline, std::string_view text) {
             const bool lower = IsLowerCp1252(text[i]);
             std::size_t j = i;
             while (j < text.size() && IsLowerCp1252(text[j]) == lower) ++j;
-            const std::string part = Upper(text.substr(i, j - i));
+            const std::string part = text::UpperCaseCp1252(text.substr(i, j - i));
             const TRawFont f = RawFontOf(font_, lower);
             RawDrawText(f, x, y, part, color);
             x += RawWidth(f, part) + static_cast<double>(font_.Spacing) * (j - i);
@@ -128,7 +113,7 @@ void TTextSurface::DrawPiece(double x, double baseline, std::string_view text) {
         return;
     }
     const TRawFont f = RawFontOf(font_);
-    const std::string caps = font_.Has(kCaps) ? Upper(text) : std::string();
+    const std::string caps = font_.Has(kCaps) ? text::UpperCaseCp1252(text) : std::string();
     const std::string_view shown = font_.Has(kCaps) ? std::string_view(caps) : text;
     if (font_.Spacing == 0) {
         RawDrawText(f, x, y, shown, color);
