@@ -79,7 +79,7 @@ void applyLoanParameters(TSimulering& sim, const TInputs& in) {
     sim.SetParameter(param::Calendar, "366");
     sim.SetParameter(param::InterestMethod, "0");
     sim.SetParameter(param::EstablishmentProgram, "BROF");
-    if (SameText(in.GetText("LNTYPE"), "Annuitet")) {
+    if (SameText(LoanTypeName(in), "Annuitet")) {
         sim.SetParameter(param::TermProgram, "AROBF");
         sim.SetParameter(param::TermZeroProgram, "UR");
         sim.SetParameter(param::FirstTermProgram, "CAROBF");
@@ -149,7 +149,7 @@ void SetUpLeasingSimulation(TSimLeasing& sim, const TInputs& in) {
 
 void SetUpLoanSimulation(TSimLaan& sim, const TInputs& in) {
     // The loan type by its parameter, so a name cannot carry further items along.
-    sim.SetParameter(param::LoanType, in.GetText("LNTYPE"));
+    sim.SetParameter(param::LoanType, LoanTypeName(in));
     applyLoanParameters(sim, in);
     if (const std::int32_t finalBalance = in.GetInt("SLUTTSLD"); finalBalance != 0)
         sim.TargetBalance = finalBalance;

@@ -306,6 +306,10 @@ std::int32_t LoanObjectPrice(const TInputs& inputs) { return SaturateToInt32(bas
 
 std::int32_t LeasingAmount(const TInputs& inputs) { return SaturateToInt32(leasingAmount(inputs)); }
 
+std::string_view LoanTypeName(const TInputs& inputs) {
+    return trimBlanks(inputs.GetText("LNTYPE"));
+}
+
 std::string RateParameter(const TInputs& inputs) {
     return PlainDecimal(inputs.GetText("RNTSATS")).value_or(std::string());
 }
@@ -361,7 +365,7 @@ std::int16_t CheckLoanInputs(const TInputs& inputs) {
     if (inputs.GetInt("TERMLEN") == 0) return kStatusNoTermLength;
     if (rateValue(inputs) == 0) return kStatusNoRate;
     // The loan type: an annuity, a serial loan, or one of the loan-type file.
-    const std::string_view type = trimBlanks(inputs.GetText("LNTYPE"));
+    const std::string_view type = LoanTypeName(inputs);
     if (type.empty()) return kStatusNoLoanType;
     if (!SameText(type, "Annuitet") && !SameText(type, "Serie") &&
         CurrentLoanTypes()->Find(type) == nullptr)

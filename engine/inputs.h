@@ -73,6 +73,9 @@ std::int32_t LoanObjectPrice(const TInputs& inputs);
 // prices, which the checks refuse.
 std::int32_t LeasingAmount(const TInputs& inputs);
 
+// The loan type as given, without the blanks around it.
+std::string_view LoanTypeName(const TInputs& inputs);
+
 // The rate as the simulation reads it ("12.5" for "12,5 %"); only for a rate that passed the
 // checks.
 std::string RateParameter(const TInputs& inputs);

@@ -125,6 +125,7 @@ TEST(EngineStatuses, PlainlyWrittenNumbersAreReadAsTheyStand) {
         {false, With(kLoan, {{"PROVISJON", "1.250"}, {"ETBLGBYR", "+2 000"}}),
          With(kLoan, {{"PROVISJON", "1250"}, {"ETBLGBYR", "2000"}})},
         {false, With(kLoan, {{"LNTYPE", " serie "}}), With(kLoan, {{"LNTYPE", "Serie"}})},
+        {false, With(kLoan, {{"LNTYPE", " annuitet "}}), kLoan},
     };
     for (const Case& c : cases) {
         for (const char* key : {"EFFRNT", "TERMBELOP", "SUMTOT"}) {
