@@ -19,15 +19,17 @@ bool isColorWord(const TRtfToken& tok) {
 }
 
 bool isHeaderWord(const TRtfToken& tok) {
-    for (std::string_view w :
-         {"header", "footer", "headerl", "headerr", "headerf", "footerl", "footerr", "footerf"})
+    static constexpr std::string_view kWords[] = {"header",  "footer",  "headerl", "headerr",
+                                                  "headerf", "footerl", "footerr", "footerf"};
+    for (std::string_view w : kWords)
         if (tok.IsControl(w)) return true;
     return false;
 }
 
 bool isSectionWord(const TRtfToken& tok) {
-    for (std::string_view w :
-         {"pgnstarts", "pgnrestart", "headery", "footery", "landscape", "lndscpsxn"})
+    static constexpr std::string_view kWords[] = {"pgnstarts", "pgnrestart", "headery",
+                                                  "footery",   "landscape",  "lndscpsxn"};
+    for (std::string_view w : kWords)
         if (tok.IsControl(w)) return true;
     return false;
 }

@@ -79,12 +79,7 @@ void TMergeRun::Set(TMergeTextView text) {
             // Not arithmetic after all (a date, say): kept as written.
         }
     }
-    for (auto& [n, v] : Variables)
-        if (SameName(n, name)) {
-            v = value;
-            return;
-        }
-    Variables.emplace_back(name, value);
+    Variables.Set(name, std::move(value));
 }
 
 void TMergeRun::OpenScope() {

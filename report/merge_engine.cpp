@@ -65,6 +65,7 @@ public:
         else if (k.Fallback)
             c += kValueMark;
         run_.FeedChar(c);
+        run_.TakePlainRun(t);
     }
     void OnToken(TRtfTokenizer& t) override { run_.Token(t); }
     // Groups a body left open are closed, so the output stays balanced.
@@ -97,6 +98,10 @@ TMergeRun::TMergeRun(TRtfExtended& engine) : Engine(engine) {
                 std::make_unique<support::TLogFile>(folder / names[i], true);
     }
     if (engine.FieldComputerFactory) FieldComputer = engine.FieldComputerFactory(engine);
+    for (const auto& [name, value] : engine.Values) Values.Add(name, value);
+    for (const std::string& line : engine.ValueList)
+        if (const size_t eq = line.find('='); eq != std::string::npos)
+            ValueList.Add(std::string_view(line).substr(0, eq), line.substr(eq + 1));
     if (!engine.MergeIniFile.empty()) {
         try {
             IniData = std::make_unique<TIniFileData>(engine.MergeIniFile);
@@ -201,8 +206,9 @@ void TMergeRun::Control(TRtfTokenizer& t) {
         return;
     }
     if (tok.IsControl("binfsxn") || tok.IsControl("binsxn")) return;
-    for (std::string_view w :
-         {"header", "footer", "headerr", "footerr", "headerl", "footerl", "headerf", "footerf"})
+    static constexpr std::string_view kHeaderWords[] = {"header",  "footer",  "headerr", "footerr",
+                                                        "headerl", "footerl", "headerf", "footerf"};
+    for (std::string_view w : kHeaderWords)
         if (tok.IsControl(w)) {
             Flow.Current().HasHeaderOrFooter = true;
             WriteOut(tok.Text());
@@ -287,33 +293,36 @@ TRtfFileParser* TRtfExtended::DocumentTables() { return run_ ? run_->Group.get()
 std::string TRtfExtended::LookupField(std::string_view name) {
     if (run_) {
         if (TForDataItem* loop = run_->Loops.Find(name)) return std::to_string(loop->Value);
-        for (const auto& [n, v] : run_->Variables)
-            if (SameName(n, name)) return v;
+        if (const std::string* v = run_->Variables.Find(name)) return *v;
     }
     if (OnGetField) {
         if (auto v = OnGetField(name)) return MergeValueText(*v);
     }
-    if (run_ && run_->IniData) {
+    if (!run_) {
+        // Outside a merge there is no index: the lists as they are.
+        for (const auto& [n, v] : Values)
+            if (SameName(n, name)) return v;
+        for (const std::string& line : ValueList) {
+            const size_t eq = line.find('=');
+            if (eq != std::string::npos && SameName(std::string_view(line).substr(0, eq), name))
+                return line.substr(eq + 1);
+        }
+        return {};
+    }
+    if (const TIniFileData* ini = run_->IniData.get()) {
         const size_t dot = name.find('.');
         if (dot != std::string::npos) {
-            const std::string section(name.substr(0, dot));
             const size_t dot2 = name.find('.', dot + 1);
-            const std::string key(name.substr(
-                dot + 1, dot2 == std::string::npos ? std::string::npos : dot2 - dot - 1));
-            if (auto v = run_->IniData->Value(section, key)) return *v;
+            const std::string_view key = name.substr(
+                dot + 1, dot2 == std::string::npos ? std::string::npos : dot2 - dot - 1);
+            if (const std::string* v = ini->Value(name.substr(0, dot), key)) return *v;
         }
-        const std::vector<std::string> sections = run_->IniData->Sections;
-        for (const std::string& s : sections)
-            if (auto v = run_->IniData->Value(s, name)) return *v;
+        for (const std::string& s : ini->Sections)
+            if (const std::string* v = ini->Value(s, name)) return *v;
     }
-    for (const auto& [n, v] : Values)
-        if (SameName(n, name)) return v;
-    for (const std::string& line : ValueList) {
-        const size_t eq = line.find('=');
-        if (eq != std::string::npos && SameName(std::string_view(line).substr(0, eq), name))
-            return line.substr(eq + 1);
-    }
-    if (run_ && run_->FieldComputer) return run_->FieldComputer->BaseFieldValue(name);
+    if (const std::string* v = run_->Values.Find(name)) return *v;
+    if (const std::string* v = run_->ValueList.Find(name)) return *v;
+    if (run_->FieldComputer) return run_->FieldComputer->BaseFieldValue(name);
     return {};
 }
 
@@ -325,6 +334,9 @@ void TRtfExtended::Convert(TStream& source, TStream& target) {
         run_ = std::make_unique<TMergeRun>(*this);
         TMergeRun& run = *run_;
         run.Log(3, "Convert - Start");
+        // The merged document is about as large as its template.
+        const auto size = static_cast<std::size_t>(source.Size());
+        run.Output.Bytes().reserve(size + size / 16 + 4096);
         source.Rewind();
         target.Clear();
         {

@@ -63,6 +63,20 @@ void TMergeRun::FeedChar(TMergeChar c) {
     }
 }
 
+void TMergeRun::TakePlainRun(TRtfTokenizer& t) {
+    // Only where FeedChar would write each of those characters as it is: outside fields and
+    // commands, in active text, with no space or break to drop and no log to write.
+    const TChain& chain = Chain();
+    if (chain.Cur != chain.Top.get() || Flow.RawMode || !Flow.Active() || Flow.DropSpaces ||
+        Flow.DropNextBreak || Logs[0] || Logs[1])
+        return;
+    const std::string_view run = t.PlainTextAhead('@');
+    if (run.empty()) return;
+    t.SkipAhead(run.size());
+    Flow.LineHasText = true;
+    WritePlainRun(run);
+}
+
 void TMergeRun::Settle(TChain& chain) {
     while (chain.Cur->Finished && chain.Cur->Parent) {
         TCharHandler* parent = chain.Cur->Parent;
@@ -229,6 +243,12 @@ void TFlowHandler::ToggleSkip() {
 TIniFileData::TIniFileData(const std::filesystem::path& fileName)
     : Ini(std::make_unique<support::TBrixIni>(fileName, false)) {
     Sections = AllSections();
+    for (const support::TIniSection& section : Ini->File().Sections) {
+        const auto [it, added] = index_.try_emplace(section.FoldedName);
+        if (!added) continue;  // a later section of the same name is never found
+        for (const auto& [key, raw] : section.KeyValues())
+            it->second.emplace(key, support::DecodeLineBreaks(raw));
+    }
 }
 
 std::vector<std::string> TIniFileData::AllSections() const {
@@ -238,11 +258,11 @@ std::vector<std::string> TIniFileData::AllSections() const {
     return names;
 }
 
-std::optional<std::string> TIniFileData::Value(std::string_view section, std::string_view key) {
-    if (!Ini->SelectSection(section)) return std::nullopt;
-    std::string value;
-    if (!Ini->TryReadString(key, value)) return std::nullopt;
-    return support::DecodeLineBreaks(value);
+const std::string* TIniFileData::Value(std::string_view section, std::string_view key) const {
+    const auto s = index_.find(support::NormalizeName(section));
+    if (s == index_.end()) return nullptr;
+    const auto k = s->second.find(support::NormalizeName(key));
+    return k == s->second.end() ? nullptr : &k->second;
 }
 
 }  // namespace korvant::report

@@ -1,5 +1,6 @@
 // Writing the merged document: text and words into the output buffer, the reserved places of
 // the document margins and page breaks, and the patch that fills them in after the merge.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -106,6 +107,25 @@ void TMergeRun::WritePiece(TMergeTextView piece, bool nonBreaking) {
     WriteOut(rtf);
     Flow.TextWritten = true;
     Flow.Current().HasText = true;
+}
+
+void TMergeRun::WritePlainRun(std::string_view text) {
+    if (!Flow.TextWritten) FirstTextMargins = Flow.Documents.front().Margins;
+    Flow.TextWritten = true;
+    Flow.Current().HasText = true;
+    std::string& out = Output.Bytes();
+    // As WritePlainChar one by one: a line break once a line passes 80 characters.
+    while (!text.empty()) {
+        const std::size_t room = SinceLineBreak >= 81 ? 1 : 81 - SinceLineBreak;
+        const std::size_t take = std::min(text.size(), room);
+        out.append(text.substr(0, take));
+        text.remove_prefix(take);
+        SinceLineBreak += take;
+        if (SinceLineBreak > 80) {
+            out += "\r\n";
+            SinceLineBreak = 0;
+        }
+    }
 }
 
 void TMergeRun::WritePlainChar(TMergeChar mc) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "controls/dates.h"
@@ -118,9 +119,38 @@ private:
 struct TIniFileData {
     explicit TIniFileData(const std::filesystem::path& fileName);
     std::vector<std::string> AllSections() const;
-    std::optional<std::string> Value(std::string_view section, std::string_view key);
+    // The value of a key in a section, names folded as the INI layer folds them; null when the
+    // file has no such key there.
+    const std::string* Value(std::string_view section, std::string_view key) const;
     std::unique_ptr<support::TBrixIni> Ini;
     std::vector<std::string> Sections;
+
+private:
+    // Made once when the file is read: folded section (the first of that name) -> folded key
+    // (its first line) -> value, so that a lookup costs the same however large the file is.
+    std::unordered_map<std::string, std::unordered_map<std::string, std::string>> index_;
+};
+
+// Folded as the merge compares names (Windows-1252 letters in upper case).
+inline std::string FoldedName(std::string_view name) { return text::UpperCaseCp1252(name); }
+
+// Name -> value, names compared as the merge compares them; the first of a name wins.
+class TNameIndex {
+public:
+    void Add(std::string_view name, std::string value) {
+        index_.emplace(FoldedName(name), std::move(value));
+    }
+    void Set(std::string_view name, std::string value) {
+        index_[FoldedName(name)] = std::move(value);
+    }
+    const std::string* Find(std::string_view name) const {
+        const auto it = index_.find(FoldedName(name));
+        return it == index_.end() ? nullptr : &it->second;
+    }
+    bool Empty() const { return index_.empty(); }
+
+private:
+    std::unordered_map<std::string, std::string> index_;
 };
 
 // ---- character handlers ----------------------------------------------------------------------
@@ -223,7 +253,9 @@ struct TMergeRun {
     TRtfExtended& Engine;
     TFlowHandler Flow;
     TForDataList Loops;
-    std::vector<std::pair<std::string, std::string>> Variables;  // SET
+    TNameIndex Variables;  // SET
+    // The engine's name/value pairs and name=value lines, indexed once per merge.
+    TNameIndex Values, ValueList;
     std::vector<std::unique_ptr<TChain>> Chains;
     TMemoryStream Output;
     std::size_t SinceLineBreak = 0;
@@ -257,12 +289,15 @@ struct TMergeRun {
     void WriteOut(std::string_view text);
     void WritePiece(TMergeTextView piece, bool nonBreaking);
     void WritePlainChar(TMergeChar c);
+    void WritePlainRun(std::string_view text);
 
     // Characters.
     TChain& Chain() { return *Chains.back(); }
     void PushChain();
     void PopChain();
     void FeedChar(TMergeChar c);
+    // After a plain character at the top: the plain text that follows it in the source, at once.
+    void TakePlainRun(TRtfTokenizer& t);
     void Settle(TChain& chain);
     void EmitTop(TChain& chain);
     void FinishChain(TChain& chain);

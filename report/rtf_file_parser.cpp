@@ -224,10 +224,11 @@ std::string TRtfFileParser::ColorTableText() const {
 }
 
 void TRtfFileParser::WriteFile(TStream& body, TStream& target) const {
-    target.WriteText(HeaderText());
-    target.WriteText(FontTableText());
-    target.WriteText(ColorTableText());
-    for (const std::string& group : HeaderGroups) target.WriteText(group);
+    std::string head = HeaderText() + FontTableText() + ColorTableText();
+    for (const std::string& group : HeaderGroups) head += group;
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&target))  // one allocation, not three
+        memory->Bytes().reserve(memory->Bytes().size() + head.size() + body.Size() + 1);
+    target.WriteText(head);
     body.Rewind();
     target.CopyFrom(body);
     target.WriteText("}");

@@ -90,6 +90,19 @@ const bool* DoubleByteLeadTable(unsigned codePage);
 // The code page of an RTF character set (128 -> 932, 129 -> 949, 134 -> 936, 136 -> 950), or 0.
 unsigned DoubleByteCodePageOfCharSet(int charSet);
 
+namespace detail {
+// The bytes that are a text token by themselves: all but backslash, braces, CR, LF and tab.
+struct TPlainTextTable {
+    bool Of[256] = {};
+    constexpr TPlainTextTable() {
+        for (int c = 0; c < 256; ++c)
+            Of[c] =
+                c >= 0x20 ? c != '\\' && c != '{' && c != '}' : c != '\r' && c != '\n' && c != '\t';
+    }
+};
+inline constexpr TPlainTextTable kPlainText{};
+}  // namespace detail
+
 class TRtfTokenizer {
 public:
     // Reads from the current position of `source`; the tokenizer gives the bytes it read ahead
@@ -131,6 +144,20 @@ public:
     // The font in force at the current token (as far as the double-byte tracking knows it).
     int CurrentFont() const { return font_; }
 
+    // The plain text that follows the current token in the read buffer, as far as it goes
+    // without a byte that starts anything else (backslash, brace, CR, LF, tab) or `stop`: each of
+    // its bytes would be one text token. Empty while a token is pushed back and while double-byte
+    // or fallback characters are being tracked. SkipAhead takes the first n of them, as if each
+    // had been read by Next.
+    std::string_view PlainTextAhead(char stop) const {
+        if (pushedBack_ || tracking_) return {};
+        const char* p = data_ + pos_;
+        const char* const e = data_ + end_;
+        while (p < e && detail::kPlainText.Of[static_cast<unsigned char>(*p)] && *p != stop) ++p;
+        return {data_ + pos_, static_cast<std::size_t>(p - (data_ + pos_))};
+    }
+    void SkipAhead(std::size_t n) { pos_ += n; }
+
     // The next Next returns the current token again.
     void PushBack() { pushedBack_ = true; }
     bool PushedBack() const { return pushedBack_; }
@@ -161,9 +188,10 @@ public:
     std::uint64_t ReadBinary(TStream& target, std::int64_t count);
 
 private:
-    static bool PlainText(unsigned char c) {
+    static constexpr bool PlainText(unsigned char c) {
         return c >= 0x20 ? c != '\\' && c != '{' && c != '}' : c != '\r' && c != '\n' && c != '\t';
     }
+
     void NextToken();
     void NextFresh();
     int Peek();        // the next byte, or -1 at the end of the source

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <optional>
 #include <thread>
+#include <unordered_set>
 
 namespace korvant::support {
 
@@ -267,10 +268,11 @@ void TIniSection::Reserve(std::size_t extra) {
     if (freeBytes < MinFree || freeBytes < extra) Text.reserve(Text.capacity() + GrowBy + extra);
 }
 
-bool TIniSection::FindValue(std::string_view foldedKey, std::string_view& value) const {
-    std::size_t line = 0, v = 0;
-    const std::string_view t(Text);
-    if (!MatchKey(t, foldedKey, line, v)) return false;
+namespace {
+
+// The raw value that starts just after a key's '=' at `v`: blanks after '=' and at the end
+// removed, nothing decoded.
+std::string_view ValueAt(std::string_view t, std::size_t v) {
     const std::size_t end = LineEnd(t, v);
     std::size_t s = v;
     while (s < end && t[s] == ' ') ++s;
@@ -279,8 +281,46 @@ bool TIniSection::FindValue(std::string_view foldedKey, std::string_view& value)
     // Keep a line break encoded at either edge whole, though its outer blank was trimmed.
     if (s > v && s + 3 <= end && t.compare(s - 1, 4, " \\n ") == 0) --s;
     if (e < end && e >= s + 3 && t.compare(e - 3, 3, " \\n") == 0) ++e;
-    value = t.substr(s, e - s);
+    return t.substr(s, e - s);
+}
+
+}  // namespace
+
+bool TIniSection::FindValue(std::string_view foldedKey, std::string_view& value) const {
+    std::size_t line = 0, v = 0;
+    const std::string_view t(Text);
+    if (!MatchKey(t, foldedKey, line, v)) return false;
+    value = ValueAt(t, v);
     return true;
+}
+
+std::vector<std::pair<std::string, std::string_view>> TIniSection::KeyValues() const {
+    // The keys as MatchKey finds them: the folded characters before the first '=', with the
+    // blanks that fold to a space skipped, except right before the '='.
+    std::vector<std::pair<std::string, std::string_view>> out;
+    std::unordered_set<std::string> seen;
+    const std::string_view t(Text);
+    const unsigned char* fold = kFold.data();
+    std::size_t p = 0;
+    while (p < t.size()) {
+        while (p < t.size() && IsCtl(static_cast<unsigned char>(t[p]))) ++p;
+        std::string key;
+        bool blankLast = false;
+        for (; p < t.size(); ++p) {
+            const auto raw = static_cast<unsigned char>(t[p]);
+            if (raw < 32) break;
+            if (raw == '=') {
+                if (!key.empty() && !blankLast && seen.insert(key).second)
+                    out.emplace_back(key, ValueAt(t, p + 1));
+                break;
+            }
+            const unsigned char c = fold[raw];
+            blankLast = c == ' ';
+            if (!blankLast) key.push_back(static_cast<char>(c));
+        }
+        p = LineEnd(t, p);
+    }
+    return out;
 }
 
 void TIniSection::SetValue(std::string_view key, std::string_view foldedKey,

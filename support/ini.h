@@ -90,6 +90,9 @@ public:
     // The raw value of the first line whose key matches foldedKey (blanks after '=' and
     // trailing blanks removed, nothing decoded); false when no line matches.
     bool FindValue(std::string_view foldedKey, std::string_view& value) const;
+    // Every key of the section once, folded, with the raw value FindValue gives for it, in the
+    // order of their lines (for readers that look many keys up).
+    std::vector<std::pair<std::string, std::string_view>> KeyValues() const;
     // Replaces the value in place (or appends key=value); `value` is stored as given.
     void SetValue(std::string_view key, std::string_view foldedKey, std::string_view value);
     bool DeleteKey(std::string_view foldedKey);

@@ -365,9 +365,13 @@ TEST_F(MergeTest, InsertFromTheHost) {
 }
 
 TEST_F(MergeTest, IniDataWithSections) {
-    writeFile("data.ini", "[Kunde]\r\nNavn=Kari\r\nBy=Oslo\r\n[Selger]\r\nNavn=Per\r\n");
+    // The first section of a name and the first line of a key are the ones found.
+    writeFile("data.ini",
+              "[Kunde]\r\nNavn=Kari\r\nBy=Oslo\r\nnavn=Ola\r\n[Selger]\r\nNavn=Per\r\n"
+              "[kunde]\r\nBy=Bergen\r\nPost=0150\r\n");
     engine.MergeIniFile = dir / "data.ini";
     EXPECT_EQ(MergeText(engine, "\\{Selger.Navn\\} \\{Navn\\} \\{By\\}"), "Per Kari Oslo");
+    EXPECT_EQ(MergeText(engine, "\\{KUNDE.NAVN\\}|\\{kunde.post\\}|\\{Post\\}"), "Kari||");
     EXPECT_EQ(MergeText(engine, "@INISECTIONS(Selger)\\{Navn\\}"), "Per");
     EXPECT_EQ(MergeText(engine, "@IF(1)@INISECTIONS(Selger)\\{Navn\\}"), "Per");
     EXPECT_EQ(MergeText(engine, "@IF(0)@INISECTIONS(Selger)\\{Navn\\}"), "Kari");
@@ -546,6 +550,21 @@ TEST_F(MergeTest, WordMergeFieldValuesAreTextNotCommands) {
     EXPECT_EQ(MergeText(engine, "@IF(" + field("x") + " = " + field("x") + ")@BEGIN ja@END"), "ja");
     EXPECT_EQ(MergeText(engine, "@SET(v = " + field("x") + ")\\{v\\}"), "a)=(b");
     EXPECT_EQ(MergeText(engine, "@SKIP@BEGIN " + field("epost") + "@END ok"), "ok");
+}
+
+TEST_F(MergeTest, RunsOfPlainTextComeOutAsCharacterByCharacter) {
+    // With the program log on, every character takes the long way; the output is the same.
+    fields = {{"navn", std::string("Kari")}};
+    std::string body;
+    for (int n = 0; n < 200; n += 7)
+        body += std::string(static_cast<size_t>(n), 'x') + " post@firma.no \\{navn\\}\\b y\\b0 " +
+                std::string(static_cast<size_t>(200 - n), 'z') + "@SET(a = 1)  \\par\r\n";
+    const std::string fast = Merge(engine, body);
+    korvant::support::test::TFakeProcess proc;
+    engine.LogEnabled = true;
+    const std::string slow = Merge(engine, body);
+    EXPECT_EQ(fast, slow);
+    EXPECT_NE(fast.find("post@firma.no Kari"), std::string::npos);
 }
 
 TEST_F(MergeTest, DiagnosticLogsWhenSwitchedOn) {

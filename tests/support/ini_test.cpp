@@ -342,3 +342,28 @@ TEST(IniSectionBuffer, GrowthRule) {
     ASSERT_TRUE(s.FindValue("M", v));
     EXPECT_EQ(v.size(), 100000u);
 }
+
+TEST(IniSectionBuffer, KeyValuesAreWhatFindValueFinds) {
+    TIniSection s("S");
+    s.Text =
+        "Navn=Kari\r\n"
+        "  Fornavn =Ola\r\n"  // a blank before '=': no key FindValue can reach
+        "Ett Ord= mellom rom  \r\n"
+        "navn=Per\r\n"  // the first line of a key wins
+        "=uten navn\r\n"
+        "kommentar uten likhetstegn\r\n"
+        "Tom=\r\n"
+        "Linjer= a \\n \r\n";
+    const auto all = s.KeyValues();
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : all) {
+        keys.push_back(key);
+        std::string_view found;
+        ASSERT_TRUE(s.FindValue(key, found)) << key;
+        EXPECT_EQ(found, value) << key;
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{NormalizeName("Navn"), NormalizeName("Ett Ord"),
+                                              NormalizeName("Tom"), NormalizeName("Linjer")}));
+    std::string_view none;
+    EXPECT_FALSE(s.FindValue(NormalizeName("Fornavn"), none));
+}
