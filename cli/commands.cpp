@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "archive/zip.h"
+#include "cli/calc_command.h"
 #include "platform/cp1252.h"
 #include "platform/safe_file.h"
 #include "platform/utf8.h"
@@ -37,6 +38,7 @@ const char* const kProgramHelp =
     "  engine leasing|laan NØKKEL=VERDI ...   beregn en leasing eller et lån med motoren\n"
     "  compare --leasing NØKKEL=VERDI ... --laan NØKKEL=VERDI ...\n"
     "                                          sammenlign leasing og lån år for år\n"
+    "  calc FIL.ls [--format text|csv|json]   beregn en beregningsfil som programmet gjør\n"
     "  merge MAL -o UT.rtf [valg]              flett en RTF-mal til et ferdig dokument\n"
 #ifdef KORVANT_RENDER
     "  render FIL.rtf -o UT.pdf [valg]         bryt et RTF-dokument om i sider og skriv PDF\n"
@@ -579,6 +581,7 @@ int dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
     }
     if (cmd == "engine") return engineCommand(args, out, err);
     if (cmd == "compare") return compareCommand(args, out, err);
+    if (cmd == "calc") return CalcCommand(args, out, err);
     if (cmd == "merge") return mergeCommand(args, out, err);
 #ifdef KORVANT_RENDER
     if (cmd == "render") return RenderCommand(args, out, err);
