@@ -1,0 +1,271 @@
+// korvant-cli calc on calculation files: the figures against the engine asked directly with the
+// inputs the pages' rules must have made of the file, the rules' corrections, the formats and
+// the exit codes.
+#include <leasing.h>
+
+#include <map>
+
+#include "cli_test_util.h"
+
+using namespace korvant::cli::test;
+
+namespace {
+
+using TInputs = std::vector<std::pair<std::string, std::string>>;
+
+const fs::path kData = fs::path(KORVANT_TEST_DATA) / "calc";
+
+LeasHandle Calculation(bool leasing, const TInputs& inputs) {
+    const LeasHandle h = leasing ? LeasInitialize() : LaanInitialize();
+    for (const auto& [k, v] : inputs) (leasing ? LeasInput : LaanInput)(h, k.c_str(), v.c_str());
+    return h;
+}
+
+std::string Result(LeasHandle h, bool leasing, const char* key, uint16_t count = 0) {
+    std::vector<char> buffer(40000, '\0');
+    const int16_t code =
+        (leasing ? LeasGetResult : LaanGetResult)(h, key, count, buffer.data(), 32768);
+    return code == 0 ? std::string(buffer.data()) : "<fault " + std::to_string(code) + ">";
+}
+
+std::vector<std::string> Split(const std::string& text, char sep) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : text) {
+        if (c == sep) {
+            parts.push_back(cur);
+            cur.clear();
+        } else if (c != '\r') {
+            cur += c;
+        }
+    }
+    parts.push_back(cur);
+    return parts;
+}
+
+// The engine's course or comparison rows as the CSV writes them (fields from `first` on).
+std::vector<std::string> EngineRows(const std::string& text) {
+    std::vector<std::string> rows;
+    for (const std::string& r : Split(text, '\r'))
+        if (!r.empty() && r != "\n") rows.push_back(r[0] == '\n' ? r.substr(1) : r);
+    return rows;
+}
+
+// The CSV records of one kind ("forlop;leasing"), each without the kind's columns.
+std::vector<std::string> Records(const std::string& csv, const std::string& prefix, int skip) {
+    std::vector<std::string> out;
+    for (const std::string& line : Split(csv, '\n')) {
+        if (line.rfind(prefix + ";", 0) != 0) continue;
+        const std::vector<std::string> f = Split(line, ';');
+        std::string rest;
+        for (size_t i = static_cast<size_t>(skip); i < f.size(); ++i)
+            rest += (i > static_cast<size_t>(skip) ? ";" : "") + f[i];
+        out.push_back(rest);
+    }
+    return out;
+}
+
+std::map<std::string, std::string> Values(const std::string& csv, const std::string& prefix) {
+    std::map<std::string, std::string> m;
+    for (const std::string& r : Records(csv, prefix, 2)) {
+        const auto f = Split(r, ';');
+        m[f[0]] = f.size() > 1 ? f[1] : "";
+    }
+    return m;
+}
+
+// What the rules must send for varebil.ls.
+const TInputs kVarebilLeasing = {{"INVESTERING", "625000"}, {"INVESTERINGEXMVA", "500000"},
+                                 {"IMPORTAVGIFT", "0"},     {"RNTSATS", "6,9000"},
+                                 {"TERMLEN", "30"},         {"DATO", "01.02.2025"},
+                                 {"LOPETIDY", "5"},         {"LOPETIDM", "0"},
+                                 {"PROVISJON", "75"},       {"ETBLGBYR", "3500"},
+                                 {"MVABELAGT", "TRUE"},     {"MVAPLIKTIG", "TRUE"},
+                                 {"INFLASJON", "4,0000"},   {"SALGSDATO", ""},
+                                 {"SALGSPRIS", "0"},        {"AVSKRSATS", "0,0000"},
+                                 {"FORTSLEIEY", "0"},       {"FORTSLEIEM", "0"},
+                                 {"KJOPSPRIS", "0"},        {"FORSKUDD", "50000"},
+                                 {"SLUTTSLD", "150000"}};
+const TInputs kVarebilLaan = {{"INVESTERING", "625000"}, {"INVESTERINGEXMVA", "500000"},
+                              {"IMPORTAVGIFT", "0"},     {"RNTSATS", "5,9000"},
+                              {"TERMLEN", "30"},         {"DATO", "01.02.2025"},
+                              {"LOPETIDY", "5"},         {"LOPETIDM", "0"},
+                              {"PROVISJON", "60"},       {"ETBLGBYR", "2500"},
+                              {"MVABELAGT", "TRUE"},     {"MVAPLIKTIG", "TRUE"},
+                              {"INFLASJON", "4,0000"},   {"SALGSDATO", ""},
+                              {"SALGSPRIS", "0"},        {"AVSKRSATS", "0,0000"},
+                              {"LNTYPE", "Annuitet"},    {"LBELOP", "402500"},
+                              {"EGENKAP", "100000"},     {"SLUTTSLD", "0"}};
+
+}  // namespace
+
+TEST_F(CliTest, CalcPrintsTheEnginesFiguresForBothAlternativesAndTheComparison) {
+    const TRun r = run({"calc", (kData / "varebil.ls").string(), "--format", "csv"});
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+
+    const LeasHandle leasing = Calculation(true, kVarebilLeasing);
+    const LeasHandle laan = Calculation(false, kVarebilLaan);
+    struct Alt {
+        const char* name;
+        LeasHandle h;
+        bool isLeasing;
+        std::vector<std::pair<const char*, const char*>> keys;
+    } alts[] = {
+        {"leasing",
+         leasing,
+         true,
+         {{"Leasingbelop", "LEASINGBELOP"},
+          {"EffRente", "EFFRNT"},
+          {"EffRenteExGb", "EFFRNTEXGB"},
+          {"TerminbelopExMva", "TERMBELOPEXMVA"},
+          {"Terminbelop", "TERMBELOP"},
+          {"SumTotExMva", "SUMTOTEXMVA"},
+          {"SumTot", "SUMTOT"},
+          {"SumSkatteEff", "SUMSKATTEFF"},
+          {"SumMva", "SUMMVA"},
+          {"SumNetto", "SUMNETTO"},
+          {"SumNettoNV", "SUMNETTONV"}}},
+        {"laan",
+         laan,
+         false,
+         {{"EffRente", "EFFRNT"},
+          {"EffRenteExGb", "EFFRNTEXGB"},
+          {"Terminbelop", "TERMBELOP"},
+          {"SumTotExMva", "SUMTOTEXMVA"},
+          {"SumTot", "SUMTOT"},
+          {"SumSkatteEff", "SUMSKATTEFF"},
+          {"SumMva", "SUMMVA"},
+          {"SumNetto", "SUMNETTO"},
+          {"SumNettoNV", "SUMNETTONV"}}},
+    };
+    for (const Alt& a : alts) {
+        SCOPED_TRACE(a.name);
+        const auto figures = Values(r.out, std::string("nokkeltall;") + a.name);
+        ASSERT_EQ(figures.size(), a.keys.size());
+        for (const auto& [name, key] : a.keys)
+            EXPECT_EQ(figures.at(name), Result(a.h, a.isLeasing, key)) << name;
+        // The whole course, row by row.
+        const auto course = EngineRows(Result(a.h, a.isLeasing, "FORLOP", 99));
+        const auto printed = Records(r.out, std::string("forlop;") + a.name, 2);
+        ASSERT_EQ(printed.size(), course.size());
+        ASSERT_GT(course.size(), 60u);
+        for (size_t i = 0; i < course.size(); ++i) {
+            auto f = Split(printed[i], ';');
+            f.erase(f.begin() + 1);  // the description
+            std::string joined;
+            for (size_t j = 0; j < f.size(); ++j) joined += (j ? ";" : "") + f[j];
+            EXPECT_EQ(joined, course[i]) << i;
+        }
+        EXPECT_EQ(Records(r.out, std::string("arssum;") + a.name, 2).size(),
+                  EngineRows(Result(a.h, a.isLeasing, "FORLOP", 0)).size());
+    }
+    std::vector<char> buffer(8096, '\0');
+    Compare(leasing, laan, "FORLOP", buffer.data(), 8096);
+    const auto compare = EngineRows(buffer.data());
+    ASSERT_FALSE(compare.empty());
+    EXPECT_EQ(Records(r.out, "sammenligning", 1), compare);
+    LeasTerminate(leasing);
+    LaanTerminate(laan);
+}
+
+TEST_F(CliTest, CalcAppliesThePageRulesToTheFile) {
+    struct Case {
+        const char* file;
+        int exit;
+        std::map<std::string, std::string> leasing, laan;
+    } cases[] = {
+        // A stored loan amount that disagrees is replaced; the equity stays.
+        {"varebil.ls",
+         0,
+         {{"PrisInklMva", "625000"}},
+         {{"Belop", "402500"}, {"EgenKap", "100000"}}},
+        // The 30-year serial loan: price excluding VAT plus the fee, less the equity.
+        {"bolig30.ls",
+         0,
+         {{"PrisInklMva", "4375000"}, {"MvaPliktig", "FALSE"}},
+         {{"Belop", "2630000"}, {"EgenKap", "875000"}, {"LaaneType", "Serie"}}},
+        // The price including VAT follows the price excluding it; without VAT on the loan's
+        // object both prices are one, and an equity above the price goes to 0.
+        {"ulike.ls",
+         1,
+         {{"PrisInklMva", "112500"}, {"PrisExMva", "90000"}, {"Termin", "3"}},
+         {{"PrisInklMva", "100000"}, {"EgenKap", "0"}, {"Belop", "100000"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const TRun r = run({"calc", (kData / c.file).string(), "--format", "csv"});
+        EXPECT_EQ(r.exit, c.exit) << r.err;
+        const auto leasing = Values(r.out, "inndata;leasing");
+        for (const auto& [k, v] : c.leasing) EXPECT_EQ(leasing.at(k), v) << k;
+        const auto laan = Values(r.out, "inndata;laan");
+        for (const auto& [k, v] : c.laan) EXPECT_EQ(laan.at(k), v) << k;
+    }
+    // Different start dates: the figures of both, and the comparison refused with its reason.
+    const TRun r = run({"calc", (kData / "ulike.ls").string()});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.out.find(" Sammenligning kan ikke utføres. Forutsetningene er for ulike. Trykk "
+                         "på F5 for å utligne forskjellene\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("  Terminbeløp inkl. mva"), std::string::npos);
+    EXPECT_EQ(r.out.find("Feil:"), std::string::npos);
+}
+
+TEST_F(CliTest, CalcOfA30YearLoanInEveryFormat) {
+    const std::string file = (kData / "bolig30.ls").string();
+    const TRun text = run({"calc", file});
+    ASSERT_EQ(text.exit, 0) << text.err;
+    EXPECT_NE(text.out.find("\nLån\n Forutsetninger\n"), std::string::npos);
+    EXPECT_NE(text.out.find("  Utbet. lån"), std::string::npos);
+    EXPECT_NE(text.out.find("  Total  Leasing"), std::string::npos);
+    EXPECT_NE(text.out.find("Differanse"), std::string::npos);
+
+    const TRun json = run({"calc", file, "--format", "json"});
+    ASSERT_EQ(json.exit, 0) << json.err;
+    write("calc.json", json.out);
+    EXPECT_EQ(
+        std::system(("python3 -m json.tool " + quote(path("calc.json")) + " >/dev/null").c_str()),
+        0)
+        << json.out.substr(0, 2000);
+    for (const char* key :
+         {"\"fil\": ", "\"leasing\": {", "\"laan\": {", "\"inndata\": {", "\"nokkeltall\": {",
+          "\"arssummer\": [", "\"forlop\": [", "\"sammenligning\": {", "\"kanSammenlignes\": true",
+          "\"LaaneType\": \"Serie\"", "\"Belop\": 2630000"})
+        EXPECT_NE(json.out.find(key), std::string::npos) << key;
+    // Monthly for thirty years.
+    const TRun csv = run({"calc", file, "--format", "csv"});
+    EXPECT_GT(Records(csv.out, "forlop;laan", 2).size(), 360u);
+}
+
+TEST_F(CliTest, CalcRefusesWhatItCannotReadAndNeverWritesTheFile) {
+    write("kunde.ls", "[Leasing]\r\nPrisInklMva=250000\r\n");
+    fs::permissions(dir / "kunde.ls", fs::perms::owner_read);
+    const TRun readOnly = run({"calc", path("kunde.ls")});
+    // A lease without term and duration is in fault: its text, and exit 1.
+    EXPECT_EQ(readOnly.exit, 1) << readOnly.err;
+    EXPECT_NE(readOnly.out.find(" Feil: "), std::string::npos) << readOnly.out;
+    EXPECT_EQ(slurp(dir / "kunde.ls"), "[Leasing]\r\nPrisInklMva=250000\r\n");
+    fs::create_directory(dir / "mappe.ls");
+
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        const char* err;
+    } cases[] = {
+        {{"calc"}, 2, "calc mangler beregningsfil"},
+        {{"calc", path("kunde.ls"), "--format", "xml"}, 2, "--format tar text, csv eller json"},
+        {{"calc", path("kunde.ls"), "--format"}, 2, "--format mangler"},
+        {{"calc", path("kunde.ls"), path("kunde.ls")}, 2, "calc leser én beregningsfil"},
+        {{"calc", path("finnes-ikke.ls")}, 1, "kan ikke lese beregningsfilen"},
+        {{"calc", path("mappe.ls")}, 1, "kan ikke lese beregningsfilen"},
+        {{"calc", "/dev/zero"}, 1, "kan ikke lese beregningsfilen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const TRun r = run(c.args);
+        EXPECT_EQ(r.exit, c.exit);
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(run({"calc", "--help"}).exit, 0);
+}

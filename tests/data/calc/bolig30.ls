@@ -1,0 +1,21 @@
+[Kunde]
+Navn=Ola Nordmann
+[Leasing]
+PrisInklMva=4375000
+PrisExMva=3500000
+StartAvtale=15.06.2025
+VarighetY=5
+Termin=1
+Rente=5,5
+[Laan]
+Type=Serie
+PrisInklMva=4375000
+PrisExMva=3500000
+Belop=9
+EgenKap=875000
+StartAvtale=15.06.2025
+VarighetY=30
+Termin=1
+EtablGb=5000
+TermGb=50
+Rente=4,75

@@ -1,0 +1,16 @@
+[Leasing]
+PrisInklMva=125000
+PrisExMva=90000
+StartAvtale=01.03.2024
+VarighetY=3
+Termin=3
+Rente=7
+[Laan]
+PrisInklMva=125000
+PrisExMva=100000
+MvaBelagt=Nei
+EgenKap=200000
+StartAvtale=02.03.2024
+VarighetY=3
+Termin=1
+Rente=7

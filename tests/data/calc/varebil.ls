@@ -1,0 +1,34 @@
+[Kunde]
+Kundetype=Bedriftskunde
+FirmaNavn=Nordmann Transport AS
+Navn=Kari Nordmann
+MvaPliktig=Ja
+[Leasing]
+PrisInklMva=625000
+PrisExMva=500000
+MvaBelagt=Ja
+Forskudd=50000
+StartAvtale=01.02.2025
+VarighetY=5
+Sluttsaldo=150000
+Termin=1
+EtablGb=3500
+TermGb=75
+Rente=6,9
+Inflasjon=4
+Objekt=Varebil
+[Laan]
+Type=Annuitet
+PrisInklMva=625000
+PrisExMva=500000
+MvaBelagt=Ja
+Belop=402500
+EgenKap=100000
+StartAvtale=01.02.2025
+VarighetY=5
+Termin=1
+EtablGb=2500
+TermGb=60
+Rente=5,9
+Inflasjon=4
+LaanMva=Nei
