@@ -1,14 +1,11 @@
-// Windows-1252 text (files, filters, the engine) to and from Qt strings, at the Qt edge.
+// The Qt edge's text conversion (platform/qt/qt_text.h), named in this namespace.
 #pragma once
 
-#include <QString>
-#include <string>
-#include <string_view>
+#include "platform/qt/qt_text.h"
 
 namespace korvant::controls {
 
-QString FromCp1252(std::string_view cp1252);
-// Characters that Windows-1252 lacks become "?".
-std::string ToCp1252(const QString& text);
+using platform::FromCp1252;
+using platform::ToCp1252;
 
 }  // namespace korvant::controls

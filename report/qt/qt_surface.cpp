@@ -10,7 +10,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/cp1252.h"
+#include "platform/qt/qt_text.h"
 
 namespace korvant::reportqt {
 
@@ -18,16 +18,6 @@ using layout::TFaceMetrics;
 using layout::TRawFont;
 
 namespace {
-
-QString FromCp1252(std::string_view text) {
-    QString s;
-    s.reserve(static_cast<qsizetype>(text.size()));
-    for (char c : text) {
-        const char32_t u = platform::cp1252ToUnicode(static_cast<unsigned char>(c));
-        s.append(QChar(static_cast<char16_t>(u)));
-    }
-    return s;
-}
 
 QString FromUnicode(char32_t c) {
     const char32_t one[1] = {c};
@@ -87,7 +77,7 @@ QString FamilyFor(std::string_view face) {
     if (f == "courier new" || f == "courier" || f == "modern")
         return QStringLiteral("Liberation Mono");
     if (f.empty()) return QStringLiteral("Liberation Sans");
-    return FromCp1252(face);
+    return platform::FromCp1252(face);
 }
 
 QFont QtFont(const TRawFont& f) {
@@ -122,7 +112,7 @@ double TQtSurface::RawWidth(const TRawFont& font, std::string_view text) {
     TCachedFont& f = cache.Get(font);
     std::string key(text);
     if (auto it = f.Widths.find(key); it != f.Widths.end()) return it->second;
-    const double w = f.Metrics.horizontalAdvance(FromCp1252(text));
+    const double w = f.Metrics.horizontalAdvance(platform::FromCp1252(text));
     if (f.Widths.size() > 200000) f.Widths.clear();
     f.Widths.emplace(std::move(key), w);
     return w;
@@ -139,7 +129,7 @@ void TQtSurface::RawDrawText(const TRawFont& font, double x, double baseline, st
     }
     painter_->setFont(f);
     painter_->setPen(QtColor(color));
-    painter_->drawText(QPointF(x, baseline), FromCp1252(text));
+    painter_->drawText(QPointF(x, baseline), platform::FromCp1252(text));
 }
 
 double TQtSurface::UnicodeWidth(char32_t c) {
