@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -30,6 +31,12 @@ mode_t fileModeFromUmask() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
+}
+
+// A file to pack or an archive to read: only a regular file, and the open never waits on a FIFO.
+std::shared_ptr<TFileStream> openRegular(const fs::path& path) {
+    platform::TReadFile file(path, std::numeric_limits<std::uint64_t>::max());
+    return std::make_shared<TFileStream>(file.Release(), path);
 }
 
 // "2048 MB" for whole mebibytes, else the bytes.
@@ -411,10 +418,11 @@ int ExtractFromZip(const fs::path& zipFile, const fs::path& targetFolder,
     TExtraction job;
     try {
         // The archive first: a missing or damaged one makes no folder.
-        TZipFile zip(zipFile, TZipFile::TOpenMode::Read);
-        const std::uint64_t limit = limits.MaxTotalBytes
-                                        ? limits.MaxTotalBytes
-                                        : DefaultExtractLimit(fs::file_size(zipFile));
+        const auto stream = openRegular(zipFile);
+        TZipFile zip(stream, TZipFile::TOpenMode::Read);
+        const std::uint64_t limit =
+            limits.MaxTotalBytes ? limits.MaxTotalBytes
+                                 : DefaultExtractLimit(static_cast<std::uint64_t>(stream->Size()));
         fs::path folder = fs::absolute(targetFolder).lexically_normal();
         if (!folder.has_filename()) folder = folder.parent_path();
         job.MakeFolders(folder);
@@ -472,9 +480,9 @@ void TZip::ZipFiles() {
                                                     temp.string());
         TZipFile zip(stream, TZipFile::TOpenMode::Create);
         auto writeStraight = [&](const Item& item) {
-            TFileStream source(item.source, TFileStream::TMode::Read);
+            const auto source = openRegular(item.source);
             zip.AddEntry({}, 0) = header(item);
-            zip.WriteEntry(source);
+            zip.WriteEntry(*source);
         };
         if (threads == 1) {
             for (const Item& item : items) {
@@ -498,8 +506,8 @@ void TZip::ZipFiles() {
                     cost[next] = std::max<std::uint64_t>(size, 1);
                     reserved += cost[next];
                     pool.Submit(next, [&item, h = header(item)]() mutable {
-                        TFileStream source(item.source, TFileStream::TMode::Read);
-                        return TZipFile::PackEntry(std::move(h), source);
+                        const auto source = openRegular(item.source);
+                        return TZipFile::PackEntry(std::move(h), *source);
                     });
                 }
                 if (OnProgress) OnProgress(items[w].source);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 #include "../common/expect_throw.h"
@@ -733,6 +734,27 @@ TEST(ExtractFromZip, FailuresRemoveTheFoldersTheyMadeForNothing) {
         EXPECT_FALSE(fs::exists(dir / "none"));
     }
     EXPECT_EQ(error, "Not a zip file!");
+}
+
+TEST(ExtractFromZip, OnlyRegularFilesAreReadNeverWaitingOnAFifo) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::string error;
+    for (const fs::path& archive : {dir / "fifo", fs::path("/dev/zero"), dir.path()}) {
+        EXPECT_EQ(ExtractFromZip(archive, dir / "out", {}, {}, &error), -1) << archive;
+        EXPECT_EQ(error.rfind("Kan ikke lese «" + archive.string() + "»: er ", 0), 0u) << error;
+        EXPECT_FALSE(fs::exists(dir / "out"));
+    }
+    // Packing: a FIFO in a folder is passed over, one named on its own is not found.
+    writeFile(dir / "src" / "a.txt", "a");
+    ASSERT_EQ(::mkfifo((dir / "src" / "pipe").c_str(), 0600), 0);
+    TZip zip;
+    zip.FileName = dir / "a.zip";
+    zip.Files = {dir / "src"};
+    zip.ZipFiles();
+    EXPECT_EQ(entryNames(zip.FileName), (std::set<std::string>{"src/a.txt"}));
+    zip.Files = {dir / "src" / "pipe"};
+    EXPECT_THROW(zip.ZipFiles(), EZip);
 }
 
 // Zeros, without holding them.
