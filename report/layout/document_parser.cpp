@@ -746,6 +746,10 @@ void TDocumentWriter::ResetSection() {
 
 void TDocumentWriter::Finish() { TParagraphWriter::Finish(); }
 
+bool TDocumentWriter::SectionStarted() const {
+    return !Target()->Empty() || ParagraphHasContent() || TablePending();
+}
+
 // ---- TRtfParagraphParser -----------------------------------------------------------------------
 
 TRtfParagraphParser::TRtfParagraphParser(TParagraphWriter& writer) : writer_(writer) {
@@ -1134,21 +1138,26 @@ bool TRtfDocumentParser::DocumentWord(int word, TRtfTokenizer& t) {
     TBuildSection& s = d.Current();
     const int p = ClampTwips(t.Param(0));
     const bool has = t.Token().HasParam;
+    // The document's paper and margins reach the current section only before its text: a
+    // document included in the middle (a report table with a header of its own) must not turn
+    // the pages already begun.
+    TBuildSection scratch;
+    TBuildSection& page = Writer().SectionStarted() ? scratch : s;
     switch (word) {
         case wSect: Writer().NewSection(); break;
         case wSectd: Writer().ResetSection(); break;
         case wPaperw:
             d.PaperWidth = has ? p : 12240;
-            s.PageWidth = d.PaperWidth;
+            page.PageWidth = d.PaperWidth;
             break;
         case wPaperh:
             d.PaperHeight = has ? p : 15840;
-            s.PageHeight = d.PaperHeight;
+            page.PageHeight = d.PaperHeight;
             break;
-        case wMargl: s.MarginLeft = d.MarginLeft = has ? p : 1800; break;
-        case wMargr: s.MarginRight = d.MarginRight = has ? p : 1800; break;
-        case wMargt: s.MarginTop = d.MarginTop = has ? p : 1440; break;
-        case wMargb: s.MarginBottom = d.MarginBottom = has ? p : 1440; break;
+        case wMargl: page.MarginLeft = d.MarginLeft = has ? p : 1800; break;
+        case wMargr: page.MarginRight = d.MarginRight = has ? p : 1800; break;
+        case wMargt: page.MarginTop = d.MarginTop = has ? p : 1440; break;
+        case wMargb: page.MarginBottom = d.MarginBottom = has ? p : 1440; break;
         case wLandscape: d.Landscape = s.Landscape = t.ParamBool(); break;
         case wFacingp: d.FacingPages = t.ParamBool(); break;
         case wGutter: d.Gutter = p; break;

@@ -112,6 +112,7 @@ public:
 protected:
     void SetTarget(TTextSequence* target) { target_ = target; }
     TTextSequence* Target() const { return target_; }
+    bool TablePending() const { return table_ != nullptr || row_ != nullptr; }
 
 private:
     void StartParagraph();
@@ -146,6 +147,8 @@ public:
     void NewSection();    // "\sect"
     void ResetSection();  // "\sectd"
     void Finish() override;
+    // Whether the current section holds anything yet (its page can still change).
+    bool SectionStarted() const;
 };
 
 // Maps the control words of a body (or of a header, footer or frame group) onto a writer.

@@ -88,6 +88,7 @@ void TPageFormatter::BeginPage() {
     pages_.push_back(std::move(p));
     pageOpen_ = true;
     placed_ = false;
+    flowTop_ = false;
     pos_ = ContentRect().Top;
     columnTop_ = pos_;
     profile_.Clear();
@@ -112,12 +113,25 @@ void TPageFormatter::NewPage() {
 }
 
 void TPageFormatter::MoveOn() {
+    // A box that goes on in the next column is closed with its bottom border here.
+    if (openBox_ && pageOpen_) {
+        const TBorderElement& b = openBox_->Border->Sides[kBottom];
+        if (b.Space() > 0) {
+            auto cap = std::make_shared<TVerticalSpace>(*openBox_, b.Space(), kBottom, true);
+            const int left = ColumnLeft(column_);
+            Record(*cap, {left, pos_, left + ColumnWidth(), ContentRect().Bottom});
+            made_.push_back(std::move(cap));
+        }
+        reopen_ = openBox_;
+    }
+    openBox_ = nullptr;
     column_ = (column_ + 1) % columns_;
     if (column_ == 0) {
         NewPage();
     } else {
         pos_ = columnTop_;
     }
+    flowTop_ = true;
     // The free-width profile of the new column, from the page's positioned objects.
     profile_.Clear();
     for (const TPositioned& p : positioned_)
@@ -145,6 +159,48 @@ void TPageFormatter::PlaceElement(const TImage& e) {
     Record(e, {colLeft, pos_, colLeft + ColumnWidth(), ContentRect().Bottom});
     pos_ = ClampTwips(static_cast<std::int64_t>(pos_) + h);
     placed_ = true;
+    flowTop_ = false;
+}
+
+void TPageFormatter::PlaceLine(const TImage& item) {
+    const auto* space = dynamic_cast<const TTextSpace*>(&item);
+    const TAttributedText* para = space ? &space->Owner() : nullptr;
+    const bool boxed = para && para->HasBorderDef();
+    if (boxed && !dynamic_cast<const TVerticalSpace*>(&item)) {
+        // A line of a box needs the room of the box's bottom border below it at a page end.
+        if (!pageOpen_) BeginPage();
+        const int bottom = para->Border->Sides[kBottom].Space();
+        FitTest(static_cast<std::int64_t>(item.Height()) + bottom);
+        if (reopen_ && AtColumnTop() && *reopen_->Border == *para->Border) {
+            const TBorderElement& t = para->Border->Sides[kTop];
+            if (t.Space() > 0) {
+                auto cap = std::make_shared<TVerticalSpace>(*para, t.Space(), kTop, true);
+                PlaceElement(*cap);
+                made_.push_back(std::move(cap));
+            }
+        }
+        reopen_ = nullptr;
+        PlaceElement(item);
+        openBox_ = para;
+        return;
+    }
+    if (auto* v = dynamic_cast<const TVerticalSpace*>(&item); v && v->Border == kBottom)
+        openBox_ = nullptr;
+    else if (!boxed)
+        openBox_ = nullptr;
+    reopen_ = nullptr;
+    if (auto* v = dynamic_cast<const TVerticalSpace*>(&item); v && v->Collapsible) {
+        if (!pageOpen_) BeginPage();
+        if (flowTop_ && AtColumnTop()) return;
+        if (pos_ + static_cast<std::int64_t>(item.Height()) > ContentRect().Bottom &&
+            !AtColumnTop()) {
+            // What follows goes on in the next column.
+            pos_ = ContentRect().Bottom;
+            return;
+        }
+    }
+    FitTest(item.Height());
+    PlaceElement(item);
 }
 
 void TPageFormatter::FormatElement(TFormatable& f, int width) {
@@ -162,8 +218,7 @@ void TPageFormatter::PlaceHeld() {
     FitTest(total);
     for (const TImage* h : held) {
         if (auto* p = dynamic_cast<const TPrintable*>(h); p && p->StartsNewPage) NewPage();
-        FitTest(h->Height());
-        PlaceElement(*h);
+        PlaceLine(*h);
     }
 }
 
@@ -259,6 +314,9 @@ void TPageFormatter::PlaceFormatable(TFormatable& f) {
     };
     int secondToLast = -1, lastCounted = -1;
     if (f.WidowControl() || !held_.empty()) {
+        // What is held goes along with the first two lines of a widow-controlled paragraph,
+        // and with the first line of any other, as word processors keep them.
+        const int needed = f.WidowControl() ? 2 : 1;
         std::int64_t h = 0;
         for (const TImage* item : held_) h += item->Height();
         int counted = 0;
@@ -267,14 +325,16 @@ void TPageFormatter::PlaceFormatable(TFormatable& f) {
             const TImage* item = f.SubItem(i);
             if (!item) continue;
             h += item->Height();
-            if (counts(item) && ++counted == 2) {
+            if (counts(item) && ++counted == needed) {
                 FitTest(h);
                 tested = true;
                 break;
             }
         }
-        // Fewer than two lines: what is held stays with all of it.
+        // Fewer lines than that: what is held stays with all of it.
         if (!tested && !held_.empty()) FitTest(h);
+    }
+    if (f.WidowControl()) {
         for (int i = n - 1; i >= 0 && secondToLast < 0; --i) {
             const TImage* item = f.SubItem(i);
             if (!item || !counts(item)) continue;
@@ -297,10 +357,14 @@ void TPageFormatter::PlaceFormatable(TFormatable& f) {
         if (auto* p = dynamic_cast<TPrintable*>(item); p && p->StartsNewPage) NewPage();
         if (i == secondToLast && lastCounted >= 0)
             FitTest(static_cast<std::int64_t>(item->Height()) + f.SubItem(lastCounted)->Height());
-        FitTest(item->Height());
-        if (AtColumnTop() && i > 0 && headerRow && headerRow != item) PlaceElement(*headerRow);
+        const bool spacing = dynamic_cast<const TVerticalSpace*>(item) &&
+                             static_cast<const TVerticalSpace*>(item)->Collapsible;
+        if (!spacing) {
+            FitTest(item->Height());
+            if (AtColumnTop() && i > 0 && headerRow && headerRow != item) PlaceElement(*headerRow);
+        }
         PlaceHeld();
-        PlaceElement(*item);
+        PlaceLine(*item);
     }
 }
 
@@ -436,6 +500,7 @@ TDocumentLayout LayoutDocument(TBuildDocument& doc, TDrawingSurface& measure) {
     TDocumentLayout out;
     out.Pages = f.Pages();
     out.PageCount = f.PageCount();
+    out.Made = f.TakeMadeElements();
     return out;
 }
 

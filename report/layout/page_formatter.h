@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,9 @@ public:
     virtual void BeginPage();
 
     const std::vector<TLaidOutPage>& Pages() const { return pages_; }
+    // Elements the formatter made itself (the border bars that close and reopen a box split
+    // by a page end); the pages point to them.
+    std::vector<std::shared_ptr<TImage>> TakeMadeElements() { return std::move(made_); }
     // The highest page number begun (what a page-count field shows); it is not reset by a new
     // layout with the same formatter.
     int PageCount() const { return pageCount_; }
@@ -70,6 +74,9 @@ protected:
     void PlaceFormatable(TFormatable& f);
     void PlaceSubItem(TImage& item);
     void PlaceHeld();
+    // Places a sub-item of a formatable with its fit tests; paragraph spacing gives way at the
+    // edges of a column.
+    void PlaceLine(const TImage& item);
     void PlacePositioned(TPageRelative& obj);
     // Moves on to the next column or page when `height` does not fit below the position.
     void FitTest(std::int64_t height);
@@ -100,7 +107,13 @@ protected:
     TSpalteProfil profile_;
     int lowest_ = 0;
     bool pageOpen_ = false;
-    bool placed_ = false;  // something was placed on the open page
+    bool placed_ = false;   // something was placed on the open page
+    bool flowTop_ = false;  // the column was begun by text that did not fit the last one
+    // A bordered paragraph whose box is open below the last line placed, and the one whose box
+    // a page end has closed and the next column reopens.
+    const TAttributedText* openBox_ = nullptr;
+    const TAttributedText* reopen_ = nullptr;
+    std::vector<std::shared_ptr<TImage>> made_;
     std::vector<TLaidOutPage> pages_;
     TPageInfo info_;
 };
@@ -124,7 +137,8 @@ protected:
 // A document laid out on pages.
 struct TDocumentLayout {
     std::vector<TLaidOutPage> Pages;
-    int PageCount = 0;  // what page-count fields show
+    int PageCount = 0;                          // what page-count fields show
+    std::vector<std::shared_ptr<TImage>> Made;  // elements of the layout itself
 };
 TDocumentLayout LayoutDocument(TBuildDocument& doc, TDrawingSurface& measure);
 

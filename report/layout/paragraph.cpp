@@ -30,6 +30,10 @@ std::size_t CodeLength(unsigned char c) {
     }
 }
 
+// Text that ends on a stop goes on to the next one, whatever the last bits of the sums of
+// widths come out as.
+constexpr double kTabTolerance = 0.01;
+
 bool EndsWord(unsigned char c) {
     return c == kCodeSpace || c == kCodeTab || c == kCodeLineBreak || c == kCodePageBreak ||
            c == kCodeOptHyphen || c == kCodeEnd;
@@ -174,12 +178,24 @@ void TAttributedText::Format(TDrawingSurface& s, int minHeight) {
     auto lines = f.Lines(width_);
     const bool top = DrawTop && Border && Border->Sides[kTop].Space() > 0;
     const bool bottom = DrawBottom && Border && Border->Sides[kBottom].Space() > 0;
-    if (SpaceBefore > 0)
+    if (SpaceBefore > 0) {
         items_.push_back(std::make_unique<TVerticalSpace>(*this, SpaceBefore, -1, !top));
+        static_cast<TVerticalSpace&>(*items_.back()).Collapsible = true;
+    }
     if (top)
         items_.push_back(
             std::make_unique<TVerticalSpace>(*this, Border->Sides[kTop].Space(), kTop, true));
-    for (auto& l : lines) items_.push_back(std::move(l));
+    for (auto& l : lines) {
+        // The extra of multiple line spacing lies below the text, as space a page end leaves out.
+        const int natural = static_cast<int>(std::lround(l->Ascent + l->Descent));
+        const int extra = LineMultiple && LineSpacing > 0 ? l->Height() - natural : 0;
+        if (extra > 0) l->SetHeight(natural);
+        items_.push_back(std::move(l));
+        if (extra > 0) {
+            items_.push_back(std::make_unique<TVerticalSpace>(*this, extra, -1, true));
+            static_cast<TVerticalSpace&>(*items_.back()).Collapsible = true;
+        }
+    }
     std::int64_t h = 0;
     for (const auto& i : items_) h += i->Height();
     const int bottomSpace = bottom ? Border->Sides[kBottom].Space() : 0;
@@ -190,8 +206,10 @@ void TAttributedText::Format(TDrawingSurface& s, int minHeight) {
     }
     if (bottom)
         items_.push_back(std::make_unique<TVerticalSpace>(*this, bottomSpace, kBottom, true));
-    if (SpaceAfter > 0)
+    if (SpaceAfter > 0) {
         items_.push_back(std::make_unique<TVerticalSpace>(*this, SpaceAfter, -1, !bottom));
+        static_cast<TVerticalSpace&>(*items_.back()).Collapsible = true;
+    }
     h = 0;
     for (const auto& i : items_) h += i->Height();
     height_ = ClampTwips(h);
@@ -269,6 +287,7 @@ void TTextLine::Draw(TDrawingSurface& s, const TRect& r) const {
     }
     const auto* buf = reinterpret_cast<const unsigned char*>(p.Text().data());
     const TTabs& tabs = p.TabStops();
+    std::size_t tab = 0;
     std::size_t i = Start;
     while (i < End) {
         const unsigned char c = buf[i];
@@ -297,8 +316,10 @@ void TTextLine::Draw(TDrawingSurface& s, const TRect& r) const {
                 s.SetFont(st.ToFont());
                 continue;
             case kCodeTab: {
-                const double shift = Read16(buf + i + 1);
-                px = tabs.Next(px).Pos - shift;
+                if (tab < TabX.size())
+                    px = TabX[tab++];
+                else
+                    px = tabs.Next(px + kTabTolerance).Pos - Read16(buf + i + 1);
                 i += 3;
                 continue;
             }
@@ -431,6 +452,7 @@ std::vector<std::unique_ptr<TTextLine>> TTextFormatter::Lines(int width) {
         TBreak brk;   // the last place where the line may end
         TBreak done;  // where it ends
         bool last = false;
+        std::vector<std::pair<std::size_t, double>> tabX;  // tab code, text start after it
 
         auto here = [&](std::size_t at, bool withHyphen) {
             TBreak b;
@@ -485,15 +507,16 @@ std::vector<std::unique_ptr<TTextLine>> TTextFormatter::Lines(int width) {
                 if (content) brk = breakAt(i);
                 afterWord = false;
                 const double at = effX(x);
-                const TTabs::TStop stop = tabs.Next(at);
+                const TTabs::TStop stop = tabs.Next(at + kTabTolerance);
                 if (stop.Pos > limit && content && brk.Valid) {
                     done = brk;
                     break;
                 }
                 if (tab.Active) {
-                    const auto shift = static_cast<std::uint16_t>(
-                        std::lround(std::min(tab.Shift(x, limit), 65535.0)));
-                    Write16(&text[tab.Code + 1], shift);
+                    const double exact = tab.Shift(x, limit);
+                    Write16(&text[tab.Code + 1],
+                            static_cast<std::uint16_t>(std::lround(std::min(exact, 65535.0))));
+                    tabX.emplace_back(tab.Code, tab.Stop - exact);
                 }
                 Write16(&text[i + 1], 0);
                 tab = {true, i, stop.Kind, static_cast<double>(stop.Pos), at};
@@ -649,10 +672,13 @@ std::vector<std::unique_ptr<TTextLine>> TTextFormatter::Lines(int width) {
                                                                      : CodeLength(buf[k]);
             takeMetrics(at, done.Ascent, done.Descent);
         }
+        for (const auto& [code, at] : tabX)
+            if (code < done.End) line->TabX.push_back(at);
         if (done.Tab.Active && done.Tab.Code < done.End) {
-            const auto shift = static_cast<std::uint16_t>(
-                std::lround(std::min(done.Tab.Shift(done.X, limit), 65535.0)));
-            Write16(&text[done.Tab.Code + 1], shift);
+            const double exact = done.Tab.Shift(done.X, limit);
+            Write16(&text[done.Tab.Code + 1],
+                    static_cast<std::uint16_t>(std::lround(std::min(exact, 65535.0))));
+            line->TabX.push_back(done.Tab.Stop - exact);
         }
         line->End = done.End;
         line->Spaces = done.Spaces;

@@ -83,6 +83,9 @@ public:
     int Spaces = 0;                  // spaces inside the line (not those that end it)
     double Ascent = 0, Descent = 0;
     int Offset = 0;  // where the line's text begins, from the paragraph's left edge
+    // Where the text after each tab of the line begins (line breaker positions), so drawing
+    // follows the breaker exactly instead of the rounded shifts in the buffer.
+    std::vector<double> TabX;
     bool Hyphen = false;
     bool First = false, Last = false;
 };
@@ -97,6 +100,10 @@ public:
     void Draw(TDrawingSurface& s, const TRect& r) const override;
     int Border;  // -1 none, else kTop or kBottom: the border bar it draws at its top or bottom
     bool Sides;  // draws background and side borders
+    // Space before or after the paragraph, which a page does not carry over its edges: it is
+    // left out at the bottom of a column where it does not fit and at the top of a column that
+    // the text flowed into.
+    bool Collapsible = false;
 };
 
 // One paragraph.

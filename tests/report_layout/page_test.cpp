@@ -54,9 +54,18 @@ TEST(Pages, LinesFillAPageAndGoOn) {
 }
 
 TEST(Pages, KeepWithNextTakesTheFirstTwoLinesOfTheNextParagraphAlong) {
+    const std::string body = Numbered("L", 1, 8) + "\\pard\\keepn Head\\par \\pard\\widctlpar" +
+                             Lines("b", 1, 5) + "\\par ";
+    EXPECT_EQ(Pages(body), (TWords{Seq("L", 1, 8), Cat({"Head"}, Seq("b", 1, 5))}));
+}
+
+TEST(Pages, KeepWithNextNeedsOneLineOfAParagraphWithoutWidowControl) {
     const std::string body =
         Numbered("L", 1, 8) + "\\pard\\keepn Head\\par \\pard" + Lines("b", 1, 5) + "\\par ";
-    EXPECT_EQ(Pages(body), (TWords{Seq("L", 1, 8), Cat({"Head"}, Seq("b", 1, 5))}));
+    EXPECT_EQ(Pages(body), (TWords{Cat(Seq("L", 1, 8), {"Head", "b1"}), Seq("b", 2, 5)}));
+    const std::string full =
+        Numbered("L", 1, 9) + "\\pard\\keepn Head\\par \\pard" + Lines("b", 1, 5) + "\\par ";
+    EXPECT_EQ(Pages(full), (TWords{Seq("L", 1, 9), Cat({"Head"}, Seq("b", 1, 5))}));
 }
 
 TEST(Pages, WithoutKeepTheHeadingStaysBehind) {
@@ -226,6 +235,49 @@ TEST(Pages, SectionsTakeTheDocumentsMarginsUnlessTheySetTheirOwn) {
     EXPECT_EQ(layout.Pages[0].Content.Left, 400);
     EXPECT_EQ(layout.Pages[1].Content.Left, 400);
     EXPECT_EQ(layout.Pages[2].Content.Left, 800);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pages, ParagraphSpacingGivesWayAtColumnEdges) {
+    // The space after the line that fills page 1 is not carried over, nor is the next
+    // paragraph's space before at the top of the page the text flowed onto.
+    TLaid laid = Lay(Numbered("L", 1, 9) + "\\pard\\sa200 last\\par \\pard\\sb300 next\\par ");
+    ASSERT_EQ(laid.Words, (TWords{Cat(Seq("L", 1, 9), {"last"}), {"next"}}));
+    EXPECT_EQ(laid.Layout.Pages[1].Items.at(0).Rect.Top, 0);
+    // At the top of the document and after a page break before, the space stays.
+    TLaid kept = Lay("\\pard\\sb300 first\\par \\pard\\pagebb\\sb300 second\\par ");
+    ASSERT_EQ(kept.Layout.Pages.size(), 2u);
+    EXPECT_EQ(kept.Layout.Pages[0].Items.at(1).Rect.Top, 300);
+    EXPECT_EQ(kept.Layout.Pages[1].Items.at(1).Rect.Top, 300);
+}
+
+TEST(Pages, MultipleLineSpacingLeavesItsExtraBelowTheLastLineOut) {
+    // One and a half lines: 240 of text and 120 below it. Seven lines fit in 2400 because the
+    // extra of the seventh need not.
+    TLaid laid = Lay("\\pard\\sl360\\slmult1" + Lines("m", 1, 10) + "\\par ");
+    EXPECT_EQ(laid.Words, (TWords{Seq("m", 1, 7), Seq("m", 8, 10)}));
+}
+
+TEST(Pages, ABoxSplitByAPageEndIsClosedAndReopened) {
+    TLaid laid =
+        Lay(Numbered("L", 1, 8) + "\\pard\\box\\brdrs\\brdrw40" + Lines("b", 1, 3) + "\\par ");
+    ASSERT_EQ(laid.Words, (TWords{Cat(Seq("L", 1, 8), {"b1"}), {"b2", "b3"}}));
+    const auto& p1 = laid.Layout.Pages[0].Items;
+    const auto& p2 = laid.Layout.Pages[1].Items;
+    // Page 1: top border at 1920, b1 at 1960, the closing border below it.
+    ASSERT_EQ(p1.size(), 8u + 3u);
+    EXPECT_EQ(p1[9].Rect.Top, 1960);
+    EXPECT_EQ(p1[10].Rect.Top, 2200);
+    EXPECT_EQ(p1[10].Item->Height(), 40);
+    // Page 2: the box opens again above b2.
+    ASSERT_EQ(p2.size(), 4u);
+    EXPECT_EQ(p2[0].Rect.Top, 0);
+    EXPECT_EQ(p2[0].Item->Height(), 40);
+    EXPECT_EQ(p2[1].Rect.Top, 40);
+    EXPECT_EQ(p2[3].Rect.Top, 520);  // the box's own bottom border
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(THeightCase{"", 240, 240}, THeightCase{"\\sl-360", 360, 360},
                       THeightCase{"\\sl-120", 120, 120}, THeightCase{"\\sl480", 480, 480},
                       THeightCase{"\\sl120", 240, 240}, THeightCase{"\\sl1000", 240, 240},
-                      THeightCase{"\\sl360\\slmult1", 360, 360}, THeightCase{"\\fs48", 480, 480},
+                      THeightCase{"\\sl360\\slmult1", 240, 360}, THeightCase{"\\fs48", 480, 480},
                       THeightCase{"\\sb100\\sa200", 240, 540}));
 
 // Paints the first paragraph of a document laid out at `width` and returns its text runs.

@@ -214,6 +214,20 @@ TEST(Reader, DocumentAndSectionSettings) {
     EXPECT_FALSE(s2.PageNumberRestart);
 }
 
+TEST(Reader, PaperWordsAfterTheTextLeaveTheSectionsPageAlone) {
+    // A document included in the middle (a report table with its own header) brings paper words.
+    auto doc =
+        Read(Rtf("\\paperw16838\\paperh11906\\margl1000 \\pard a\\par "
+                 "{\\paperw11906\\paperh16838\\margl1800 \\pard b\\par}"));
+    const TBuildSection& s = *doc->Sections[0];
+    EXPECT_EQ(s.PageWidth, 16838);
+    EXPECT_EQ(s.PageHeight, 11906);
+    EXPECT_EQ(s.MarginLeft, 1000);
+    // The document's own values follow the words, for sections reset later.
+    EXPECT_EQ(doc->PaperWidth, 11906);
+    EXPECT_EQ(doc->MarginLeft, 1800);
+}
+
 TEST(Reader, HeadersBelongToTheirSectionAndAreTakenOver) {
     auto doc =
         Read(Rtf("{\\header \\pard\\qc Top\\par}{\\footerl \\pard left\\par}\\pard a\\par "
