@@ -13,27 +13,14 @@
 #include <string>
 
 #include "archive/zip.h"
+#include "fuzz/fuzz_util.h"
 
 namespace fs = std::filesystem;
 using namespace korvant::archive;
 
 namespace {
 
-const fs::path& Root() {
-    static const fs::path root = [] {
-        std::string tmpl = (fs::temp_directory_path() / "extract-fuzz-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) std::abort();
-        return fs::path(tmpl);
-    }();
-    return root;
-}
-
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "extract_fuzz: %s\n", what);
-        std::abort();
-    }
-}
+void Check(bool ok, const char* what) { fuzz_util::Check(ok, "extract_fuzz", what); }
 
 std::set<std::string> Names(const fs::path& folder) {
     std::set<std::string> names;
@@ -44,7 +31,7 @@ std::set<std::string> Names(const fs::path& folder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const fs::path root = Root();
+    const fs::path root = fuzz_util::ScratchFolder("extract-fuzz");
     const fs::path archive = root / "in.zip", target = root / "out", outside = root / "outside";
     fs::remove_all(target);
     fs::create_directories(outside);

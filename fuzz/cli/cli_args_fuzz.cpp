@@ -15,27 +15,14 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "fuzz/fuzz_util.h"
 #include "platform/utf8.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path& Work() {
-    static const fs::path work = [] {
-        std::string tmpl = (fs::temp_directory_path() / "cli-fuzz-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) std::abort();
-        return fs::path(tmpl);
-    }();
-    return work;
-}
-
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "cli_args_fuzz: %s\n", what);
-        std::abort();
-    }
-}
+void Check(bool ok, const char* what) { fuzz_util::Check(ok, "cli_args_fuzz", what); }
 
 void Write(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary | std::ios::trunc)
@@ -73,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         utf8 = utf8 && korvant::platform::IsValidUtf8(a);
     }
 
-    const fs::path work = Work();
+    const fs::path work = fuzz_util::ScratchFolder("cli-args-fuzz");
     for (const auto& e : fs::directory_iterator(work)) fs::remove_all(e.path());
     Write(work / "a.txt", "en fil\n");
     Write(work / "mal.rtf", "{\\rtf1\\ansi Kunde: {kunde} {Kunde.Navn}\\par}");

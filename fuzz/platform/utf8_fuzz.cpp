@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_util.h"
 #include "platform/cp1252.h"
 #include "platform/utf8.h"
 
@@ -15,12 +16,7 @@ using namespace korvant::platform;
 
 namespace {
 
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "utf8_fuzz: %s\n", what);
-        std::abort();
-    }
-}
+void Check(bool ok, const char* what) { fuzz_util::Check(ok, "utf8_fuzz", what); }
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "archive/rc4.h"
+#include "fuzz/fuzz_util.h"
 #include "report/field_computer.h"
 #include "report/include_parser.h"
 #include "report/merge_engine.h"
@@ -22,15 +23,6 @@ namespace fs = std::filesystem;
 using namespace korvant::report;
 
 namespace {
-
-const fs::path& Folder() {
-    static const fs::path folder = [] {
-        std::string tmpl = (fs::temp_directory_path() / "include-fuzz-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) std::abort();
-        return fs::path(tmpl);
-    }();
-    return folder;
-}
 
 void Write(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary | std::ios::trunc)
@@ -57,7 +49,7 @@ struct TBag : TPropertyBag {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 200000) return 0;
     const std::string body(reinterpret_cast<const char*>(data), size);
-    const fs::path folder = Folder();
+    const fs::path folder = fuzz_util::ScratchFolder("include-fuzz");
 
     // Straight through the include parser into a document's tables.
     try {

@@ -9,24 +9,12 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz/fuzz_util.h"
 #include "report/merge_engine.h"
 #include "report/rtf_stream.h"
 
 namespace fs = std::filesystem;
 using namespace korvant::report;
-
-namespace {
-
-const fs::path& DataFile() {
-    static const fs::path file = [] {
-        std::string tmpl = (fs::temp_directory_path() / "merge-ini-fuzz-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) std::abort();
-        return fs::path(tmpl) / "data.ini";
-    }();
-    return file;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 200000) return 0;
@@ -34,11 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t cut = input.find('\0');
     const std::string ini = input.substr(0, cut);
     const std::string tail = cut == std::string::npos ? std::string() : input.substr(cut + 1);
-    std::ofstream(DataFile(), std::ios::binary | std::ios::trunc)
+    std::ofstream(fuzz_util::ScratchFolder("merge-ini-fuzz") / "data.ini",
+                  std::ios::binary | std::ios::trunc)
         .write(ini.data(), static_cast<std::streamsize>(ini.size()));
 
     static TRtfExtended engine;
-    engine.MergeIniFile = DataFile();
+    engine.MergeIniFile = fuzz_util::ScratchFolder("merge-ini-fuzz") / "data.ini";
     engine.OnGetField = [](std::string_view name) -> std::optional<TMergeValue> {
         if (name.size() % 2) return std::int64_t{1234};
         return std::nullopt;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_util.h"
 #include "support/folders.h"
 #include "support/ini.h"
 #include "support/message.h"
@@ -23,21 +24,7 @@ using namespace korvant::support;
 
 namespace {
 
-const fs::path& Root() {
-    static const fs::path root = [] {
-        std::string tmpl = (fs::temp_directory_path() / "folders-fuzz-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) std::abort();
-        return fs::path(tmpl);
-    }();
-    return root;
-}
-
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "folders_fuzz: %s\n", what);
-        std::abort();
-    }
-}
+void Check(bool ok, const char* what) { fuzz_util::Check(ok, "folders_fuzz", what); }
 
 void Write(const fs::path& p, std::string_view bytes) {
     fs::create_directories(p.parent_path());
@@ -66,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         else
             parts[part] += static_cast<char>(data[i]);
     }
-    const fs::path root = Root(), prog = root / "prog", local = root / "local";
+    const fs::path root = fuzz_util::ScratchFolder("folders-fuzz"), prog = root / "prog",
+                   local = root / "local";
     fs::remove_all(root);
     fs::create_directories(prog);
     fs::create_directories(local);

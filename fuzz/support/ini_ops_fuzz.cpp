@@ -14,28 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_util.h"
 #include "support/ini.h"
 
 using namespace korvant::support;
 
 namespace {
 
-const std::filesystem::path& WorkFile() {
-    static const std::filesystem::path file = [] {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "ini-ops-fuzz-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) std::abort();
-        return std::filesystem::path(tmpl) / "ops.ini";
-    }();
-    return file;
-}
-
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "ini_ops_fuzz: %s\n", what);
-        std::abort();
-    }
-}
+void Check(bool ok, const char* what) { fuzz_util::Check(ok, "ini_ops_fuzz", what); }
 
 // Takes bytes from the front of the input.
 struct TInput {
@@ -63,7 +49,7 @@ struct TInput {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TInput in{data, std::min<std::size_t>(size, 32)};
     const std::size_t head = std::min<std::size_t>(size, 32);
-    const std::filesystem::path file = WorkFile();
+    const std::filesystem::path file = fuzz_util::ScratchFolder("ini-ops-fuzz") / "ops.ini";
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data + head),
