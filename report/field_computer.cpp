@@ -88,7 +88,9 @@ std::string leadingFormatting(std::string_view rtf) {
     return out;
 }
 
-// Copies an instruction while computing the fields nested in it.
+// Copies an instruction while computing the fields nested in it, in one pass: a nested
+// field's own instruction is read by a resolver of its own on the same tokenizer, so that no
+// level copies or reads again what lies below it.
 class TRtfResolver : public TRtfGroupParser {
 public:
     TRtfResolver(TTvFieldComputer& computer, int depth, TRtfFileParser* document)
@@ -96,28 +98,22 @@ public:
         KeepStarred = true;
         Raw = true;
     }
-    bool OnDestination(TRtfTokenizer& t, bool starred) override {
-        if (t.Token().Kind == TRtfTokenKind::Control && t.IsControl("field")) {
-            TRtfFieldParser nested;
-            nested.Init();
-            nested.Parse(t);
-            computer_.ComputeField(nested, depth_ + 1, false, document_);
-            Out += nested.Result.Text();
-            groups_.push_back(false);
-            return true;
-        }
-        Out += starred ? "{\\*" : "{";
-        groups_.push_back(true);
-        return false;
-    }
+    bool OnDestination(TRtfTokenizer& t, bool starred) override;
     void OnGroupEnd(TRtfTokenizer&) override {
         if (groups_.empty()) return;
         if (groups_.back()) Out += '}';
         groups_.pop_back();
     }
     void OnToken(TRtfTokenizer& t) override {
-        Out += t.Text();
-        if (t.Kind() == TRtfTokenKind::Bin) Out += t.Token().Bin.Bytes();
+        const TRtfToken& k = t.Token();
+        if (k.Kind == TRtfTokenKind::Text && k.DoubleByte) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\'%02x", static_cast<unsigned char>(k.Chars[0]));
+            Out += hex;
+            return;
+        }
+        Out += k.Text();
+        if (k.Kind == TRtfTokenKind::Bin) Out += k.Bin.Bytes();
     }
     std::string Out;
 
@@ -128,10 +124,57 @@ private:
     std::vector<bool> groups_;
 };
 
+// A nested "\field" group whose instruction is resolved while it is read.
+class TResolvingFieldParser : public TRtfFieldParser {
+public:
+    TResolvingFieldParser(TTvFieldComputer& computer, int depth, TRtfFileParser* document)
+        : computer_(computer), depth_(depth), document_(document) {}
+    bool OnDestination(TRtfTokenizer& t, bool starred) override {
+        if (!t.IsControl("fldinst")) return TRtfFieldParser::OnDestination(t, starred);
+        TRtfResolver resolver(computer_, depth_, document_);
+        resolver.Init();
+        resolver.Parse(t);
+        Instruction.Assign(std::move(resolver.Out));
+        HasInstruction = true;
+        return true;
+    }
+
+private:
+    TTvFieldComputer& computer_;
+    int depth_;
+    TRtfFileParser* document_;
+};
+
+bool TRtfResolver::OnDestination(TRtfTokenizer& t, bool starred) {
+    if (t.Token().Kind == TRtfTokenKind::Control && t.IsControl("field")) {
+        if (depth_ >= TTvFieldComputer::MaxNestedFields) {
+            // Too deep to compute: the field keeps the result the word processor stored.
+            TRtfFieldParser nested;
+            nested.Init();
+            nested.Parse(t);
+            Out += nested.Result.Text();
+        } else {
+            TResolvingFieldParser nested(computer_, depth_ + 1, document_);
+            nested.Init();
+            nested.Parse(t);
+            computer_.ComputeNestedField(nested, depth_ + 1, document_);
+            Out += nested.Result.Text();
+        }
+        groups_.push_back(false);
+        return true;
+    }
+    Out += starred ? "{\\*" : "{";
+    groups_.push_back(true);
+    return false;
+}
+
 // Splits the instruction's tokens into words: text, its RTF, and whether it was quoted.
 class TArgReader : public TRtfGroupParser {
 public:
     TArgReader() { KeepStarred = true; }
+    // Stops the reading once the first word is complete (for the field's type alone).
+    bool FirstWordOnly = false;
+    struct EEnough {};
     struct TWord {
         std::string Text, Rtf;
         bool Switch = false;  // Text holds the letter
@@ -214,6 +257,7 @@ private:
         if (started_ && (quoted || !current_.Text.empty())) Words.push_back(current_);
         current_ = TWord{};
         started_ = false;
+        if (FirstWordOnly && !Words.empty()) throw EEnough{};
     }
     TWord current_;
     bool inQuote_ = false, started_ = false, switchPending_ = false;
@@ -321,7 +365,7 @@ private:
 // ---- arguments ---------------------------------------------------------------------------------
 
 void TFormFieldReader::Read(std::string_view rtf) {
-    TRtfStringStream s{std::string(rtf)};
+    TRtfTextView s(rtf);
     TFormFieldParser p(*this);
     p.Init();
     p.ParseStream(s);
@@ -348,8 +392,21 @@ std::vector<std::string> TFieldArgs::Formats() const {
     return f;
 }
 
+std::string FieldTypeOf(std::string_view instruction) {
+    TRtfTextView s(instruction);
+    TArgReader reader;
+    reader.Init();
+    reader.FirstWordOnly = true;
+    try {
+        reader.ParseStream(s);
+        reader.Done();
+    } catch (const TArgReader::EEnough&) {}
+    return reader.Words.empty() || reader.Words[0].Switch ? std::string()
+                                                          : upper(reader.Words[0].Text);
+}
+
 TFieldArgs FieldAnalyzer(std::string_view instruction, TPropertyBag* host) {
-    TRtfStringStream s{std::string(instruction)};
+    TRtfTextView s(instruction);
     TArgReader reader;
     reader.Init();
     reader.ParseStream(s);
@@ -439,7 +496,7 @@ std::string TTvFieldComputer::LoadDocumentBytes(const std::filesystem::path& pat
 std::string TTvFieldComputer::Resolve(std::string_view instruction, int depth,
                                       TRtfFileParser* document) {
     if (instruction.find("\\field") == std::string_view::npos) return std::string(instruction);
-    TRtfStringStream s{std::string(instruction)};
+    TRtfTextView s(instruction);
     TRtfResolver resolver(*this, depth, document);
     resolver.Init();
     resolver.ParseStream(s);
@@ -448,9 +505,22 @@ std::string TTvFieldComputer::Resolve(std::string_view instruction, int depth,
 
 void TTvFieldComputer::ComputeField(TRtfFieldParser& field, int depth, bool topLevel,
                                     TRtfFileParser* document) {
+    Compute(field, nullptr, depth, topLevel, document);
+}
+
+void TTvFieldComputer::ComputeNestedField(TRtfFieldParser& field, int depth,
+                                          TRtfFileParser* document) {
+    const std::string& resolved = field.Instruction.Text();
+    Compute(field, &resolved, depth, false, document);
+}
+
+void TTvFieldComputer::Compute(TRtfFieldParser& field, const std::string* resolvedInstruction,
+                               int depth, bool topLevel, TRtfFileParser* document) {
     const std::string oldResult = field.Result.Text();
     try {
-        const std::string resolved = Resolve(field.Instruction.Text(), depth, document);
+        const std::string resolved = resolvedInstruction
+                                         ? *resolvedInstruction
+                                         : Resolve(field.Instruction.Text(), depth, document);
         TFieldArgs a = FieldAnalyzer(resolved, HostData);
         const std::string type = a.Type();
         if (support::LogEnabled()) support::LogLine("ENTER COMPUTEFIELD " + type);
@@ -459,7 +529,7 @@ void TTvFieldComputer::ComputeField(TRtfFieldParser& field, int depth, bool topL
             if (type == "DATABASE") return;
             if (MetaOnly) throw ERTFBreak("Meta Only");
             std::optional<std::string> result =
-                Compute(a, type, oldResult, depth, topLevel, document);
+                Result(a, type, oldResult, depth, topLevel, document);
             // The switches of PRIVATE are its commands' parameters (FMTS), not formats of its result.
             const bool formatted = type != "PRIVATE";
             if (result) {
@@ -514,9 +584,9 @@ void TTvFieldComputer::ComputeField(TRtfFieldParser& field, int depth, bool topL
     if (support::LogEnabled()) support::LogLine("EXIT COMPUTEFIELD");
 }
 
-std::optional<std::string> TTvFieldComputer::Compute(const TFieldArgs& a, const std::string& type,
-                                                     const std::string& oldResult, int depth,
-                                                     bool topLevel, TRtfFileParser* document) {
+std::optional<std::string> TTvFieldComputer::Result(const TFieldArgs& a, const std::string& type,
+                                                    const std::string& oldResult, int depth,
+                                                    bool topLevel, TRtfFileParser* document) {
     auto arg = [&](size_t i) { return i < a.Args.size() ? a.Args[i] : std::string(); };
     auto argRtf = [&](size_t i) { return i < a.ArgsRtf.size() ? a.ArgsRtf[i] : std::string(); };
     auto dateText = [&](TDateTime when, const char* fallback) -> std::optional<std::string> {
@@ -898,8 +968,7 @@ std::string TRtfExtWordFieldComputer::FieldValue(std::string_view name) {
 }
 
 TFieldOutcome TRtfExtWordFieldComputer::ComputeField(TRtfFieldParser& field, int depth) {
-    const TFieldArgs a = FieldAnalyzer(field.Instruction.Text(), nullptr);
-    const std::string type = a.Type();
+    const std::string type = FieldTypeOf(field.Instruction.Text());
     // Fill-ins are asked for when the merged document is printed.
     if (type == "FILLIN") return TFieldOutcome::KeepField;
     TTvFieldComputer::ComputeField(field, depth, depth <= 1, Engine.DocumentTables());

@@ -78,6 +78,9 @@ struct TFieldArgs {
     std::vector<std::string> Formats() const;
 };
 
+// The type of a field: its instruction's first word, in upper case (empty when none).
+std::string FieldTypeOf(std::string_view instructionRtf);
+
 // Splits an instruction (nested fields already computed). `host` replaces "@name" arguments.
 TFieldArgs FieldAnalyzer(std::string_view instructionRtf, TPropertyBag* host);
 
@@ -107,6 +110,9 @@ public:
     bool MetaOnly = false;
     // The clock of TIME and DATE (days since 30.12.1899); the system clock by default.
     std::function<TDateTime()> Now;
+    // How deep fields are computed inside each other's instructions; deeper ones keep their
+    // stored result.
+    static constexpr int MaxNestedFields = 48;
     // How deep INCLUDETEXT may include inside included text.
     static constexpr int MaxIncludeDepth = 16;
 
@@ -117,6 +123,9 @@ public:
     // field.Result holds the new result RTF. `document` holds the tables and information of
     // the document being read (may be null).
     void ComputeField(TRtfFieldParser& field, int depth, bool topLevel, TRtfFileParser* document);
+    // The same for a field nested in another's instruction, whose Instruction already holds the
+    // results of the fields nested in it.
+    void ComputeNestedField(TRtfFieldParser& field, int depth, TRtfFileParser* document);
 
     std::filesystem::path FindFile(std::string_view name);
 
@@ -135,11 +144,13 @@ public:
 
 protected:
     // Field-type results; nothing keeps the old result.
-    std::optional<std::string> Compute(const TFieldArgs& a, const std::string& type,
-                                       const std::string& oldResult, int depth, bool topLevel,
-                                       TRtfFileParser* document);
+    std::optional<std::string> Result(const TFieldArgs& a, const std::string& type,
+                                      const std::string& oldResult, int depth, bool topLevel,
+                                      TRtfFileParser* document);
 
 private:
+    void Compute(TRtfFieldParser& field, const std::string* resolvedInstruction, int depth,
+                 bool topLevel, TRtfFileParser* document);
     std::string Resolve(std::string_view instruction, int depth, TRtfFileParser* document);
     std::optional<std::string> IncludeText(const std::string& name, int depth,
                                            TRtfFileParser* document);

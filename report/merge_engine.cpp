@@ -253,7 +253,7 @@ void TMergeRun::Field(TRtfTokenizer& t) {
 }
 
 void TMergeRun::ParseBody(const std::string& rtf) {
-    TRtfStringStream s(rtf);
+    TRtfTextView s(rtf);
     TBody body(*this);
     body.Init();
     TRtfTokenizer t(s);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "platform/stream.h"
 
@@ -29,6 +30,20 @@ public:
     std::string FirstText() const { return Bytes().substr(0, 256); }
     // Reads up to `count` bytes from the position as text.
     std::string ReadText(std::size_t count);
+};
+
+// Reading text that lives elsewhere, without a copy (the text must outlive the stream).
+class TRtfTextView : public TStream {
+public:
+    explicit TRtfTextView(std::string_view text) : text_(text) {}
+    std::size_t Read(void* buffer, std::size_t count) override;
+    // Raises EStreamError: the text is read only.
+    std::size_t Write(const void* buffer, std::size_t count) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
 };
 
 }  // namespace korvant::report

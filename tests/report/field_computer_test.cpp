@@ -211,6 +211,20 @@ TEST_F(FieldTest, DeeplyNestedFieldsAndHugeInstructions) {
     for (int i = 0; i < 1000; ++i) nested = "QUOTE " + Field(nested);
     EXPECT_NO_THROW(Read(Field(nested)));
     EXPECT_NO_THROW(Read(Field("QUOTE " + std::string(1 << 20, 'x'))));
+    // Fields inside each other are computed from the inside out, each once; deeper than the
+    // computer goes, the innermost keep their stored result.
+    bag.values = {{"navn", "Kari"}};
+    for (int depth : {1, 2, 10, TTvFieldComputer::MaxNestedFields - 1,
+                      TTvFieldComputer::MaxNestedFields, TTvFieldComputer::MaxNestedFields + 5}) {
+        std::string field = Field("MERGEFIELD navn", "lagret");
+        for (int i = 0; i < depth; ++i) field = Field("QUOTE \"<\"" + field + "\">\"", "x");
+        // The MERGEFIELD is at depth + 1; below the last computed QUOTE a QUOTE keeps "x".
+        const int max = TTvFieldComputer::MaxNestedFields;
+        std::string expected = depth < max ? "Kari" : (depth == max ? "lagret" : "x");
+        for (int i = 0; i < std::min(depth, max); ++i)
+            expected = "< " + expected + " >";  // QUOTE joins its arguments with spaces
+        EXPECT_EQ(Read(field), expected) << depth;
+    }
 }
 
 TEST_F(FieldTest, MergeEngineAnswersMergeFieldsFirst) {
