@@ -5,11 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 
 #include "archive/rc4.h"
 #include "platform/cp1252.h"
+#include "platform/safe_file.h"
 #include "report/expression.h"
 #include "report/field_format.h"
 #include "report/include_parser.h"
@@ -38,12 +37,15 @@ std::string normaliseFormat(std::string_view f) {
 
 std::string extensionOf(const std::filesystem::path& p) { return upper(p.extension().string()); }
 
+// A document, picture or text file: a regular file within the document limit (a FIFO must not
+// hang the reading, nor /dev/zero eat the memory). The message, with its reason, in
+// Windows-1252 like the field results it ends up in.
 std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) throw std::runtime_error("Cannot open file " + p.string());
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    try {
+        return platform::ReadRegularFile(p, platform::ReadLimits().Documents);
+    } catch (const platform::EFileError& e) {
+        throw std::runtime_error(platform::utf8ToCp1252(e.what()));
+    }
 }
 
 TDateTime systemNow() {
@@ -465,16 +467,21 @@ std::filesystem::path TTvFieldComputer::FindFile(std::string_view rawName) {
         names.push_back(lower);
         names.push_back(upperExt);
     }
-    std::error_code ec;
+    // Anything but a folder counts as found: the reading then says what is wrong with a file
+    // that is no regular one (a FIFO, a device), instead of calling it missing.
+    const auto present = [](const fs::path& p) {
+        std::error_code ec;
+        return fs::exists(p, ec) && !fs::is_directory(p, ec);
+    };
     for (const fs::path& n : names) {
-        if (fs::is_regular_file(n, ec)) return n;
+        if (present(n)) return n;
         if (OnFindFile) {
             const fs::path found = OnFindFile(platform::utf8ToCp1252(n.string()));
-            if (!found.empty() && fs::is_regular_file(found, ec)) return found;
+            if (!found.empty() && present(found)) return found;
         }
         if (!DocumentName.empty()) {
             const fs::path inDoc = DocumentName.parent_path() / n;
-            if (fs::is_regular_file(inDoc, ec)) return inDoc;
+            if (present(inDoc)) return inDoc;
         }
     }
     return given;

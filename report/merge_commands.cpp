@@ -2,6 +2,8 @@
 // of linked and inserted files.
 #include <cmath>
 
+#include "platform/cp1252.h"
+#include "platform/safe_file.h"
 #include "report/expression.h"
 #include "report/include_parser.h"
 #include "report/merge_condition.h"
@@ -162,6 +164,8 @@ void TMergeRun::Link(TMergeTextView name, TForDataItem* loop) {
     std::unique_ptr<TStream> stream;
     try {
         stream = Engine.OpenSource(file);
+    } catch (const platform::EFileError& e) {
+        throw ERtfLink(platform::utf8ToCp1252(e.what()));  // the file's messages are UTF-8
     } catch (const std::exception& e) {
         throw ERtfLink(e.what());
     }

@@ -8,6 +8,7 @@
 
 #include "controls/dates.h"
 #include "platform/cp1252.h"
+#include "platform/safe_file.h"
 #include "report/include_parser.h"
 #include "report/merge_format.h"
 #include "report/merge_state.h"
@@ -355,7 +356,13 @@ void TRtfExtended::Convert(TStream& source, TStream& target) {
         lastFirstPageUsed_ = run.Flow.FirstPageUsed;
         run.Patch();
         run.Output.SetPosition(run.Output.Size());
-        if (textWritten) run.Group->WriteFile(run.Output, target);
+        if (textWritten) {
+            run.Group->WriteFile(run.Output, target);
+        } else {
+            // No text: an empty document, never an empty file.
+            TMemoryStream empty;
+            run.Group->WriteFile(empty, target);
+        }
         run.Log(3, "Rtf convert er ferdig behandlet");
     } catch (...) {
         textWritten = run_ && run_->Flow.TextWritten;
@@ -367,7 +374,6 @@ void TRtfExtended::Convert(TStream& source, TStream& target) {
         throw;
     }
     lastTextWritten_ = textWritten;
-    if (!textWritten) target.Clear();
     run_.reset();
     source.Rewind();
     target.Rewind();
@@ -438,11 +444,14 @@ std::unique_ptr<TStream> TRtfExtended::OpenSourcePath(const std::filesystem::pat
             }
         }
     }
+    // A regular file within the document limit only: a FIFO must not hang the merge, nor
+    // /dev/zero (or a link to it) eat the memory.
     for (int attempt = 0;; ++attempt) {
         try {
-            return std::make_unique<TFileStream>(path, TFileStream::TMode::Read);
-        } catch (const EStreamError&) {
-            const int err = errno;
+            return std::make_unique<TRtfStringStream>(
+                platform::ReadRegularFile(path, platform::ReadLimits().Documents));
+        } catch (const platform::EFileError& e) {
+            const int err = e.Errno();
             const bool sharing = err == EBUSY || err == ETXTBSY || err == EAGAIN;
             if (!sharing || attempt >= 50) throw;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -454,11 +463,10 @@ void TRtfExtended::MergeToFile(const std::filesystem::path& templatePath,
                                const std::filesystem::path& outputPath) {
     TemplateDir = templatePath.parent_path();
     auto source = OpenSourcePath(templatePath);
-    TFileStream output(outputPath, TFileStream::TMode::Create);
     TMemoryStream merged;
     Convert(*source, merged);
-    merged.Rewind();
-    output.CopyFrom(merged);
+    // The old output stays as it was until the new one is complete; a failed merge leaves it.
+    platform::SafeWriteFile(outputPath, merged.Bytes());
 }
 
 void TRtfExtended::BeginDocument(std::string_view jobTitle, const TPrintOptions& options) {

@@ -1,6 +1,7 @@
 #include "report/field_computer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <clocale>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "archive/rc4.h"
 #include "merge_test_util.h"
 #include "platform/cp1252.h"
+#include "platform/safe_file.h"
 #include "report/field_format.h"
 
 using namespace korvant::report;
@@ -170,6 +172,47 @@ TEST_F(FieldTest, IncludePictureBothWays) {
     EXPECT_NE(linked.find("{\\literal\\field{\\*\\fldinst INCLUDEPICTURE \""), std::string::npos)
         << linked;
     EXPECT_NE(linked.find("logo.wmf\" \\\\d }{\\fldrslt }}"), std::string::npos);
+}
+
+TEST_F(FieldTest, FilesTheFieldsReadAreRegularFilesWithinTheLimit) {
+    namespace fs = std::filesystem;
+    const auto saved = korvant::platform::ReadLimits();
+    korvant::platform::SetReadLimits({1024, saved.DataFiles});
+    struct TRestore {
+        korvant::platform::TReadLimits limits;
+        ~TRestore() { korvant::platform::SetReadLimits(limits); }
+    } restore{saved};
+    const std::string big(2000, 'x');
+    const char* const kinds[] = {".rtf", ".txt", ".wmf"};
+    for (const char* ext : kinds) {
+        SCOPED_TRACE(ext);
+        const std::string fifo = std::string("fifo") + ext, zero = std::string("null") + ext,
+                          large = std::string("stor") + ext;
+        ASSERT_EQ(::mkfifo((dir / fifo).c_str(), 0600), 0);
+        fs::create_symlink("/dev/zero", dir / zero);
+        WriteFile(large, std::string(ext) == ".rtf" ? Template(big) : big);
+        const struct {
+            std::string file, reason;
+        } cases[] = {{fifo, "er ikke en vanlig fil"},
+                     {zero, "er ikke en vanlig fil"},
+                     {large, "er st\xF8rre enn grensen p\xE5 1024 byte"}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.file);
+            if (std::string(ext) == ".wmf") {  // a picture that cannot be read keeps its result
+                EXPECT_EQ(Read(Field("INCLUDEPICTURE " + c.file, "bilde")), "bilde");
+                continue;
+            }
+            const std::string text = Read(Field("INCLUDETEXT " + c.file));
+            EXPECT_EQ(text.rfind("ERROR!!! ", 0), 0u) << text;
+            EXPECT_NE(text.find(c.file), std::string::npos) << text;
+            EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        }
+    }
+    // A document read whole, and the include file its user properties name.
+    EXPECT_THROW(computer.ReadDocument(dir / "fifo.rtf", false), std::runtime_error);
+    EXPECT_THROW(
+        Read("{\\*\\userprops {\\propname INCLUDEFILE}\\proptype30{\\staticval null.rtf}}x"),
+        std::runtime_error);
 }
 
 TEST_F(FieldTest, FillinsAreAskedOnceAndGivenInOrder) {

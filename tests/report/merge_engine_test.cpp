@@ -1,6 +1,7 @@
 #include "report/merge_engine.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "../common/expect_throw.h"
 
@@ -13,6 +14,7 @@
 #include "controls/dates.h"
 #include "merge_test_util.h"
 #include "platform/cp1252.h"
+#include "platform/safe_file.h"
 #include "report/report_table.h"
 #include "text/cp1252_case.h"
 
@@ -100,10 +102,41 @@ TEST_F(MergeTest, HeaderGroupsAndCharacterSetSurviveTheMerge) {
     }
 }
 
-TEST_F(MergeTest, EmptyDocumentGivesAnEmptyTarget) {
-    EXPECT_EQ(Merge(engine, "\\pard\\par\\par"), "");
-    EXPECT_EQ(Merge(engine, ""), "");
-    EXPECT_FALSE(engine.TextWritten());
+TEST_F(MergeTest, NoTextGivesAValidEmptyDocument) {
+    for (const char* body : {"\\pard\\par\\par", "", "@IF(0)@BEGIN alt er borte@END"}) {
+        SCOPED_TRACE(body);
+        const std::string rtf = Merge(engine, body);
+        EXPECT_FALSE(engine.TextWritten());
+        EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi\\ansicpg1252", 0), 0u) << rtf;
+        EXPECT_NE(rtf.find("{\\fonttbl"), std::string::npos);
+        EXPECT_EQ(rtf.back(), '}');
+        EXPECT_EQ(mergetest::TextOf(rtf), "");
+    }
+}
+
+TEST_F(MergeTest, MergeToFileReplacesTheOutputOnlyWhenTheMergeSucceeds) {
+    const auto read = [&](const char* name) {
+        std::ifstream in(dir / name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    writeFile("ut.rtf", "forrige utskrift");
+    std::filesystem::permissions(dir / "ut.rtf", std::filesystem::perms(0640));
+    for (const char* failing :
+         {"tekst @ABORT(stopp)", "@END", "@IF(1)\\{x\\}", "@LINK(borte.rtf)"}) {
+        writeFile("feil.rtf", Template(failing));
+        EXPECT_ANY_THROW(engine.MergeToFile(dir / "feil.rtf", dir / "ut.rtf")) << failing;
+        EXPECT_EQ(read("ut.rtf"), "forrige utskrift") << failing;
+    }
+    // A template without text gives an empty document, not an empty file.
+    writeFile("tom.rtf", Template("@IF(0)@BEGIN x@END"));
+    engine.MergeToFile(dir / "tom.rtf", dir / "ut.rtf");
+    EXPECT_EQ(read("ut.rtf").rfind("{\\rtf1", 0), 0u);
+    EXPECT_EQ(mergetest::TextOf(read("ut.rtf")), "");
+    EXPECT_EQ(std::filesystem::status(dir / "ut.rtf").permissions(), std::filesystem::perms(0640));
+    // Nothing is left beside it.
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
+    EXPECT_EQ(files, 3u);
 }
 
 TEST_F(MergeTest, FieldsAndTheirFormats) {
@@ -340,6 +373,42 @@ TEST_F(MergeTest, LinkMapsFontsAndColoursIntoTheDocument) {
     // Arial is font 0 and red is colour 1 of the including document.
     EXPECT_NE(rtf.find("\\cf1 \\f0  r"), std::string::npos) << rtf;
     EXPECT_EQ(mergetest::TextOf(rtf), korvant::platform::utf8ToCp1252("blå rød\n"));
+}
+
+TEST_F(MergeTest, FilesTheMergeReadsAreRegularFilesWithinTheLimit) {
+    namespace fs = std::filesystem;
+    ASSERT_EQ(::mkfifo((dir / "fifo.rtf").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "null.rtf");
+    writeFile("stor.rtf", Template(std::string(4000, 'x')));
+    writeFile("mal.rtf", Template("tekst"));
+    const auto saved = korvant::platform::ReadLimits();
+    korvant::platform::SetReadLimits({2048, saved.DataFiles});
+    struct TRestore {
+        korvant::platform::TReadLimits limits;
+        ~TRestore() { korvant::platform::SetReadLimits(limits); }
+    } restore{saved};
+    // LINK: the described error with the reason; never a hang on the FIFO or a read of /dev/zero.
+    const struct {
+        const char* file;
+        const char* reason;
+    } cases[] = {{"fifo.rtf", "er ikke en vanlig fil"},
+                 {"null.rtf", "er ikke en vanlig fil"},
+                 {"stor.rtf", "er st\xF8rre enn grensen p\xE5 2048 byte"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        try {
+            Merge(engine, std::string("a @LINK(") + c.file + ")");
+            ADD_FAILURE() << "no error";
+        } catch (const ERtfLink& e) {
+            EXPECT_NE(std::string(e.what()).find(c.file), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+        // The template itself.
+        EXPECT_THROW(engine.MergeToFile(dir / c.file, dir / "ut.rtf"),
+                     korvant::platform::EFileError);
+        EXPECT_FALSE(fs::exists(dir / "ut.rtf"));
+    }
+    EXPECT_NO_THROW(engine.MergeToFile(dir / "mal.rtf", dir / "ut.rtf"));
 }
 
 TEST_F(MergeTest, InsertFromTheHost) {
