@@ -1,5 +1,7 @@
 #include "app/persist/file_mng.h"
 
+#include "app/persist/case_handlers.h"
+#include "app/persist/copy_data_form.h"
 #include "app/persist/widget_links.h"
 #include "controls/dates.h"
 #include "controls/widgets/dialogs.h"
@@ -7,6 +9,7 @@
 #include "support/folders.h"
 #include "support/version.h"
 
+#include <QLineEdit>
 #include <QWidget>
 
 #include <system_error>
@@ -49,7 +52,8 @@ QString CalcFileTitle(const std::string& version, const fs::path& fileName,
     return title;
 }
 
-TFileMng::TFileMng(QWidget* mainForm, const TFileMngFrames& frames, TIniSectionDb* settings)
+TFileMng::TFileMng(QWidget* mainForm, const TFileMngFrames& frames, TIniSectionDb* settings,
+                   TIniTableDb* caseHandlers)
     : MainForm(mainForm),
       Version(support::TVersionInfo().ProductVersion),
       Db(std::make_unique<TIniFileDb>()),
@@ -69,11 +73,15 @@ TFileMng::TFileMng(QWidget* mainForm, const TFileMngFrames& frames, TIniSectionD
         }
     }
     BindFrames();
+    BindCaseHandlers(caseHandlers);
     UpdateTitle();
 }
 
 TFileMng::~TFileMng() {
     // The bindings give the controls their handlers back; the title handler goes too.
+    if (caseHandlers_ && (!caseHandlersShared_ || CaseHandlers() == caseHandlers_))
+        for (const QPointer<QObject>& c : caseHandlerControls_)
+            if (c) caseHandlers_->Unbind(c.data());
     Db.reset();
     if (kundeNavn_) SetChangeHandler(kundeNavn_.data(), kundeNavnHandler_);
 }
@@ -100,6 +108,35 @@ void TFileMng::BindFrames() {
                               frame->objectName().toStdString() + ")");
         BindCalcFileRow(*Db, b, control, startDate_);
     }
+}
+
+void TFileMng::BindCaseHandlers(TIniTableDb* caseHandlers) {
+    if (!FramePrint) return;
+    if (!caseHandlers) {
+        caseHandlers = CaseHandlers();
+        caseHandlersShared_ = true;
+    }
+    if (!caseHandlers) return;
+    caseHandlers_ = caseHandlers;
+    for (const auto& [key, name] :
+         {std::pair{"Firma", "edSaksbehFirma"}, {"Navn", "edSaksbehNavn"}}) {
+        QObject* control = FramePrint->findChild<QObject*>(QString::fromLatin1(name));
+        if (!control)
+            throw EIniDbError(std::string("Finner ikke feltet ") + name + " (" +
+                              FramePrint->objectName().toStdString() + ")");
+        // They show the register's current record; it is changed only in its own dialog.
+        if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->setReadOnly(true);
+        caseHandlers->BindEdit(key, control);
+        caseHandlerControls_.emplace_back(control);
+    }
+}
+
+bool TFileMng::CopyLeasingToLaan() {
+    return CopyPremises(*Db, TCopyDirection::LeasingToLaan, MainForm);
+}
+
+bool TFileMng::CopyLaanToLeasing() {
+    return CopyPremises(*Db, TCopyDirection::LaanToLeasing, MainForm);
 }
 
 void TFileMng::BeginLoad() {

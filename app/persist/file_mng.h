@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -42,8 +43,12 @@ class TFileMng {
 public:
     // Binds every control of the frames (EIniDbError when a frame lacks a described control)
     // and sets the title. `settings` is the program's settings section "Config" (DataDir keeps
-    // its `Datadir` there); without it DataDir reads the settings file itself.
-    TFileMng(QWidget* mainForm, const TFileMngFrames& frames, TIniSectionDb* settings = nullptr);
+    // its `Datadir` there); without it DataDir reads the settings file itself. The printouts
+    // page's `edSaksbehFirma` and `edSaksbehNavn` show `Firma` and `Navn` of the current record
+    // of `caseHandlers` (without it, of the process-wide register when one is open), read-only;
+    // the register must outlive the manager.
+    TFileMng(QWidget* mainForm, const TFileMngFrames& frames, TIniSectionDb* settings = nullptr,
+             TIniTableDb* caseHandlers = nullptr);
     ~TFileMng();
     TFileMng(const TFileMng&) = delete;
     TFileMng& operator=(const TFileMng&) = delete;
@@ -75,6 +80,11 @@ public:
     // The caption UpdateTitle gives the main window.
     QString Title() const;
 
+    // The dialog "Samkjør forutsetninger" preset to copy from leasing to loan, or from loan to
+    // leasing; true when the user confirmed. The caller refreshes the page afterwards.
+    bool CopyLeasingToLaan();
+    bool CopyLaanToLeasing();
+
 private:
     void BindFrames();
     QWidget* FrameOf(TCalcPage page) const;
@@ -87,6 +97,11 @@ private:
     // The customer name's handler from before ours, given back when the manager goes.
     QPointer<QObject> kundeNavn_;
     TNotifyEvent kundeNavnHandler_;
+    // The printouts page's case-handler fields and the register they are bound to.
+    void BindCaseHandlers(TIniTableDb* caseHandlers);
+    TIniTableDb* caseHandlers_ = nullptr;
+    bool caseHandlersShared_ = false;  // the process-wide register
+    std::vector<QPointer<QObject>> caseHandlerControls_;
 };
 
 // The title text: the spaced product name, the version, the file (the full path up to 50
