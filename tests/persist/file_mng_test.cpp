@@ -2,6 +2,7 @@
 #include "app/persist/file_mng.h"
 
 #include "app/persist/calc_file.h"
+#include "app/persist/case_handlers.h"
 #include "app/persist/ctrl_link.h"
 #include "controls/dates.h"
 #include "controls/widgets/choice_box.h"
@@ -19,6 +20,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QWidget>
 
@@ -421,4 +423,68 @@ TEST_F(FileMng, SelectionControlsStoreTheirValues) {
     EXPECT_THAT(saved, testing::HasSubstr("Termin=3\r\n"));
     EXPECT_THAT(saved, testing::HasSubstr("MvaPliktig=TRUE\r\n"));
     EXPECT_THAT(saved, testing::HasSubstr("Notater=En \\n To\r\n"));
+}
+
+TEST_F(FileMng, PrintoutCaseHandlerFieldsFollowTheRegisterReadOnly) {
+    WriteFile(File("Kontor.idb"),
+              "[Saksbeh]\r\nNextID=2\r\nRecordCount=2\r\nRecordID0=1\r\nRecordID1=2\r\n"
+              "[Saksbeh#1]\r\nNavn=Kari\r\nFirma=Bil AS\r\n[Saksbeh#2]\r\nNavn=Ola\r\n");
+    auto reg = MakeCaseHandlerRegister(File("Kontor.idb"));
+    auto* firma = new TAlfaEdit(&print_);
+    firma->setObjectName("edSaksbehFirma");
+    auto* navn = new TAlfaEdit(&print_);
+    navn->setObjectName("edSaksbehNavn");
+    mng_.reset();
+    mng_ = std::make_unique<TFileMng>(&main_, TFileMngFrames{&kunde_, &leasing_, &laan_, &print_},
+                                      nullptr, reg.get());
+    EXPECT_TRUE(firma->isReadOnly());
+    EXPECT_EQ(navn->GetStr(), "Kari");
+    EXPECT_EQ(firma->GetStr(), "Bil AS");
+    reg->Locate(2);
+    EXPECT_EQ(navn->GetStr(), "Ola");
+    EXPECT_EQ(firma->GetStr(), "");
+    reg->GoTo(-1);
+    reg->LoadControls();
+    EXPECT_EQ(navn->GetStr(), "");
+    // The calculation file does not hold them.
+    for (TIniSectionDb* s : mng_->Db->Sections)
+        for (const auto& item : s->Items) EXPECT_NE(item->Control.data(), navn) << s->Name;
+    EXPECT_EQ(reg->Items.size(), 2u);
+    mng_.reset();
+    EXPECT_TRUE(reg->Items.empty());
+
+    // A printouts page without the fields is a fault of the page, said at once.
+    delete firma;
+    EXPECT_THAT(
+        [&] {
+            TFileMng m(&main_, {&kunde_, &leasing_, &laan_, &print_}, nullptr, reg.get());
+        },
+        testing::ThrowsMessage<EIniDbError>(
+            testing::StrEq("Finner ikke feltet edSaksbehFirma (FramePrint)")));
+}
+
+TEST_F(FileMng, CopyCommandsOpenTheDialogOnTheirDirection) {
+    mng_->NewFile();
+    leasing_.Edit("edVarighetY")->SetStr("3");
+    leasing_.Edit("edVarighetM")->SetStr("6");
+    leasing_.Edit("edVidereleieY")->SetStr("1");
+    leasing_.Edit("edPrisExMva")->SetStr("400000");
+    laan_.Edit("edVarighetY")->SetStr("2");
+    TModalScript modal;
+    modal.Then([](korvant::controls::TModalRequest& r) {
+        EXPECT_TRUE(r.dialog->findChild<QRadioButton*>("rbLeasingTilLaan")->isChecked());
+        r.dialog->findChild<QPushButton*>("btnOk")->click();
+        return QDialog::Accepted;
+    });
+    modal.Then([](korvant::controls::TModalRequest& r) {
+        EXPECT_TRUE(r.dialog->findChild<QRadioButton*>("rbLaanTilLeasing")->isChecked());
+        return QDialog::Rejected;  // "Avbryt": nothing changes
+    });
+    EXPECT_TRUE(mng_->CopyLeasingToLaan());
+    EXPECT_EQ(laan_.Edit("edVarighetY")->GetStr(), "4");
+    EXPECT_EQ(laan_.Edit("edVarighetM")->GetStr(), "6");
+    EXPECT_EQ(laan_.Edit("edPrisExMva")->GetStr(), "400000");
+    EXPECT_FALSE(mng_->CopyLaanToLeasing());
+    EXPECT_EQ(leasing_.Edit("edVidereleieY")->GetStr(), "1");
+    EXPECT_EQ(modal.Unanswered(), 0);
 }
