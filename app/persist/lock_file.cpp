@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <random>
 #include <thread>
 
 namespace korvant::persist {
@@ -58,27 +58,12 @@ std::string UserName() {
 }
 
 std::string RandomToken() {
-    unsigned char bytes[12] = {};
-    std::size_t got = 0;
-    while (got < sizeof bytes) {
-        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    if (got < sizeof bytes) {  // no entropy: the clock and the address still differ per taking
-        const auto t = static_cast<std::uint64_t>(Clock::now().time_since_epoch().count()) ^
-                       reinterpret_cast<std::uintptr_t>(&got);
-        for (std::size_t i = 0; i < sizeof bytes; ++i)
-            bytes[i] = static_cast<unsigned char>(t >> (8 * (i % 8)));
-    }
+    std::random_device random;
     static const char kHex[] = "0123456789abcdef";
     std::string s;
-    for (unsigned char b : bytes) {
-        s += kHex[b >> 4];
-        s += kHex[b & 15];
+    for (int i = 0; i < 6; ++i) {
+        const unsigned v = random();
+        for (int shift = 0; shift < 16; shift += 4) s += kHex[(v >> shift) & 15];
     }
     return s;
 }

@@ -57,25 +57,42 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-// The key and value of a line "key=value" as the INI layer reads it: a blank before "=" hides
-// the key.
-bool SplitLine(std::string_view line, std::string& foldedKey, std::string_view& value) {
-    const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos || eq == 0) return false;
-    if (line[eq - 1] == ' ') return false;
-    foldedKey = NormalizeName(line.substr(0, eq));
-    value = Trim(line.substr(eq + 1));
-    return !foldedKey.empty();
-}
-
-// The index of a folded header key "RECORDID<n>".
-bool RecordIdIndex(std::string_view foldedKey, long& index) {
+// The index of a folded header key "RECORDID<n>", or -1.
+long RecordIdIndex(std::string_view foldedKey) {
     static const std::string prefix = NormalizeName("RecordID");
     if (foldedKey.size() <= prefix.size() || foldedKey.substr(0, prefix.size()) != prefix)
-        return false;
+        return -1;
     const std::string_view digits = foldedKey.substr(prefix.size());
+    long index = -1;
     const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), index);
-    return r.ec == std::errc() && r.ptr == digits.data() + digits.size() && index >= 0;
+    return r.ec == std::errc() && r.ptr == digits.data() + digits.size() ? index : -1;
+}
+
+// One line of a table's header as the table reads it.
+struct THeaderEntry {
+    std::string Line;
+    std::string Key;        // folded; empty for a line without "="
+    bool Readable = false;  // the INI layer finds the key (a blank before "=" hides it)
+    long RecordIndex = -1;  // n of a key RecordID<n>
+    std::int32_t Id = 0;    // the value when it is a plain positive whole number
+};
+
+std::vector<THeaderEntry> HeaderEntries(const TIniSection* header) {
+    std::vector<THeaderEntry> entries;
+    if (!header) return entries;
+    for (std::string& line : header->Lines()) {
+        THeaderEntry e;
+        const std::size_t eq = line.find('=');
+        if (eq != std::string::npos && eq > 0) {
+            e.Key = NormalizeName(std::string_view(line).substr(0, eq));
+            e.Readable = line[eq - 1] != ' ' && !e.Key.empty();
+            e.RecordIndex = RecordIdIndex(e.Key);
+            if (!ParseId(Trim(std::string_view(line).substr(eq + 1)), e.Id)) e.Id = 0;
+        }
+        e.Line = std::move(line);
+        entries.push_back(std::move(e));
+    }
+    return entries;
 }
 
 const TIniSection* FindConst(TIniFile& file, std::string_view name) {
@@ -225,16 +242,8 @@ std::vector<std::int32_t> TSharedTableDb::ConsistentIds(TIniFile& file) const {
     };
 
     std::map<long, std::int32_t> byIndex;  // the first key of each index
-    if (const TIniSection* header = FindConst(file, Name)) {
-        std::string key;
-        std::string_view value;
-        for (const std::string& line : header->Lines()) {
-            long index = 0;
-            std::int32_t id = 0;
-            if (SplitLine(line, key, value) && RecordIdIndex(key, index) && ParseId(value, id))
-                byIndex.emplace(index, id);
-        }
-    }
+    for (const THeaderEntry& e : HeaderEntries(FindConst(file, Name)))
+        if (e.Readable && e.RecordIndex >= 0 && e.Id > 0) byIndex.emplace(e.RecordIndex, e.Id);
     std::vector<std::int32_t> ids;
     std::set<std::int32_t> seen;
     for (const auto& [index, id] : byIndex)
@@ -253,18 +262,10 @@ std::vector<std::int32_t> TSharedTableDb::ConsistentIds(TIniFile& file) const {
 
 std::int32_t TSharedTableDb::NextFreeId(TIniFile& file) const {
     std::int64_t highest = 0;
-    if (const TIniSection* header = FindConst(file, Name)) {
-        std::string key;
-        std::string_view value;
-        const std::string nextKey = NormalizeName("NextID");
-        for (const std::string& line : header->Lines()) {
-            long index = 0;
-            std::int32_t id = 0;
-            if (!SplitLine(line, key, value) || !ParseId(value, id)) continue;
-            if (key == nextKey || RecordIdIndex(key, index))
-                highest = std::max<std::int64_t>(highest, id);
-        }
-    }
+    const std::string nextKey = NormalizeName("NextID");
+    for (const THeaderEntry& e : HeaderEntries(FindConst(file, Name)))
+        if (e.Readable && e.Id > 0 && (e.Key == nextKey || e.RecordIndex >= 0))
+            highest = std::max<std::int64_t>(highest, e.Id);
     for (std::int32_t id : ConsistentIds(file)) highest = std::max<std::int64_t>(highest, id);
     for (std::int32_t id : Ids) highest = std::max<std::int64_t>(highest, id);
     if (highest >= std::numeric_limits<std::int32_t>::max())
@@ -371,23 +372,14 @@ void TSharedTableDb::WriteHeader(std::int32_t nextId) {
     const std::string countKey = NormalizeName("RecordCount");
     std::vector<std::string> lines;
     std::int64_t next = nextId;
-    if (const TIniSection* header = FindConst(file, Name)) {
-        std::string key;
-        std::string_view value;
-        for (const std::string& line : header->Lines()) {
-            long index = 0;
-            std::int32_t id = 0;
-            // A blank before "=" hides a key from lookups, so such lines are dropped as well.
-            const std::size_t eq = line.find('=');
-            const std::string folded =
-                eq == std::string::npos ? std::string() : NormalizeName(line.substr(0, eq));
-            if (folded == nextKey || folded == countKey || RecordIdIndex(folded, index)) {
-                if (folded == nextKey && SplitLine(line, key, value) && ParseId(value, id))
-                    next = std::max<std::int64_t>(next, id);
-                continue;
-            }
-            lines.push_back(line);
+    // The table's own keys are written anew; a line whose blank before "=" hides its key from
+    // lookups goes as well, so it cannot shadow the new one later.
+    for (THeaderEntry& e : HeaderEntries(FindConst(file, Name))) {
+        if (e.Key == nextKey || e.Key == countKey || e.RecordIndex >= 0) {
+            if (e.Key == nextKey && e.Readable) next = std::max<std::int64_t>(next, e.Id);
+            continue;
         }
+        lines.push_back(std::move(e.Line));
     }
     for (std::int32_t id : Ids) next = std::max<std::int64_t>(next, id);
     lines.push_back("NextID=" + std::to_string(next));
