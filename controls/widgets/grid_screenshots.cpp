@@ -2,35 +2,18 @@
 // grid (amounts through T0, a hidden column, a cell with its own colour) and the printer
 // set-up's editable options grid with its drop-down list open. Run under Xvfb by
 // scripts/screenshots with the real fonts.
-#include <QApplication>
-#include <QDir>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <cmath>
-#include <cstdio>
 
 #include "controls/widgets/advanced_grid.h"
-#include "controls/widgets/app_setup.h"
+#include "controls/widgets/screenshot_program.h"
 
 namespace {
 
 using korvant::controls::TAdvancedGrid;
 using korvant::controls::TButtonStyle;
 using korvant::controls::TVertAlignment;
-
-void settle() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
-
-bool save(const QPixmap& pixmap, const QDir& dir, const char* name) {
-    const QString path = dir.filePath(QString::fromLatin1(name));
-    if (!pixmap.save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
-}
 
 // The leasing course as the calculations page shows it.
 void FillCourse(TAdvancedGrid& grid) {
@@ -127,27 +110,20 @@ void FillOptions(TAdvancedGrid& grid) {
     m.SetCells(2, 2, QStringLiteral("L"));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    korvant::controls::SetupApplication(app);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
-        return 2;
-    }
-    const QDir dir(QString::fromLocal8Bit(argv[1]));
+bool Shoot(const QDir& dir) {
+    using korvant::controls::SavePng;
+    using korvant::controls::SettleEvents;
 
     TAdvancedGrid course;
     FillCourse(course);
     course.resize(676, 30 + 21 * 20 + 4);
     course.show();
     course.activateWindow();
-    settle();
+    SettleEvents();
     course.Model().SetCurrent(2, 3);
     course.setFocus();
-    settle();
-    bool ok = save(course.grab(), dir, "grid-course.png");
+    SettleEvents();
+    bool ok = SavePng(course.grab(), dir, "grid-course.png");
     course.hide();
 
     QWidget window;
@@ -158,16 +134,20 @@ int main(int argc, char** argv) {
     window.resize(320, 200);
     window.show();
     window.activateWindow();
-    settle();
+    SettleEvents();
     options->Model().SetCurrent(2, 2);
     options->setFocus();
-    settle();
+    SettleEvents();
     options->OpenList();
-    settle();
+    SettleEvents();
     // Taken from the screen so that the open list is on it.
     const QRect area = window.frameGeometry().adjusted(-4, -4, 4, 4);
-    ok = save(window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()), dir,
-              "grid-options.png") &&
+    ok = SavePng(window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()),
+                 dir, "grid-options.png") &&
          ok;
-    return ok ? 0 : 1;
+    return ok;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return korvant::controls::RunScreenshots(argc, argv, Shoot); }

@@ -104,6 +104,25 @@ TEST(GridView, HiddenColumnLeavesNoGap) {
               QStringLiteral("1.234.567"));
 }
 
+TEST(GridView, PropertiesSetByNameAsAFormFileSetsThem) {
+    TAdvancedGrid grid;
+    EXPECT_TRUE(grid.setProperty("AutoAppend", QStringLiteral("aaOnDownKey")));
+    EXPECT_TRUE(grid.setProperty("ListSeekType", QStringLiteral("lsStepThrough")));
+    EXPECT_TRUE(grid.setProperty("Options", QStringLiteral("goEditing|goVertLine|goTabs")));
+    EXPECT_TRUE(grid.setProperty("DefaultRowHeight", 26));
+    EXPECT_TRUE(grid.setProperty(
+        "Columns", QStringLiteral("[0]\nTitle=År\nWidth=50\n[1]\nTitle=Netto\nEditMask=T0\n")));
+    EXPECT_EQ(grid.AutoAppend(), TAutoAppendType::aaOnDownKey);
+    EXPECT_EQ(grid.ListSeekType(), TListSeekType::lsStepThrough);
+    EXPECT_EQ(grid.Options(), TGridOptions(goEditing | goVertLine | goTabs));
+    EXPECT_EQ(grid.DefaultRowHeight(), 26);
+    ASSERT_EQ(grid.ColCount(), 2);
+    EXPECT_EQ(grid.columnWidth(0), 50);
+    grid.Model().SetCells(1, 1, QStringLiteral("1234567"));
+    EXPECT_EQ(grid.Model().ShownText(1, 1), QStringLiteral("1.234.567"));
+    EXPECT_EQ(grid.property("Columns").toString(), grid.Columns().Save());
+}
+
 TEST(GridView, RowHeightsAndTheTitleRow) {
     ShownGrid s;
     s.grid.SetDefaultRowHeight(26);
