@@ -359,7 +359,9 @@ void TLaanPageRules::edMvaBelagtJaClick() {
     const bool vat = view_.Checked(edMvaBelagtJa);
     calc_.SetMvaBelagt(vat);
     ShowVatState(vat);
-    view_.SetChecked(edLaanebelopInklMva, vat);
+    // While a file is read, "MVA av innkjøpspris" keeps the state stored in the file: set here,
+    // it would overwrite the stored value before that arrives.
+    if (!Updating_) view_.SetChecked(edLaanebelopInklMva, vat);
     UpdateInklMvaEnabled();
     if (Updating_) return;
     TUpdate update(*this);
@@ -371,7 +373,7 @@ void TLaanPageRules::edMvaBelagtJaClick() {
 void TLaanPageRules::edMvaPliktigJaClick() {
     calc_.SetMvaPliktig(view_.Checked(edMvaPliktigJa));
     UpdateInklMvaEnabled();
-    view_.SetChecked(edLaanebelopInklMva, view_.Checked(edMvaBelagtJa));
+    if (!Updating_) view_.SetChecked(edLaanebelopInklMva, view_.Checked(edMvaBelagtJa));
 }
 
 void TLaanPageRules::edImportAvgiftChange() {
