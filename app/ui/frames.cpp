@@ -4,6 +4,7 @@
 #include <QTableWidget>
 
 #include "app/persist/widget_links.h"
+#include "app/ui/form_avskrivning.h"
 #include "ui_frame_laan.h"
 #include "ui_frame_leasing.h"
 
@@ -23,6 +24,7 @@ void SetUpFrame(QWidget* frame, TForm& form, std::unique_ptr<TWidgetPageView>& v
     TWidgetPageView* v = view.get();
     AttachHandlers(*rules, controls, [v](TPageCtl ctl) -> QObject* { return v->Control(ctl); });
     TRules* r = rules.get();
+    r->PickDepreciationRate = [frame](int current) { return PickDepreciationRate(current, frame); };
     QObject::connect(form.btnAvskrivning, &QPushButton::clicked, frame,
                      [r] { r->btnAvskrivningClick(); });
     rules->Loaded();

@@ -2,7 +2,6 @@
 // page in a window of the main window's size (788 x 595) with its menu bar, tool bar, page tabs
 // and status footer, filled from a calculation file through the file manager and calculated by
 // the real engine. Run under Xvfb by scripts/screenshots.
-#include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QMenuBar>
@@ -11,15 +10,14 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <cstdio>
 
 #include "app/calc/calc_manager.h"
 #include "app/calc/error_mng.h"
 #include "app/persist/file_mng.h"
 #include "app/ui/frames.h"
-#include "controls/widgets/app_setup.h"
 #include "controls/widgets/colors.h"
 #include "controls/widgets/qt_text.h"
+#include "controls/widgets/screenshot_program.h"
 
 namespace {
 
@@ -40,26 +38,7 @@ void wait(int ms) {
     loop.exec();
 }
 
-bool save(QWidget& w, const QDir& dir, const char* name) {
-    const QString path = dir.filePath(QString::fromLatin1(name));
-    if (!w.grab().save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    korvant::controls::SetupApplication(app);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
-        return 2;
-    }
-    const QDir dir(QString::fromLocal8Bit(argv[1]));
+bool Shoot(const QDir& dir) {
     using namespace korvant;
 
     calc::TCalcManager manager;
@@ -132,7 +111,11 @@ int main(int argc, char** argv) {
         focus->setFocus(Qt::TabFocusReason);
         memoHint->setPlainText(focus->statusTip());
         wait(100);
-        ok = save(window, dir, p.png) && ok;
+        ok = controls::SavePng(window.grab(), dir, p.png) && ok;
     }
-    return ok ? 0 : 1;
+    return ok;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return korvant::controls::RunScreenshots(argc, argv, Shoot); }

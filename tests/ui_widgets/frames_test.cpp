@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -27,9 +28,10 @@
 #include "controls/widgets/qt_text.h"
 #include "controls/widgets/select_edits.h"
 #include "controls/widgets/special_edits.h"
-#include "page_test_util.h"
+#include "tests/ui/page_test_util.h"
 #include "platform/cp1252.h"
 #include "tests/calc/manual_timer.h"
+#include "ui_form_avskrivning.h"
 #include "ui_frame_laan.h"
 #include "ui_frame_leasing.h"
 
@@ -300,6 +302,29 @@ TEST_F(Frames, TheLoanPageHoldsItsLoanAmount) {
     EXPECT_TRUE(inklMva->isEnabled());
     inklMva->click();
     EXPECT_EQ(Ctl(f, edLaanebelop)->GetStr(), "100000");
+}
+
+TEST_F(Frames, TheDepreciationButtonWritesThePickedRate) {
+    TFrameLaan laan(manager.Laan, &window);
+    QWidget* f = &laan;
+    Type(f, edAvskrivning, "20");
+    korvant::controls::TModalScript modal;
+    modal
+        .Then([](korvant::controls::TModalRequest& r) {
+            QListWidget* list = r.dialog->findChild<QListWidget*>("listSatser");
+            // 20 is preselected; the user picks "15 % - Personbil, ..." and presses OK.
+            EXPECT_TRUE(list->item(2)->isSelected());
+            list->clearSelection();
+            list->item(3)->setSelected(true);
+            return QDialog::Accepted;
+        })
+        .Then(QDialog::Rejected);
+    QTest::mouseClick(f->findChild<QPushButton*>("btnAvskrivning"), Qt::LeftButton);
+    EXPECT_EQ(Ctl(f, edAvskrivning)->GetStr(), "15");
+    EXPECT_EQ(manager.Laan.AvskrSats(), 15);
+    QTest::mouseClick(f->findChild<QPushButton*>("btnAvskrivning"), Qt::LeftButton);
+    EXPECT_EQ(Ctl(f, edAvskrivning)->GetStr(), "15");  // cancelled: unchanged
+    EXPECT_EQ(modal.Unanswered(), 0);
 }
 
 TEST_F(Frames, TheFileManagerBindsAndOpensTheRealFrames) {
