@@ -5,6 +5,7 @@
 #include "app/persist/case_handlers.h"
 #include "app/persist/lock_file.h"
 #include "fake_controls.h"
+#include "platform/safe_file.h"
 #include "tests/support/test_util.h"
 
 #include <gmock/gmock.h>
@@ -421,4 +422,30 @@ TEST_F(SharedTable, UserChoiceIsRememberedPerUser) {
     std::string v;
     support::IniReadKey(settings, "User", "SaksbehID", "", v);
     EXPECT_EQ(v, "-1");
+}
+
+TEST_F(SharedTable, ARegisterThatCannotBeReadIsSaidOnceAndNeverOverwritten) {
+    const std::string big = kThree + "[Saksbeh#9]\r\nNotater=" + std::string(4096, 'x') + "\r\n";
+    Seed(big);
+    const auto limits = korvant::platform::ReadLimits();
+    korvant::platform::SetReadLimits({limits.Documents, 1024});
+    std::vector<std::string> shown;
+    const auto previous = support::SetMessageHook(
+        [&](support::TMessageKind kind, std::string_view caption, std::string_view text) {
+            EXPECT_EQ(kind, support::TMessageKind::Warning);
+            EXPECT_EQ(caption, "Advarsel");
+            shown.emplace_back(text);
+        });
+    TSharedTableDb& reg = OpenCaseHandlers(dir_.path());
+    EXPECT_EQ(CaseHandlers(), &reg);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], reg.ReadOnlyReason());
+    EXPECT_THAT(shown[0], HasSubstr("Saksbehandlerregisteret kan ikke endres."));
+    EXPECT_EQ(reg.RecordCount(), 0);
+    EXPECT_THROW(reg.Append(), ESharedTableError);
+    CloseCaseHandlers();
+    EXPECT_EQ(CaseHandlers(), nullptr);
+    korvant::platform::SetReadLimits(limits);
+    support::SetMessageHook(previous);
+    EXPECT_EQ(ReadFile(file_), big);
 }
