@@ -21,6 +21,7 @@
 #include "platform/utf8.h"
 #include "report/merge_engine.h"
 #include "report/rtf_stream.h"
+#include "report/template_check.h"
 #include "text/cp1252_case.h"
 #ifdef KORVANT_RENDER
 #include "cli/render.h"
@@ -40,6 +41,7 @@ const char* const kProgramHelp =
     "                                          sammenlign leasing og lån år for år\n"
     "  calc FIL.ls [--format text|csv|json]   beregn en beregningsfil som programmet gjør\n"
     "  merge MAL -o UT.rtf [valg]              flett en RTF-mal til et ferdig dokument\n"
+    "  check MAL [valg]                        sjekk en RTF-mal uten å flette den\n"
 #ifdef KORVANT_RENDER
     "  render FIL.rtf -o UT.pdf [valg]         bryt et RTF-dokument om i sider og skriv PDF\n"
 #endif
@@ -72,8 +74,18 @@ const char* const kMergeHelp =
     "  --field NAVN=VERDI   en feltverdi (kan gjentas)\n"
     "  --data FIL           INI-fil med flettedata (seksjon.nøkkel og @INISECTIONS)\n"
     "  --insert NAVN=FIL    svar på @INSERT(NAVN) med innholdet i FIL (RTF eller tekst)\n"
-    "  --strict             slår på StrictFields, som @IGNORE(Nei) i malen\n"
-    "Ved feil skrives klassen og meldingen, og ingenting skrives til UT.rtf.\n";
+    "  --strict             sjekker malen først (som korvant-cli check) og fletter ikke når\n"
+    "                       sjekken finner feil; slår også på StrictFields, som @IGNORE(Nei)\n"
+    "Ved feil skrives klassen, meldingen og stedet i malen, og ingenting skrives til UT.rtf.\n";
+
+const char* const kCheckHelp =
+    "Bruk: korvant-cli check MAL [--data FIL] [--field NAVN=VERDI ...] [--insert NAVN=FIL ...]\n"
+    "\n"
+    "Leser malen slik en fletting gjør, uten å skrive noe, og lister hver kommando, hvert\n"
+    "flettefelt og hvert Word-felt med linje og kolonne, og om en kilde kjenner navnet.\n"
+    "Ukjente navn, ubalanserte @IF/@BEGIN/@END, filer som @LINK ikke finner og syntaksfeil\n"
+    "skrives alle sammen. Valgene er kildene, som for merge.\n"
+    "Avslutter med 1 når sjekken finner noe.\n";
 
 const char* const kZipHelp =
     "Bruk: korvant-cli zip ARKIV FIL-ELLER-MØNSTER ... [--password-stdin [--aes256]]\n"
@@ -328,90 +340,176 @@ std::string placeLine(const report::TPlacedError& e) {
     return "  i malen, " + toUtf8(report::PlaceText(e.Place)) + "\n";
 }
 
-int mergeCommand(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
-    std::optional<fs::path> templ, output, data;
-    std::vector<std::pair<std::string, std::string>> fields;
-    std::vector<std::pair<std::string, fs::path>> inserts;  // Windows-1252 names
-    bool strict = false;
+// The arguments of merge and check: the template, the output, and the sources of the values.
+struct TMergeArgs {
+    std::optional<fs::path> Template, Output, Data;
+    std::vector<std::pair<std::string, std::string>> Fields;  // Windows-1252
+    std::vector<std::pair<std::string, fs::path>> Inserts;    // Windows-1252 names
+    bool Strict = false;
+    // Filled by prepareMerge: the files of the inserts, read.
+    std::vector<std::pair<std::string, std::string>> InsertTexts;
+};
+
+// Reads the arguments; a usage error or --help gives the exit code to return.
+std::optional<int> parseMergeArgs(const std::vector<std::string>& a, bool check, TMergeArgs& m,
+                                  std::ostream& out, std::ostream& err) {
     for (size_t i = 1; i < a.size(); ++i) {
         const std::string& x = a[i];
         if (isHelp(x)) {
-            out << kMergeHelp;
+            out << (check ? kCheckHelp : kMergeHelp);
             return kOk;
         }
-        auto next = [&](const char* what) -> std::optional<std::string> {
+        auto next = [&]() -> std::optional<std::string> {
             if (i + 1 >= a.size()) return std::nullopt;
-            (void)what;
             return a[++i];
         };
-        if (x == "-o") {
-            const auto v = next("-o");
+        if (x == "-o" && !check) {
+            const auto v = next();
             if (!v) return usage(err, "-o mangler filnavn");
-            output = fs::path(*v);
+            m.Output = fs::path(*v);
         } else if (x == "--field") {
-            const auto v = next("--field");
+            const auto v = next();
             std::string k, val;
             if (!v || !splitPair(*v, k, val)) return usage(err, "--field tar NAVN=VERDI");
-            fields.emplace_back(toCp(k), toCp(val));
+            m.Fields.emplace_back(toCp(k), toCp(val));
         } else if (x == "--data") {
-            const auto v = next("--data");
+            const auto v = next();
             if (!v) return usage(err, "--data mangler filnavn");
-            data = fs::path(*v);
+            m.Data = fs::path(*v);
         } else if (x == "--insert") {
-            const auto v = next("--insert");
+            const auto v = next();
             std::string k, file;
             if (!v || !splitPair(*v, k, file)) return usage(err, "--insert tar NAVN=FIL");
-            inserts.emplace_back(toCp(k), fs::path(file));
-        } else if (x == "--strict") {
-            strict = true;
+            m.Inserts.emplace_back(toCp(k), fs::path(file));
+        } else if (x == "--strict" && !check) {
+            m.Strict = true;
         } else if (!x.empty() && x[0] == '-') {
             return usage(err, "ukjent valg «" + x + "»");
-        } else if (!templ) {
-            templ = fs::path(x);
+        } else if (!m.Template) {
+            m.Template = fs::path(x);
         } else {
-            return usage(err, "bare én mal kan flettes");
+            return usage(err, check ? "bare én mal kan sjekkes" : "bare én mal kan flettes");
         }
     }
-    if (!templ) return usage(err, "merge mangler mal");
-    if (!output) return usage(err, "merge mangler -o UT.rtf");
+    if (!m.Template) return usage(err, check ? "check mangler mal" : "merge mangler mal");
+    if (!check && !m.Output) return usage(err, "merge mangler -o UT.rtf");
+    return std::nullopt;
+}
+
+// Checks the input files and gives the engine its sources; false (with the message written)
+// when a file cannot be read.
+bool prepareMerge(TMergeArgs& m, report::TRtfExtended& engine, std::ostream& err) {
     const platform::TReadLimits limits = platform::ReadLimits();
-    if (!checkInput(*templ, limits.Documents, "malen", err)) return kFailed;
-    if (data && !checkInput(*data, limits.DataFiles, "datafilen", err)) return kFailed;
+    if (!checkInput(*m.Template, limits.Documents, "malen", err)) return false;
+    if (m.Data && !checkInput(*m.Data, limits.DataFiles, "datafilen", err)) return false;
     // Read now, so a bad file stops the run before the merge instead of leaving a gap.
-    std::vector<std::pair<std::string, std::string>> insertTexts;  // Windows-1252 names
-    for (const auto& [name, file] : inserts) {
+    for (const auto& [name, file] : m.Inserts) {
         try {
-            insertTexts.emplace_back(name, platform::ReadRegularFile(file, limits.Documents));
+            m.InsertTexts.emplace_back(name, platform::ReadRegularFile(file, limits.Documents));
         } catch (const platform::EFileError& e) {
             err << "korvant-cli: kan ikke lese filen «" << file.string() << "» for @INSERT("
                 << toUtf8(name) << "): " << e.Reason() << "\n";
-            return kFailed;
+            return false;
         }
     }
-
-    report::TRtfExtended engine;
-    engine.StrictFields = strict;
-    engine.Values = fields;
-    if (data) engine.MergeIniFile = *data;
+    engine.StrictFields = m.Strict;
+    engine.Values = m.Fields;
+    if (m.Data) engine.MergeIniFile = *m.Data;
     // Names compared ignoring case, as the program's own report names are; the last one given wins.
-    engine.OnMergeRtfStream = [&insertTexts](std::string_view name, report::TStream& s) {
-        for (auto it = insertTexts.rbegin(); it != insertTexts.rend(); ++it)
+    engine.OnMergeRtfStream = [&m](std::string_view name, report::TStream& s) {
+        for (auto it = m.InsertTexts.rbegin(); it != m.InsertTexts.rend(); ++it)
             if (const auto& [n, bytes] = *it; text::SameTextCp1252(n, name)) {
                 s.WriteText(bytes);
                 return;
             }
     };
-    engine.TemplateDir = fs::absolute(*templ).parent_path();
+    engine.TemplateDir = fs::absolute(*m.Template).parent_path();
+    return true;
+}
+
+// The entries of a template check, one a line; only the problems when `problemsOnly`.
+// Returns the number of problems.
+std::size_t printCheck(const report::TTemplateCheck& check, bool problemsOnly, std::ostream& out) {
+    using TKind = report::TCheckEntry::TKind;
+    for (const report::TCheckEntry& e : check.Entries) {
+        const bool problem = e.Kind == TKind::Fault || (!e.Known && !e.Composed);
+        if (problemsOnly && !problem) continue;
+        out << "linje " << e.Place.Line << ", kolonne " << e.Place.Column << ": ";
+        const std::string text = toUtf8(e.Text);
+        const char* known = e.Composed ? "bygd av andre felt" : (e.Known ? "kjent" : "UKJENT");
+        switch (e.Kind) {
+            case TKind::Command: out << "kommando " << text; break;
+            case TKind::Field: out << "flettefelt «" << text << "»: " << known; break;
+            case TKind::WordField: out << "Word-felt «" << text << "»: " << known; break;
+            case TKind::Insert: out << "@INSERT «" << text << "»: " << known; break;
+            case TKind::File:
+                out << "fil «" << text << "»: "
+                    << (e.Composed
+                            ? "bygd av andre felt"
+                            : (e.Known ? "finnes" : "KAN IKKE LESES (" + toUtf8(e.Note) + ")"));
+                break;
+            case TKind::Fault:
+                out << "FEIL " << text << ": «" << toUtf8(e.Place.Before) << "» her «"
+                    << toUtf8(e.Place.After) << "»";
+                break;
+        }
+        out << "\n";
+    }
+    return check.Problems();
+}
+
+int checkCommand(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+    TMergeArgs m;
+    if (const auto code = parseMergeArgs(a, true, m, out, err)) return *code;
+    report::TRtfExtended engine;
+    if (!prepareMerge(m, engine, err)) return kFailed;
+    try {
+        const std::size_t problems =
+            printCheck(report::CheckTemplate(engine, *m.Template), false, out);
+        if (problems == 0) {
+            out << "Ingen feil i " << m.Template->string() << "\n";
+            return kOk;
+        }
+        out << problems << " feil i " << m.Template->string() << "\n";
+        return kFailed;
+    } catch (const platform::EFileError& e) {
+        err << "korvant-cli: " << e.what() << "\n";
+        return kFailed;
+    }
+}
+
+int mergeCommand(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+    TMergeArgs m;
+    if (const auto code = parseMergeArgs(a, false, m, out, err)) return *code;
+    const fs::path& templ = *m.Template;
+    const fs::path& output = *m.Output;
+    report::TRtfExtended engine;
+    if (!prepareMerge(m, engine, err)) return kFailed;
+    if (m.Strict) {
+        // The check first: a template with faults or unknown names is not merged.
+        try {
+            const report::TTemplateCheck check = report::CheckTemplate(engine, templ);
+            if (check.Problems() > 0) {
+                printCheck(check, true, err);
+                err << "korvant-cli: malen ble ikke flettet: " << check.Problems()
+                    << " feil (--strict)\n";
+                return kFailed;
+            }
+        } catch (const platform::EFileError& e) {
+            err << "korvant-cli: " << e.what() << "\n";
+            return kFailed;
+        }
+    }
     bool toDevice = false;
     try {
-        auto source = engine.OpenSourcePath(*templ);
+        auto source = engine.OpenSourcePath(templ);
         report::TMemoryStream merged;
         engine.Convert(*source, merged);
         // A device or FIFO named on purpose (/dev/stdout, a pipe) is written through; any other
         // file that is not regular is refused; a regular one is replaced only when complete.
         platform::TSafeWriteOptions options;
         options.WriteThroughDevices = true;
-        platform::TSafeFile file(*output, options);
+        platform::TSafeFile file(output, options);
         toDevice = file.IsPassThrough();
         file.Write(merged.Bytes());
         file.Commit();
@@ -429,7 +527,7 @@ int mergeCommand(const std::vector<std::string>& a, std::ostream& out, std::ostr
         return kFailed;
     }
     // Written to a device or pipe, the document may be this very output: no line after it.
-    if (!toDevice) out << "Skrev " << output->string() << "\n";
+    if (!toDevice) out << "Skrev " << output.string() << "\n";
     return kOk;
 }
 
@@ -583,6 +681,7 @@ int dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
     if (cmd == "compare") return compareCommand(args, out, err);
     if (cmd == "calc") return CalcCommand(args, out, err);
     if (cmd == "merge") return mergeCommand(args, out, err);
+    if (cmd == "check") return checkCommand(args, out, err);
 #ifdef KORVANT_RENDER
     if (cmd == "render") return RenderCommand(args, out, err);
 #endif

@@ -426,24 +426,24 @@ std::unique_ptr<TStream> TRtfExtended::OpenSource(std::string_view name) {
     return OpenSourcePath(std::filesystem::path(platform::cp1252ToUtf8(name)));
 }
 
-std::unique_ptr<TStream> TRtfExtended::OpenSourcePath(const std::filesystem::path& given) {
+std::filesystem::path TRtfExtended::FindSource(const std::filesystem::path& given) const {
     namespace fs = std::filesystem;
-    fs::path path = given;
     std::error_code ec;
-    if (!fs::exists(given, ec)) {
-        std::vector<fs::path> folders{TemplateDir};
-        try {
-            folders.push_back(support::DataDir());
-            folders.push_back(support::ProgramFolder());
-        } catch (const std::exception&) {}
-        for (const fs::path& folder : folders) {
-            if (folder.empty()) continue;
-            if (fs::exists(folder / given, ec)) {
-                path = folder / given;
-                break;
-            }
-        }
+    if (fs::exists(given, ec)) return given;
+    std::vector<fs::path> folders{TemplateDir};
+    try {
+        folders.push_back(support::DataDir());
+        folders.push_back(support::ProgramFolder());
+    } catch (const std::exception&) {}
+    for (const fs::path& folder : folders) {
+        if (folder.empty()) continue;
+        if (fs::exists(folder / given, ec)) return folder / given;
     }
+    return given;
+}
+
+std::unique_ptr<TStream> TRtfExtended::OpenSourcePath(const std::filesystem::path& given) {
+    const std::filesystem::path path = FindSource(given);
     // A regular file within the document limit only: a FIFO must not hang the merge, nor
     // /dev/zero (or a link to it) eat the memory.
     for (int attempt = 0;; ++attempt) {

@@ -101,6 +101,10 @@ public:
     // directory and the program folder.
     std::unique_ptr<TStream> OpenSource(std::string_view name);  // a Windows-1252 name
     std::unique_ptr<TStream> OpenSourcePath(const std::filesystem::path& path);
+    // Where OpenSourcePath looks for a name: as given when it exists, else the first of the
+    // template directory, the data directory and the program folder that holds it; as given
+    // when none does.
+    std::filesystem::path FindSource(const std::filesystem::path& name) const;
     // The value of a field name from the seven sources; empty text when none knows it.
     std::string LookupField(std::string_view name) override;
     // Whether the last Convert wrote any text, and carried out a FIRSTPAGE.

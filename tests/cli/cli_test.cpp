@@ -106,6 +106,60 @@ TEST_F(CliTest, MergeWithFieldsIniDataAndInsert) {
     EXPECT_NE(out.find("Innsatt tabell"), std::string::npos);  // names compared ignoring case
 }
 
+TEST_F(CliTest, CheckListsEverythingAndStrictMergeRefusesWhatItFinds) {
+    write("mal.rtf",
+          "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\r\n\\pard \\{kunde\\} \\{Kunde.By\\} "
+          "\\{ukjent\\}\r\n"
+          "@IF(\\{kunde\\}=Kari)@BEGIN ja@END @LINK(rad.rtf) @LINK(borte.rtf)\r\n"
+          "@END @INSERT(tabell)}");
+    write("rad.rtf", "{\\rtf1 rad}");
+    write("data.ini", "[Kunde]\r\nBy=Oslo\r\n");
+    write("tabell.rtf", "{\\rtf1 tabell}");
+    const std::vector<std::string> sources = {"--field",  "kunde=Kari",
+                                              "--data",   path("data.ini"),
+                                              "--insert", "tabell=" + path("tabell.rtf")};
+    TRun r = run(with({"check", path("mal.rtf")}, sources));
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.out,
+              "linje 2, kolonne 8: flettefelt «kunde»: kjent\n"
+              "linje 2, kolonne 18: flettefelt «Kunde.By»: kjent\n"
+              "linje 2, kolonne 31: flettefelt «ukjent»: UKJENT\n"
+              "linje 3, kolonne 1: kommando @IF({kunde}=Kari)\n"
+              "linje 3, kolonne 6: flettefelt «kunde»: kjent\n"
+              "linje 3, kolonne 20: kommando @BEGIN\n"
+              "linje 3, kolonne 29: kommando @END\n"
+              "linje 3, kolonne 34: kommando @LINK(rad.rtf)\n"
+              "linje 3, kolonne 34: fil «rad.rtf»: finnes\n"
+              "linje 3, kolonne 49: kommando @LINK(borte.rtf)\n"
+              "linje 3, kolonne 49: fil «borte.rtf»: KAN IKKE LESES (finnes ikke)\n"
+              "linje 4, kolonne 1: kommando @END\n"
+              "linje 4, kolonne 1: FEIL To many @END-commands or missing @BEGIN-command: "
+              "«...ja@END @LINK(rad.rtf) @LINK(borte.rtf)  » her «@END @INSERT(tabell)}»\n"
+              "linje 4, kolonne 6: kommando @INSERT(tabell)\n"
+              "linje 4, kolonne 6: @INSERT «tabell»: kjent\n"
+              "3 feil i " +
+                  path("mal.rtf") + "\n")
+        << r.out;
+    // --strict checks first: nothing is merged, and the old output stays.
+    write("ut.rtf", "forrige");
+    r = run(with({"merge", path("mal.rtf"), "-o", path("ut.rtf"), "--strict"}, sources));
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("flettefelt «ukjent»: UKJENT"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("kjent\n"), std::string::npos) << r.err;  // only the problems
+    EXPECT_NE(r.err.find("malen ble ikke flettet: 3 feil (--strict)"), std::string::npos);
+    EXPECT_EQ(slurp(dir / "ut.rtf"), "forrige");
+    // A clean template checks and merges.
+    write("god.rtf", "{\\rtf1\\ansi\\pard \\{kunde\\} @LINK(rad.rtf)}");
+    r = run(with({"check", path("god.rtf")}, sources));
+    EXPECT_EQ(r.exit, 0) << r.out;
+    EXPECT_NE(r.out.find("Ingen feil i "), std::string::npos);
+    r = run(with({"merge", path("god.rtf"), "-o", path("ut.rtf"), "--strict"}, sources));
+    EXPECT_EQ(r.exit, 0) << r.err;
+    const std::string merged = slurp(dir / "ut.rtf");
+    EXPECT_NE(merged.find("Kari"), std::string::npos) << merged;
+    EXPECT_NE(merged.find("rad"), std::string::npos) << merged;
+}
+
 TEST_F(CliTest, MergeErrorWritesNothing) {
     write("feil.rtf", "{\\rtf1\\ansi tekst @END}");
     write("ut.rtf", "gammelt innhold");
