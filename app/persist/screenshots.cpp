@@ -1,18 +1,18 @@
 // Writes the PNGs of the register and copy dialogs into the folder given as the argument; run
 // under Xvfb by scripts/screenshots with the real fonts.
-#include <QApplication>
 #include <QDir>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 #include "app/persist/case_handler_forms.h"
 #include "app/persist/case_handlers.h"
 #include "app/persist/copy_data_form.h"
 #include "app/persist/widget_links.h"
-#include "controls/widgets/app_setup.h"
 #include "controls/widgets/fast_edit.h"
 #include "controls/widgets/qt_text.h"
+#include "controls/widgets/screenshot_program.h"
 #include "controls/widgets/special_edits.h"
 #include "ui_form_copy_data.h"
 #include "ui_form_saksbeh.h"
@@ -20,37 +20,19 @@
 
 namespace {
 
-void settle() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
-
 bool save(QWidget& form, const QDir& dir, const char* name) {
     form.show();
-    settle();
-    const QString path = dir.filePath(QString::fromLatin1(name));
-    if (!form.grab().save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
+    korvant::controls::SettleEvents();
+    const bool ok = korvant::controls::SavePng(form.grab(), dir, name);
     form.hide();
-    return true;
+    return ok;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    korvant::controls::SetupApplication(app);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
-        return 2;
-    }
+bool shoot(const QDir& dir) {
     using namespace korvant::persist;
-    const QDir dir(QString::fromLocal8Bit(argv[1]));
     const QString tmp = QDir::tempPath() + QStringLiteral("/korvant-screenshots-XXXXXX");
     QByteArray folder = tmp.toLocal8Bit();
-    if (!::mkdtemp(folder.data())) return 1;
+    if (!::mkdtemp(folder.data())) return false;
     const std::filesystem::path data(folder.toStdString());
 
     auto reg = MakeCaseHandlerRegister(data / kCaseHandlerFile);
@@ -96,5 +78,9 @@ int main(int argc, char** argv) {
     }
     reg.reset();
     std::filesystem::remove_all(data);
-    return ok ? 0 : 1;
+    return ok;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return korvant::controls::RunScreenshots(argc, argv, shoot); }
