@@ -129,6 +129,11 @@ void TTextSurface::DrawPiece(double x, double baseline, std::string_view text) {
 
 void TTextSurface::DrawText(double x, double baseline, std::string_view text, double justify) {
     if (text.empty() || font_.Has(kHidden)) return;
+    if (justify == 0) {
+        // A run without justification goes to the device in one piece.
+        DrawPiece(x, baseline, text);
+        return;
+    }
     std::size_t spaces = 0;
     for (char c : text) spaces += c == ' ';
     // Pieces of a word and the spaces after it, each put where the measuring put it, so the
