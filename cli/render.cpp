@@ -3,19 +3,19 @@
 #include <QGuiApplication>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 
 #include "cli/commands.h"
 #include "platform/cp1252.h"
+#include "platform/safe_file.h"
 #include "report/field_computer.h"
 #include "report/layout/document_parser.h"
 #include "report/merge_engine.h"
 #include "report/merge_errors.h"
 #include "report/qt/pdf_writer.h"
+#include "support/log.h"
 
 namespace korvant::cli {
 
@@ -37,9 +37,20 @@ int usage(std::ostream& err, const std::string& message) {
     return kUsage;
 }
 
+// Qt's own notices (a missing runtime folder and the like) are no message for the user: they
+// go to the program log.
+void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtFatalMsg) {
+        std::cerr << "korvant-cli: " << text.toStdString() << "\n";
+        std::abort();
+    }
+    support::LogLine("Qt: " + platform::utf8ToCp1252(text.toStdString()));
+}
+
 // Fonts need a GUI application; without a display the offscreen platform serves.
 void EnsureGuiApplication() {
     if (QGuiApplication::instance()) return;
+    qInstallMessageHandler(QtMessage);
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
         !std::getenv("WAYLAND_DISPLAY"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -88,6 +99,7 @@ int RenderCommand(const std::vector<std::string>& a, std::ostream& out, std::ost
         err << "korvant-cli: finner ikke beregningsfilen " << mergeWith->string() << "\n";
         return kFailed;
     }
+    bool toDevice = false;
     try {
         report::TMemoryStream source;
         if (mergeWith) {
@@ -97,14 +109,7 @@ int RenderCommand(const std::vector<std::string>& a, std::ostream& out, std::ost
             auto templ = engine.OpenSourcePath(*input);
             engine.Convert(*templ, source);
         } else {
-            std::ifstream in(*input, std::ios::binary);
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            if (!in && !in.eof()) {
-                err << "korvant-cli: kan ikke lese " << input->string() << "\n";
-                return kFailed;
-            }
-            source.Assign(bytes.str());
+            source.Assign(platform::ReadRegularFile(*input, platform::ReadLimits().Documents));
         }
         report::TTvFieldComputer fields;
         fields.DocumentName = *input;
@@ -113,7 +118,14 @@ int RenderCommand(const std::vector<std::string>& a, std::ostream& out, std::ost
         auto doc = layout::ReadRtfDocument(source, options);
         EnsureGuiApplication();
         const layout::TDocumentLayout laidOut = reportqt::LayoutWithQt(*doc);
-        reportqt::WritePdf(*doc, laidOut, *output);
+        // As merge writes: a device or FIFO named on purpose is written through, any other
+        // file that is not regular is refused, a regular one replaced only when complete.
+        platform::TSafeWriteOptions write;
+        write.WriteThroughDevices = true;
+        platform::TSafeFile file(*output, write);
+        toDevice = file.IsPassThrough();
+        file.Write(reportqt::PdfBytes(*doc, laidOut));
+        file.Commit();
         if (pages) {
             const auto words = reportqt::PageWords(laidOut);
             out << "sider: " << laidOut.Pages.size() << "\n";
@@ -123,11 +135,14 @@ int RenderCommand(const std::vector<std::string>& a, std::ostream& out, std::ost
                     out << " " << Utf8(words[i].front()) << " … " << Utf8(words[i].back());
                 out << "\n";
             }
-        } else {
+        } else if (!toDevice) {
             out << "Skrev " << output->string() << " (" << laidOut.Pages.size()
                 << (laidOut.Pages.size() == 1 ? " side)\n" : " sider)\n");
         }
         for (const auto& w : doc->Warnings) err << "korvant-cli: advarsel: " << w << "\n";
+    } catch (const platform::EFileError& e) {
+        err << "korvant-cli: " << e.what() << "\n";
+        return kFailed;
     } catch (const report::ENoRtf&) {
         err << "korvant-cli: " << input->string() << " er ikke et RTF-dokument\n";
         return kFailed;

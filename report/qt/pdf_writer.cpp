@@ -1,13 +1,14 @@
 #include "report/qt/pdf_writer.h"
 
+#include <QBuffer>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <stdexcept>
 
 #include "platform/cp1252.h"
+#include "platform/safe_file.h"
 #include "report/qt/qt_surface.h"
 
 namespace korvant::reportqt {
@@ -27,14 +28,12 @@ QPageLayout LayoutOf(const layout::TLaidOutPage& page) {
 
 }  // namespace
 
-void WritePdf(const layout::TBuildDocument& doc, const layout::TDocumentLayout& layout,
-              const std::filesystem::path& path) {
-    QSaveFile file(QString::fromStdString(path.string()));
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error("kan ikke skrive " + path.string() + ": " +
-                                 file.errorString().toStdString());
+std::string PdfBytes(const layout::TBuildDocument& doc, const layout::TDocumentLayout& layout) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&buffer);
         writer.setResolution(1440);
         writer.setCreator(QStringLiteral("Korvant"));
         writer.setTitle(QString::fromStdString(platform::cp1252ToUtf8(doc.Info.Title)));
@@ -51,9 +50,12 @@ void WritePdf(const layout::TBuildDocument& doc, const layout::TDocumentLayout& 
         }
         painter.end();
     }
-    if (!file.commit())
-        throw std::runtime_error("kan ikke skrive " + path.string() + ": " +
-                                 file.errorString().toStdString());
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+void WritePdf(const layout::TBuildDocument& doc, const layout::TDocumentLayout& layout,
+              const std::filesystem::path& path) {
+    platform::SafeWriteFile(path, PdfBytes(doc, layout));
 }
 
 std::vector<std::vector<std::string>> PageWords(const layout::TDocumentLayout& layout) {

@@ -14,8 +14,11 @@ namespace korvant::reportqt {
 // Lays the document out with the Qt font metrics.
 layout::TDocumentLayout LayoutWithQt(layout::TBuildDocument& doc);
 
-// Writes every page of the layout to `path` (through a temporary file, so a failure leaves
-// no half-written PDF). Raises std::runtime_error with the reason on failure.
+// Every page of the layout as a PDF file's bytes.
+std::string PdfBytes(const layout::TBuildDocument& doc, const layout::TDocumentLayout& layout);
+
+// Writes the PDF to `path` through the safe-write helper, so a failure leaves the old file as
+// it was. Raises platform::EFileError (or std::runtime_error when Qt cannot paint).
 void WritePdf(const layout::TBuildDocument& doc, const layout::TDocumentLayout& layout,
               const std::filesystem::path& path);
 
