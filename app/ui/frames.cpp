@@ -1,7 +1,6 @@
 #include "app/ui/frames.h"
 
 #include <QPushButton>
-#include <QTableWidget>
 
 #include "app/persist/widget_links.h"
 #include "app/ui/form_avskrivning.h"

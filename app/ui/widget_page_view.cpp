@@ -1,13 +1,12 @@
 #include "app/ui/widget_page_view.h"
 
 #include <QCheckBox>
-#include <QHeaderView>
 #include <QLabel>
-#include <QTableWidget>
 
 #include <stdexcept>
 #include <string>
 
+#include "controls/widgets/advanced_grid.h"
 #include "controls/widgets/border_controls.h"
 #include "controls/widgets/colors.h"
 #include "controls/widgets/fast_edit.h"
@@ -21,7 +20,7 @@ using controls::FromCp1252;
 using controls::ToCp1252;
 
 TWidgetPageView::TWidgetPageView(QWidget* frame, std::span<const TPageCtl> controls,
-                                 QTableWidget* grid)
+                                 controls::TAdvancedGrid* grid)
     : controls_(static_cast<size_t>(TPageCtl::calcNettoNV) + 1, nullptr), grid_(grid) {
     for (TPageCtl ctl : controls) {
         auto* w = frame->findChild<QWidget*>(QString::fromLatin1(Spec(ctl).Name));
@@ -90,40 +89,42 @@ void TWidgetPageView::SetResult(TPageCtl ctl, std::string_view raw) {
     As<controls::TBorderText>(ctl)->SetStr(raw);
 }
 
-void TWidgetPageView::SetUpSummaryGrid(QTableWidget* grid) {
-    static const int kWidths[] = {36, 67, 68, 63};
-    grid->setColumnCount(4);
-    grid->setHorizontalHeaderLabels({QStringLiteral("År"), QStringLiteral("Brutto"),
-                                     QStringLiteral("Netto"), QStringLiteral("Nåverdi")});
-    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    grid->horizontalHeader()->setFixedHeight(18);
-    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    for (int c = 0; c < 4; ++c) grid->setColumnWidth(c, kWidths[c]);
-    grid->verticalHeader()->hide();
-    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid->verticalHeader()->setDefaultSectionSize(18);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid->setRowCount(1);
+void TWidgetPageView::SetUpSummaryGrid(controls::TAdvancedGrid* grid) {
+    static const struct {
+        const char* title;
+        int width;
+        Qt::Alignment alignment;
+    } kColumns[] = {{"År", 36, Qt::AlignLeft},
+                    {"Brutto", 67, Qt::AlignRight},
+                    {"Netto", 68, Qt::AlignRight},
+                    {"Nåverdi", 63, Qt::AlignRight}};
+    grid->SetColCount(4);
+    grid->SetFixedCols(0);
+    grid->SetFixedRows(1);
+    grid->SetDefaultRowHeight(18);
+    grid->SetOptions(grid->Options() & ~controls::TGridOptions(controls::goEditing));
+    for (int c = 0; c < 4; ++c) {
+        controls::TGridColumn& column = grid->Columns()[c];
+        column.SetTitle(QString::fromUtf8(kColumns[c].title));
+        column.SetTitleAlignment(Qt::AlignHCenter);
+        column.SetWidth(kColumns[c].width);
+        column.SetAlignment(kColumns[c].alignment);
+        column.SetReadOnly(true);
+    }
+    grid->SetRowCount(2);
 }
 
-int TWidgetPageView::GridRowCount() const { return grid_->rowCount(); }
+int TWidgetPageView::GridRowCount() const { return grid_->Model().DataRowCount(); }
 
-void TWidgetPageView::AppendGridRow() { grid_->setRowCount(grid_->rowCount() + 1); }
+void TWidgetPageView::AppendGridRow() { grid_->SetRowCount(grid_->RowCount() + 1); }
 
 void TWidgetPageView::SetGridCell(int row, int col, std::string_view text) {
-    if (row < 0 || col < 0 || col >= grid_->columnCount()) return;
-    if (row >= grid_->rowCount()) grid_->setRowCount(row + 1);
-    auto* item = new QTableWidgetItem(FromCp1252(text));
-    item->setTextAlignment(col == 0 ? (Qt::AlignLeft | Qt::AlignVCenter)
-                                    : (Qt::AlignRight | Qt::AlignVCenter));
-    grid_->setItem(row, col, item);
+    if (row < 0 || col < 0 || col >= grid_->ColCount()) return;
+    const int gridRow = row + grid_->FixedRows();
+    if (gridRow >= grid_->RowCount()) grid_->SetRowCount(gridRow + 1);
+    grid_->Model().SetCells(col, gridRow, FromCp1252(text));
 }
 
-void TWidgetPageView::ClearGrid() {
-    grid_->clearContents();
-    grid_->setRowCount(1);
-}
+void TWidgetPageView::ClearGrid() { grid_->Model().Clear(); }
 
 }  // namespace korvant::ui

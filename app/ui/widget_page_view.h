@@ -9,17 +9,21 @@
 #include "app/ui/page_view.h"
 
 class QWidget;
-class QTableWidget;
+
+namespace korvant::controls {
+class TAdvancedGrid;
+}
 
 namespace korvant::ui {
 
 class TWidgetPageView : public TPageView {
 public:
     // Throws std::logic_error when the frame lacks one of the controls.
-    TWidgetPageView(QWidget* frame, std::span<const TPageCtl> controls, QTableWidget* grid);
+    TWidgetPageView(QWidget* frame, std::span<const TPageCtl> controls,
+                    controls::TAdvancedGrid* grid);
 
     QWidget* Control(TPageCtl ctl) const;
-    QTableWidget* Grid() const { return grid_; }
+    controls::TAdvancedGrid* Grid() const { return grid_; }
 
     std::string Raw(TPageCtl ctl) const override;
     int Integer(TPageCtl ctl) const override;
@@ -40,14 +44,14 @@ public:
 
     // The grid's columns: "År" 36, "Brutto" 67, "Netto" 68, "Nåverdi" 63, titles centred, the
     // amounts right-aligned, rows 18 high, no fixed column, one title row.
-    static void SetUpSummaryGrid(QTableWidget* grid);
+    static void SetUpSummaryGrid(controls::TAdvancedGrid* grid);
 
 private:
     template <class T>
     T* As(TPageCtl ctl) const;
 
     std::vector<QWidget*> controls_;  // by TPageCtl
-    QTableWidget* grid_;
+    controls::TAdvancedGrid* grid_;
 };
 
 }  // namespace korvant::ui

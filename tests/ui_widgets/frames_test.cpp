@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTest>
 
 #include <filesystem>
@@ -21,6 +20,7 @@
 #include "app/persist/file_mng.h"
 #include "app/ui/headless_page.h"
 #include "controls/filters.h"
+#include "controls/widgets/advanced_grid.h"
 #include "controls/widgets/border_controls.h"
 #include "controls/widgets/choice_box.h"
 #include "controls/widgets/dialogs.h"
@@ -140,12 +140,15 @@ TEST_F(Frames, TheFormsHoldEveryControlAsTheRulesKnowIt) {
                 }
             }
         }
-        auto* grid = p.frame->findChild<QTableWidget*>("grForlop");
+        auto* grid = p.frame->findChild<korvant::controls::TAdvancedGrid*>("grForlop");
         ASSERT_NE(grid, nullptr);
-        EXPECT_EQ(grid->columnCount(), 4);
-        EXPECT_EQ(grid->horizontalHeaderItem(3)->text(), QStringLiteral("Nåverdi"));
-        EXPECT_EQ(grid->columnWidth(0), 36);
-        EXPECT_EQ(grid->rowCount(), 1);
+        EXPECT_EQ(grid->ColCount(), 4);
+        EXPECT_EQ(grid->FixedRows(), 1);
+        EXPECT_EQ(grid->FixedCols(), 0);
+        EXPECT_EQ(grid->Columns()[3].Title(), QStringLiteral("Nåverdi"));
+        EXPECT_EQ(grid->Columns()[0].Width(), 36);
+        EXPECT_EQ(grid->Columns()[1].Alignment(), Qt::AlignRight);
+        EXPECT_EQ(grid->RowCount(), 2);  // the title row and one empty row
     }
     // Hints as the status line shows them.
     EXPECT_EQ(Ctl(&leasing, edStartAvtale)->statusTip(),
@@ -255,10 +258,11 @@ TEST_F(Frames, TypingAPriceGivesTheOtherAndTheResultsFollowTheDebounce) {
                                                                "TERMBELOP");
     ASSERT_FALSE(engine.empty());
     EXPECT_EQ(Shown(f, calcTerminbelop), FromCp1252(korvant::controls::FormatByMask(engine, "T0")));
-    auto* grid = f->findChild<QTableWidget*>("grForlop");
-    ASSERT_GE(grid->rowCount(), 6);
-    EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("2025"));
-    EXPECT_EQ(grid->item(grid->rowCount() - 1, 0)->text(), QStringLiteral("Sum"));
+    auto* grid = f->findChild<korvant::controls::TAdvancedGrid*>("grForlop");
+    ASSERT_GE(grid->RowCount(), 7);
+    EXPECT_EQ(grid->Model().ShownText(0, 1), QStringLiteral("2025"));
+    EXPECT_EQ(grid->Model().ShownText(0, grid->RowCount() - 1), QStringLiteral("Sum"));
+    EXPECT_FALSE(grid->Model().ShownText(1, 1).isEmpty());
     EXPECT_EQ(memo.Text, "");
 
     // Unchecking "MVA-belagt objekt" by the mouse.
@@ -276,7 +280,8 @@ TEST_F(Frames, TypingAPriceGivesTheOtherAndTheResultsFollowTheDebounce) {
     EXPECT_EQ(FromCp1252(memo.Text), QStringLiteral("Lånet løper for lenge"));
     EXPECT_EQ(Shown(f, calcTerminbelop), QString());
     EXPECT_EQ(Shown(f, calcLeasingBelop), QString());
-    EXPECT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(grid->RowCount(), 2);
+    EXPECT_TRUE(grid->Model().IsRowEmpty(1));
 }
 
 TEST_F(Frames, TheLoanPageHoldsItsLoanAmount) {
