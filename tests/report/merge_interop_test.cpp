@@ -1,9 +1,12 @@
-// A template written for the tests, merged and opened by LibreOffice: fields, IF, a FOR over a
-// linked row file, an inserted report table, a page break with FIRSTPAGE.
+// Templates merged and opened by LibreOffice: one written for the tests (fields, IF, a FOR over a
+// linked row file, an inserted report table, a page break with FIRSTPAGE), and documents as word
+// processors write them, which must come out with the same words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "../common/libreoffice.h"
 #include "merge_test_util.h"
@@ -68,5 +71,49 @@ TEST(MergeInterop, MergedTemplateOpensInLibreOffice) {
     }
     // FIRSTPAGE made the second page a new section: LibreOffice shows two pages.
     EXPECT_NE(text->find('\f'), std::string::npos);
+    fs::remove_all(dir);
+}
+
+TEST(MergeInterop, DocumentsOfWordProcessorsKeepTheirWordsAndListNumbers) {
+    if (!korvant::testing::HaveLibreOffice()) GTEST_SKIP() << "LibreOffice is not installed";
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("korvant-merge-realworld-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // Each document as it is ("a_") and merged without commands ("b_"); the one merge field of
+    // the Word form has the value its stored result shows.
+    std::vector<fs::path> documents;
+    std::vector<std::string> names;
+    for (const auto& entry :
+         fs::directory_iterator(fs::path(KORVANT_TEST_DATA) / "report" / "realworld")) {
+        if (entry.path().extension() != ".rtf") continue;
+        const std::string name = entry.path().stem().string();
+        names.push_back(name);
+        fs::copy_file(entry.path(), dir / ("a_" + name + ".rtf"));
+        TRtfExtended engine;
+        engine.Values = {{"Navn", "Kari"}};
+        engine.MergeToFile(entry.path(), dir / ("b_" + name + ".rtf"));
+        documents.push_back(dir / ("a_" + name + ".rtf"));
+        documents.push_back(dir / ("b_" + name + ".rtf"));
+    }
+    ASSERT_GE(names.size(), 10u);
+    ASSERT_TRUE(korvant::testing::ConvertToPdf(documents, dir));  // one soffice run for all
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const auto before = korvant::testing::PdfPageWords(dir / ("a_" + name + ".pdf"));
+        const auto after = korvant::testing::PdfPageWords(dir / ("b_" + name + ".pdf"));
+        ASSERT_FALSE(before.empty());
+        EXPECT_EQ(after, before);
+    }
+    // The comparison sees the list numbers: the lists of the two list documents have them.
+    const auto lists = korvant::testing::PdfPageWords(dir / "a_lister.pdf");
+    const auto form = korvant::testing::PdfPageWords(dir / "a_word_skjema.pdf");
+    ASSERT_FALSE(lists.empty());
+    ASSERT_FALSE(form.empty());
+    for (const char* number : {"1.", "2.", "3.", "a)", "b)", "I.", "II."})
+        EXPECT_NE(std::find(lists[0].begin(), lists[0].end(), number), lists[0].end()) << number;
+    for (const char* number : {"1.", "2.", "3.", "a)"})
+        EXPECT_NE(std::find(form[0].begin(), form[0].end(), number), form[0].end()) << number;
     fs::remove_all(dir);
 }
