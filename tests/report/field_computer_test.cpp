@@ -215,6 +215,45 @@ TEST_F(FieldTest, FilesTheFieldsReadAreRegularFilesWithinTheLimit) {
         std::runtime_error);
 }
 
+TEST_F(FieldTest, DocumentInformationDatesPagesAndCase) {
+    const std::string info =
+        "{\\info{\\title Tilbud}{\\subject Leasing}{\\author Kari Nordmann}{\\keywords bil, "
+        "leie}{\\doccomm Internt}{\\comment Kommentar}"
+        "{\\creatim\\yr2026\\mo3\\dy1\\hr9\\min30}{\\revtim\\yr2026\\mo3\\dy2\\hr10\\min0}"
+        "{\\printim\\yr2026\\mo3\\dy3\\hr11\\min15}}";
+    bag.values = {{"navn", "OLSEN"}};
+    const struct {
+        const char* field;
+        const char* text;
+    } cases[] = {
+        {"TITLE", "Tilbud"},
+        {"SUBJECT", "Leasing"},
+        {"AUTHOR", "Kari Nordmann"},
+        {"KEYWORDS", "bil, leie"},
+        {"COMMENTS", "Kommentar"},
+        {"DOCPROPERTY Comments", "Internt"},
+        {"CREATEDATE", "01.03.2026"},
+        {"SAVEDATE \\\\@ \"d. mmmm yyyy\"", "2. mars 2026"},
+        {"PRINTDATE \\\\@ \"dd.mm.yy hh:nn\"", "03.03.26 11:15"},
+        {"MERGEFIELD navn \\\\* LOWER", "olsen"},
+        {"TITLE \\\\* UPPER", "TILBUD"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Read(info + Field(c.field)), c.text) << c.field;
+    // A document without the information keeps the stored results.
+    EXPECT_EQ(Read(Field("CREATEDATE", "lagret")), "lagret");
+    // Page words with the formatting of the field code, for the layout to fill in.
+    const auto rtfOf = [&](const std::string& body) {
+        TRtfStringStream src(Template(body));
+        return computer.ReadStream(src);
+    };
+    EXPECT_NE(rtfOf(Field("{\\b NUMPAGES}")).find("{\\fldrslt {\\b \\numpages }}"),
+              std::string::npos);
+    EXPECT_NE(rtfOf(Field("SECTION")).find("{\\fldrslt \\sectnum }"), std::string::npos);
+    EXPECT_NE(
+        rtfOf(Field("PRIVATE $$SC USEPAGESIZE", "")).find("{\\fldrslt \\uselogicalpagesize1 }"),
+        std::string::npos);
+}
+
 TEST_F(FieldTest, FillinsAreAskedOnceAndGivenInOrder) {
     bag.values = {{"kunde", "Kari"}};
     std::vector<TFillinRec> asked;

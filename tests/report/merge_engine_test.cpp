@@ -16,6 +16,7 @@
 #include "platform/cp1252.h"
 #include "platform/safe_file.h"
 #include "report/report_table.h"
+#include "support/folders.h"
 #include "text/cp1252_case.h"
 
 using namespace korvant::report;
@@ -526,6 +527,50 @@ TEST_F(MergeTest, SectionMarginsOnlyForTheMarginsASourceSets) {
     EXPECT_NE(withTop.find("\\marglsxn2000\\margrsxn1500\\margtsxn720"), std::string::npos)
         << withTop;
     EXPECT_EQ(withTop.find("\\margbsxn"), std::string::npos) << withTop;
+}
+
+TEST_F(MergeTest, OddPageMakesTheBreakASectionOnAnOddPageWhenPrintingDuplex) {
+    const std::string simplex = Merge(engine, "Side 1\\page @ODDPAGE Side 2");
+    EXPECT_EQ(simplex.find("\\sbkodd"), std::string::npos);
+    EXPECT_NE(simplex.find("\\page {}{}"), std::string::npos);  // a plain page break
+    engine.PrintOptions.Duplex = true;
+    const std::string duplex = Merge(engine, "Side 1\\page @ODDPAGE Side 2");
+    EXPECT_NE(duplex.find("\\sect\\sectd\\sbkpage\\sbkodd"), std::string::npos) << duplex;
+    EXPECT_EQ(duplex.find("\\pgnrestart"), std::string::npos);  // unlike FIRSTPAGE
+    EXPECT_FALSE(engine.FirstPageUsed());
+    EXPECT_EQ(mergetest::TextOf(duplex), "Side 1\fSide 2");
+}
+
+TEST_F(MergeTest, OpenSourceLooksAsGivenThenInTheTemplateDataAndProgramFolders) {
+    namespace fs = std::filesystem;
+    korvant::support::test::TFakeProcess proc;
+    const fs::path program = korvant::support::ProgramFolder();
+    const fs::path data = dir / "data", templates = dir / "maler";
+    fs::create_directories(data);
+    fs::create_directories(templates);
+    std::ofstream(korvant::support::ProgramSettingsFile(), std::ios::binary)
+        << "[Config]\r\nDatadir=" << data.string() << "\r\n";
+    ASSERT_EQ(fs::path(korvant::support::DataDir()).lexically_normal(),
+              (data / "").lexically_normal());
+    TRtfExtended local;
+    local.TemplateDir = templates;
+    const auto put = [](const fs::path& folder, const std::string& text) {
+        std::ofstream(folder / "del.rtf", std::ios::binary) << Template(text);
+    };
+    put(program, "fra programmet");
+    put(data, "fra data");
+    put(templates, "fra malene");
+    const auto linked = [&] { return MergeText(local, "@LINK(del.rtf)"); };
+    EXPECT_EQ(linked(), "fra malene");
+    fs::remove(templates / "del.rtf");
+    EXPECT_EQ(linked(), "fra data");
+    fs::remove(data / "del.rtf");
+    EXPECT_EQ(linked(), "fra programmet");
+    // A name that exists as given is used as it is.
+    std::ofstream(dir / "egen.rtf", std::ios::binary) << Template("som gitt");
+    EXPECT_EQ(MergeText(local, "@LINK(" + (dir / "egen.rtf").string() + ")"), "som gitt");
+    fs::remove(program / "del.rtf");
+    EXPECT_THROW(linked(), ERtfLink);
 }
 
 TEST_F(MergeTest, PictureIsHoistedToBodyLevel) {
