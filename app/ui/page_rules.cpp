@@ -120,7 +120,9 @@ void TPageRules::ShowVatState(bool vat) {
 }
 
 void TPageRules::SetAmount(TPageCtl ctl, std::int64_t value) {
-    view_.SetRaw(ctl, std::to_string(value));
+    // Every field the rules compute shows 0 as empty (BlankZeros); written as "0" first, an
+    // empty field would change twice and an opened file count as changed.
+    view_.SetRaw(ctl, value == 0 ? std::string() : std::to_string(value));
 }
 
 void TPageRules::SetPrisExFromInkl() {

@@ -1,5 +1,10 @@
-// The file manager on stand-in frames that hold controls of the described object names.
+// The file manager on the real leasing and loan pages and on stand-in frames that hold controls
+// of the described object names for the other pages.
 #include "app/persist/file_mng.h"
+
+#include "app/calc/calc_manager.h"
+#include "app/ui/calc_file_model.h"
+#include "app/ui/frames.h"
 
 #include "app/persist/calc_file.h"
 #include "app/persist/case_handlers.h"
@@ -113,24 +118,19 @@ public:
     TFastEdit* Edit(const char* name) const { return Ctl<TFastEdit>(name); }
 };
 
-// The price rule of the leasing and loan pages, as much as the file manager relies on.
-class TStandInPriceFrame : public TStandInFrame, public TFileMngPage {
+// A real leasing or loan page with the helpers the stand-ins have.
+template <class TFrame>
+class TPageFrame : public TFrame {
 public:
-    using TStandInFrame::TStandInFrame;
-    void BeginUpdate() override { Updating = true; }
-    void EndUpdate() override { Updating = false; }
-    void RederivePrices() override {
-        ++Rederived;
-        const int ex = Edit("edPrisExMva")->AsInteger();
-        const bool mva = Ctl<QCheckBox>("edMvaBelagtJa")->isChecked();
-        const int inkl = mva ? static_cast<int>(std::lround(ex * 1.25)) : ex;
-        if (inkl == 0)
-            Edit("edPrisInklMva")->SetStr("");  // zeros show as empty fields
-        else
-            Edit("edPrisInklMva")->SetAsInteger(inkl);
+    using TFrame::TFrame;
+    template <class T = QObject>
+    T* Ctl(const char* name) const {
+        T* c = this->template findChild<T*>(name);
+        EXPECT_NE(c, nullptr) << name;
+        return c;
     }
-    bool Updating = false;
-    int Rederived = 0;
+    TFastEdit* Edit(const char* name) const { return Ctl<TFastEdit>(name); }
+    bool Updating() { return this->Rules().Updating(); }
 };
 
 class FileMng : public testing::Test {
@@ -149,8 +149,10 @@ protected:
     TTempDir dir_;
     QWidget main_;
     TStandInFrame kunde_{TCalcPage::Kunde, "FrameKunde"};
-    TStandInPriceFrame leasing_{TCalcPage::Leasing, "FrameLeasing"};
-    TStandInPriceFrame laan_{TCalcPage::Laan, "FrameLaan"};
+    korvant::ui::TPendingTimers timers_;
+    korvant::calc::TCalcManager manager_{timers_.Factory()};
+    TPageFrame<korvant::ui::TFrameLeasing> leasing_{manager_.Leasing};
+    TPageFrame<korvant::ui::TFrameLaan> laan_{manager_.Laan};
     TStandInFrame print_{TCalcPage::Print, "FramePrint"};
     std::unique_ptr<TFileMng> mng_;
 };
@@ -234,7 +236,7 @@ TEST_F(FileMng, NewAfterTypingAsksAndCancelKeepsThePrice) {
     }
     EXPECT_EQ(leasing_.Edit("edPrisInklMva")->GetStr(), "125000");
     EXPECT_EQ(Title(), before);
-    EXPECT_FALSE(leasing_.Updating);
+    EXPECT_FALSE(leasing_.Updating());
     {
         TModalScript modal;
         modal.Then(QMessageBox::No);
@@ -276,7 +278,8 @@ TEST_F(FileMng, YesSavesAndACancelledSaveDialogKeepsTheData) {
         EXPECT_TRUE(mng_->NewFile());
     }
     // The default extension is added; the new file has only the sections that were changed.
-    EXPECT_EQ(ReadFile(File("ny.ls")), "[Leasing]\r\nPrisExMva=90000\r\n\r\n");
+    EXPECT_EQ(ReadFile(File("ny.ls")),
+              "[Leasing]\r\nPrisExMva=90000\r\nPrisInklMva=112500\r\n\r\n");
     EXPECT_TRUE(mng_->FileName.empty());
 }
 
@@ -349,13 +352,10 @@ TEST_F(FileMng, OpenedValuesAndRecomputedPrices) {
         SCOPED_TRACE(c.leasing);
         const fs::path f = File("pris" + std::to_string(++n) + ".ls");
         WriteFile(f, std::string("[Leasing]\r\n") + c.leasing);
-        const int before = leasing_.Rederived;
         ASSERT_TRUE(mng_->OpenFile(f));
         EXPECT_EQ(leasing_.Ctl<QCheckBox>("edMvaBelagtJa")->isChecked(), c.mvaBelagt);
         EXPECT_EQ(leasing_.Edit("edPrisInklMva")->GetStr(), c.prisInkl);
-        EXPECT_EQ(leasing_.Rederived, before + 1);
-        EXPECT_EQ(laan_.Rederived, before + 1);
-        EXPECT_FALSE(leasing_.Updating);
+        EXPECT_FALSE(leasing_.Updating());
     }
     EXPECT_EQ(leasing_.Edit("edPrisInklMva")->GetFmtStr(), "112.500");
 }
@@ -374,7 +374,7 @@ TEST_F(FileMng, FailedOpenLeavesDataAndTitle) {
     EXPECT_EQ(mng_->FileName, a);
     EXPECT_EQ(kunde_.Edit("edKundeAdresse1")->GetStr(), "Storgata 1");
     EXPECT_TRUE(mng_->IsModified());
-    EXPECT_FALSE(leasing_.Updating);
+    EXPECT_FALSE(leasing_.Updating());
 
     // Hent: the open dialog starts in the data directory with the file type's filter.
     QString filter, folder;
@@ -405,7 +405,7 @@ TEST_F(FileMng, SelectionControlsStoreTheirValues) {
     ASSERT_EQ(buttons.size(), 2);
     EXPECT_TRUE(buttons[1]->isChecked());
     EXPECT_EQ(print_.Ctl<TChoiceBox>("edKundeSivilstand")->Choice(), "Gift");
-    EXPECT_EQ(leasing_.Ctl<TCustomSelectEdit>("edTerminLengde")->ShownText(), "Årlig");
+    EXPECT_EQ(leasing_.Ctl<TCustomSelectEdit>("edTerminLengde")->ShownText(), "År");
     EXPECT_EQ(leasing_.Edit("edStartAvtale")->GetFmtStr(), "01.02.2025");
     EXPECT_EQ(laan_.Ctl<TCustomSelectEdit>("edLaanetype")->Key(), "Serie");
     EXPECT_EQ(kunde_.Ctl<QPlainTextEdit>("edNotater")->toPlainText(), "En\nTo");

@@ -110,6 +110,28 @@ TEST_F(CalcFileModel, AFileOpensTheSameWhateverWasOpenBefore) {
     }
 }
 
+TEST_F(CalcFileModel, OpeningAFileWhoseFiguresAddUpChangesNothing) {
+    struct Case {
+        const char* what;
+        const char* file;
+        bool changed;
+    } cases[] = {
+        {"no prices", "[Leasing]\r\nTermin=12\r\n[Laan]\r\nType=Serie\r\n", false},
+        {"prices and a loan amount that agree",
+         "[Leasing]\r\nPrisInklMva=125000\r\nPrisExMva=100000\r\n"
+         "[Laan]\r\nPrisInklMva=125000\r\nPrisExMva=100000\r\nBelop=100000\r\n",
+         false},
+        {"a price the other does not give",
+         "[Leasing]\r\nPrisInklMva=125000\r\nPrisExMva=90000\r\n", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model.Open(Write(c.file, ("f" + std::to_string(++n) + ".ls").c_str()));
+        EXPECT_EQ(model.Db().Modified, c.changed);
+    }
+}
+
 TEST_F(CalcFileModel, AFileThatCannotBeOpenedLeavesThePagesAsTheyWere) {
     EXPECT_THROW(model.Open(dir_ / "finnes-ikke.ls"), korvant::persist::EIniDbError);
     EXPECT_EQ(model.LeasingPage().Raw(edPrisInklMva), "");
