@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
@@ -307,6 +308,62 @@ TEST_F(Frames, TheLoanPageHoldsItsLoanAmount) {
     EXPECT_TRUE(inklMva->isEnabled());
     inklMva->click();
     EXPECT_EQ(Ctl(f, edLaanebelop)->GetStr(), "100000");
+}
+
+TEST_F(Frames, BadInputEndsInTheFieldsRefusalOrTheEnginesText) {
+    auto* laan = new TFrameLaan(manager.Laan, &window);
+    status.SetHideLaan(false);
+    status.SetHideLeasing(true);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget* f = laan;
+    laan->BeginUpdate();
+    for (TPageCtl c : LaanPageControls())
+        if (auto h = laan->Rules().HandlerOf(c)) h();
+    laan->EndUpdate();
+    Ctl<TCustomSelectEdit>(f, edTerminLengde)->SetSelectValue(QStringLiteral("1"));
+    Ctl<TCustomSelectEdit>(f, edLaanetype)->SetSelectValue(QStringLiteral("Annuitet"));
+    Type(f, edPrisInklMva, "abc-250000");  // letters and the sign are refused
+    EXPECT_EQ(Ctl(f, edPrisInklMva)->GetStr(), "250000");
+    Type(f, edVarighetY, "5");
+    Type(f, edRentesats, "5,5");
+    Type(f, edStartAvtale, "01022025");
+    clock.advance(1000);
+    ASSERT_NE(Shown(f, calcTerminbelop), QString());
+
+    // The 31st of February: the date field's own check refuses it on leaving and keeps the
+    // focus; the calculation has no start date, so its text stands on the status line.
+    {
+        korvant::controls::TModalScript modal;
+        Type(f, edStartAvtale, "31022025");
+        QTest::keyClick(Ctl(f, edStartAvtale), Qt::Key_Tab);
+        ASSERT_EQ(modal.Shown().size(), 1u);
+        EXPECT_EQ(modal.Shown()[0].text, QStringLiteral("Dato er ikke korrekt"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), Ctl(f, edStartAvtale));
+    }
+    clock.advance(1000);
+    EXPECT_EQ(FromCp1252(memo.Text), QStringLiteral("Utbetalingsdato for lån ikke gitt"));
+    EXPECT_EQ(Shown(f, calcTerminbelop), QString());
+    Type(f, edStartAvtale, "01022025");
+
+    // A loan amount above the price: the equity would be negative, so the next calculation
+    // lends the whole price and empties the equity.
+    Type(f, edLaanebelop, "400000");
+    clock.advance(1000);
+    EXPECT_EQ(Ctl(f, edLaanebelop)->GetStr(), "250000");
+    EXPECT_EQ(Ctl(f, edEgenKap)->GetStr(), "");
+    clock.advance(1000);
+    EXPECT_EQ(memo.Text, "");
+    EXPECT_NE(Shown(f, calcTerminbelop), QString());
+
+    // No duration: the engine's text, no figure.
+    Type(f, edVarighetY, "0");
+    clock.advance(1000);
+    EXPECT_EQ(FromCp1252(memo.Text), QStringLiteral("Nedbetalingstid er ikke gitt"));
+    EXPECT_EQ(Shown(f, calcTerminbelop), QString());
+    EXPECT_EQ(Shown(f, calcEffRente), QString());
 }
 
 TEST_F(Frames, TheDepreciationButtonWritesThePickedRate) {
