@@ -1194,16 +1194,23 @@ bool TRtfDocumentParser::DocumentWord(int word, TRtfTokenizer& t) {
     return true;
 }
 
+namespace {
+
+void CopyInfo(const report::TInfoGroupParser& from, TDocumentInfo& to) {
+    to.Title = from.Title;
+    to.Subject = from.Subject;
+    to.Author = from.Author;
+    to.Operator = from.Operator;
+    to.Keywords = from.Keywords;
+    to.Comment = from.Comment;
+    to.DocComment = from.DocComment;
+}
+
+}  // namespace
+
 std::unique_ptr<TBuildDocument> TRtfDocumentParser::TakeDocument() {
     Writer().Finish();
-    TBuildDocument& d = *doc_;
-    d.Info.Title = Info.Title;
-    d.Info.Subject = Info.Subject;
-    d.Info.Author = Info.Author;
-    d.Info.Operator = Info.Operator;
-    d.Info.Keywords = Info.Keywords;
-    d.Info.Comment = Info.Comment;
-    d.Info.DocComment = Info.DocComment;
+    CopyInfo(Info, doc_->Info);
     return std::move(doc_);
 }
 
@@ -1215,15 +1222,9 @@ std::unique_ptr<TBuildDocument> ReadRtfDocument(report::TStream& source,
         report::TRtfStringStream computed(options.FieldComputer->ReadStream(source));
         parser.ParseFile(computed);
         auto doc = parser.TakeDocument();
-        if (const report::TRtfFileParser* last = options.FieldComputer->LastDocument()) {
-            doc->Info.Title = last->Info.Title;
-            doc->Info.Subject = last->Info.Subject;
-            doc->Info.Author = last->Info.Author;
-            doc->Info.Operator = last->Info.Operator;
-            doc->Info.Keywords = last->Info.Keywords;
-            doc->Info.Comment = last->Info.Comment;
-            doc->Info.DocComment = last->Info.DocComment;
-        }
+        // The field computer's copy leaves the information group out; its reading kept it.
+        if (const report::TRtfFileParser* last = options.FieldComputer->LastDocument())
+            CopyInfo(last->Info, doc->Info);
         return doc;
     }
     parser.ParseFile(source);

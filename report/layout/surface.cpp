@@ -13,6 +13,20 @@ bool IsLowerCp1252(char ch) {
     return text::UpperCp1252(c) != c;
 }
 
+// Small capitals: the runs of letters that were lower case and of the others, each in capitals,
+// with whether it was lower case and how many characters it has.
+template <class F>
+void ForCaseRuns(std::string_view text, F f) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const bool lower = IsLowerCp1252(text[i]);
+        std::size_t j = i;
+        while (j < text.size() && IsLowerCp1252(text[j]) == lower) ++j;
+        f(text::UpperCaseCp1252(text.substr(i, j - i)), lower, j - i);
+        i = j;
+    }
+}
+
 }  // namespace
 
 std::uint32_t ShadeColor(int shading, std::uint32_t pattern, std::uint32_t background) {
@@ -53,16 +67,10 @@ double TTextSurface::PieceWidth(std::string_view text) {
     if (text.empty()) return 0;
     double w = 0;
     if (font_.Has(kSmallCaps)) {
-        // Runs of letters that were lower case are drawn as capitals at 4/5 of the size.
-        std::size_t i = 0;
-        while (i < text.size()) {
-            const bool lower = IsLowerCp1252(text[i]);
-            std::size_t j = i;
-            while (j < text.size() && IsLowerCp1252(text[j]) == lower) ++j;
-            const std::string part = text::UpperCaseCp1252(text.substr(i, j - i));
+        // Letters that were lower case are drawn as capitals at 4/5 of the size.
+        ForCaseRuns(text, [&](const std::string& part, bool lower, std::size_t) {
             w += RawWidth(RawFontOf(font_, lower), part);
-            i = j;
-        }
+        });
     } else if (font_.Has(kCaps)) {
         w = RawWidth(RawFontOf(font_), text::UpperCaseCp1252(text));
     } else {
@@ -99,17 +107,11 @@ void TTextSurface::DrawPiece(double x, double baseline, std::string_view text) {
     if (color == 0 && IsDarkFill(fill_)) color = kNoColor;
     const double y = baseline + font_.Offset + ScriptShift();
     if (font_.Has(kSmallCaps)) {
-        std::size_t i = 0;
-        while (i < text.size()) {
-            const bool lower = IsLowerCp1252(text[i]);
-            std::size_t j = i;
-            while (j < text.size() && IsLowerCp1252(text[j]) == lower) ++j;
-            const std::string part = text::UpperCaseCp1252(text.substr(i, j - i));
+        ForCaseRuns(text, [&](const std::string& part, bool lower, std::size_t count) {
             const TRawFont f = RawFontOf(font_, lower);
             RawDrawText(f, x, y, part, color);
-            x += RawWidth(f, part) + static_cast<double>(font_.Spacing) * (j - i);
-            i = j;
-        }
+            x += RawWidth(f, part) + static_cast<double>(font_.Spacing) * count;
+        });
         return;
     }
     const TRawFont f = RawFontOf(font_);
