@@ -145,3 +145,21 @@ function(korvant_screenshots name)
   endif()
   add_dependencies(screenshots ${name})
 endfunction()
+
+# korvant_help_pages(<program target> [DESTINATION <install folder>])
+# The help pages beside a program: help/ as helpfiles/ in the program's folder and the page map
+# Korvant_help.map in the folder itself, copied after every build of the target and, with a
+# DESTINATION, installed the same way.
+function(korvant_help_pages target)
+  cmake_parse_arguments(H "" "DESTINATION" "" ${ARGN})
+  set(src ${CMAKE_SOURCE_DIR}/help)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${src} $<TARGET_FILE_DIR:${target}>/helpfiles
+    COMMAND ${CMAKE_COMMAND} -E remove -f $<TARGET_FILE_DIR:${target}>/helpfiles/Korvant_help.map
+    COMMAND ${CMAKE_COMMAND} -E copy ${src}/Korvant_help.map $<TARGET_FILE_DIR:${target}>/
+    VERBATIM)
+  if(H_DESTINATION)
+    install(DIRECTORY ${src}/ DESTINATION ${H_DESTINATION}/helpfiles PATTERN "*.map" EXCLUDE)
+    install(FILES ${src}/Korvant_help.map DESTINATION ${H_DESTINATION})
+  endif()
+endfunction()
