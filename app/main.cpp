@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/calc/calc_manager.h"
+#include "app/persist/case_handlers.h"
 #include "app/persist/file_type.h"
 #include "app/persist/ini_db.h"
 #include "app/ui/form_data_dir.h"
@@ -71,6 +72,11 @@ int main(int argc, char** argv) {
 
     persist::RegisterFileType();
     std::unique_ptr<persist::TIniSectionDb> settings = OpenSettings();
+    try {
+        persist::SelectUserCaseHandler(persist::OpenCaseHandlers(support::DataDir()));
+    } catch (const std::exception& e) {
+        support::LogFmt("Saksbehandlerregisteret kunne ikke åpnes: %s", e.what());
+    }
 
     int result = 0;
     {
@@ -85,6 +91,7 @@ int main(int argc, char** argv) {
         result = app.exec();
         controls::SetMainForm(nullptr);
     }
+    persist::CloseCaseHandlers();
     settings.reset();  // the settings file is written here
     ui::RemoveEmptyCreatedFolders();
     support::LogLine("Korvant avsluttet");

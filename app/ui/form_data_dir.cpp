@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/persist/widget_links.h"
 #include "controls/widgets/colors.h"
 #include "controls/widgets/dialogs.h"
 #include "controls/widgets/fast_edit.h"
@@ -62,6 +63,7 @@ TFormDataDir::TFormDataDir(persist::TIniSectionDb& settings, QWidget* parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(btnBrowse, &QPushButton::clicked, this, &TFormDataDir::btnBrowseClick);
 
+    persist::RegisterWidgetCtrlLinks();
     settings_.BindEdit("Datadir", edit);
 }
 

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "app/persist/case_handler_forms.h"
 #include "app/ui/form_data_dir.h"
 #include "controls/widgets/colors.h"
 #include "controls/widgets/dialogs.h"
@@ -282,14 +283,14 @@ void TFormMain::BuildMenus() {
     }
     rediger->addSeparator();
     item(rediger, "mnKopierLeasingTilLaan", QStringLiteral("Kopiere fra leasing til lån ..."),
-         QKeySequence(Qt::Key_F5), nullptr);
+         QKeySequence(Qt::Key_F5), &TFormMain::mnKopierLeasingTilLaanClick);
     item(rediger, "mnKopierLaanTilLeasing", QStringLiteral("Kopiere fra lån til leasing ..."),
-         QKeySequence(Qt::Key_F6), nullptr);
+         QKeySequence(Qt::Key_F6), &TFormMain::mnKopierLaanTilLeasingClick);
 
     context = 13;
     QMenu* oppsett = mnMain->addMenu(QStringLiteral("System&oppsett"));
     item(oppsett, "mnSaksbehandler", QStringLiteral("&Saksbehandlere ..."),
-         QKeySequence(Qt::CTRL | Qt::Key_A), nullptr);
+         QKeySequence(Qt::CTRL | Qt::Key_A), &TFormMain::mnSaksbehandlerClick);
     item(oppsett, "mnDataPath", QStringLiteral("Standard &katalog for datafiler ..."), {},
          &TFormMain::mnDataPathClick);
     oppsett->addSeparator();
@@ -426,6 +427,24 @@ void TFormMain::mnPrintClick() {
 }
 
 void TFormMain::mnExitClick() { close(); }
+
+void TFormMain::mnKopierLeasingTilLaanClick() {
+    Guarded([&] {
+        fileMng_->CopyLeasingToLaan();
+        PageChanged();
+    });
+}
+
+void TFormMain::mnKopierLaanTilLeasingClick() {
+    Guarded([&] {
+        fileMng_->CopyLaanToLeasing();
+        PageChanged();
+    });
+}
+
+void TFormMain::mnSaksbehandlerClick() {
+    Guarded([&] { persist::ShowCaseHandlerList(this); });
+}
 
 void TFormMain::mnDataPathClick() {
     if (!settings_) return;

@@ -78,6 +78,9 @@ public:
     void mnRunOldVersionClick();
     void mnPrintClick();
     void mnExitClick();
+    void mnKopierLeasingTilLaanClick();
+    void mnKopierLaanTilLeasingClick();
+    void mnSaksbehandlerClick();
     void mnDataPathClick();
     void mnHelpContextClick();
     void mnContentClick();
