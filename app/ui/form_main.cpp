@@ -376,6 +376,14 @@ void TFormMain::closeEvent(QCloseEvent* event) {
         event->ignore();
 }
 
+void TFormMain::showEvent(QShowEvent* event) {
+    TBrixForm::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        support::LogLine("FormMain vist");
+    }
+}
+
 void TFormMain::keyPressEvent(QKeyEvent* event) {
     // Escape closes dialogs, not the main window.
     if (event->key() == Qt::Key_Escape) {

@@ -92,6 +92,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void reject() override;
 
@@ -106,6 +107,7 @@ private:
     template <class F>
     void Guarded(F&& command);
 
+    bool shownOnce_ = false;
     calc::TCalcManager& manager_;
     persist::TIniSectionDb* settings_;
     TFormMainServices services_;
