@@ -27,6 +27,7 @@
 #include "platform/registry.h"
 #include "support/folders.h"
 #include "support/log.h"
+#include "support/system.h"
 
 namespace fs = std::filesystem;
 
@@ -336,8 +337,8 @@ void TFormMain::RestorePlace() {
     if (!controls::RestoreFormPlace(this, true, false)) return;
     // A place stored on a screen that is gone is not used.
     const QRect screen = controls::UsableScreen(this);
-    if (!screen.intersects(QRect(pos(), size()).adjusted(0, 0, -size().width() / 2, 0)) ||
-        !screen.contains(QRect(pos(), QSize(40, 20)))) {
+    // Its top left corner (where the title bar is grabbed) must lie on the screen.
+    if (!screen.contains(QRect(pos(), QSize(40, 20)))) {
         support::LogFmt("FormMain: lagret plass %d,%d ligger utenfor skjermen; sentrert", pos().x(),
                         pos().y());
         move(designed);
@@ -510,10 +511,7 @@ QString CalcFileArgumentError(const fs::path& file) {
 bool RegisterProgram() {
     bool ok = true;
     const fs::path folder = support::ProgramFolder();
-    const std::string name =
-        QApplication::applicationFilePath().isEmpty()
-            ? support::BaseName()
-            : fs::path(QApplication::applicationFilePath().toStdString()).filename().string();
+    const std::string name = support::SystemInputs().ProgramFile().filename().string();
     for (platform::TRegRoot root :
          {platform::TRegRoot::CurrentUser, platform::TRegRoot::LocalMachine}) {
         try {

@@ -1,29 +1,29 @@
 // PNGs of the main window on each of its pages, with a calculation file open.
-#include <QApplication>
-#include <QDir>
+#include <QTemporaryDir>
 
 #include "app/calc/calc_manager.h"
 #include "app/ui/form_main.h"
-#include "controls/widgets/app_setup.h"
+#include "controls/widgets/screenshot_program.h"
 
 using namespace korvant;
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    controls::SetupApplication(app);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(out);
-    calc::TCalcManager manager;
-    QStringList files;
-    if (argc > 2) files << QString::fromLocal8Bit(argv[2]);
-    ui::TFormMain form(manager, nullptr, files);
-    form.show();
-    const char* names[] = {"main-kunde", "main-leasing", "main-laan", "main-beregninger",
-                           "main-utskrifter"};
-    for (int i = 0; i < form.tabsMain->count(); ++i) {
-        form.tabsMain->setCurrentIndex(i);
-        QApplication::processEvents();
-        form.grab().save(out + QLatin1Char('/') + QLatin1String(names[i]) + QStringLiteral(".png"));
-    }
-    return 0;
+    // The window registers itself and stores its place: into a home of its own here.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    return controls::RunScreenshots(argc, argv, [](const QDir& dir) {
+        calc::TCalcManager manager;
+        ui::TFormMain form(manager, nullptr, {QStringLiteral(KORVANT_SCREENSHOT_FILE)});
+        form.show();
+        const char* names[] = {"main-kunde.png", "main-leasing.png", "main-laan.png",
+                               "main-beregninger.png", "main-utskrifter.png"};
+        bool ok = true;
+        for (int i = 0; i < form.tabsMain->count(); ++i) {
+            form.tabsMain->setCurrentIndex(i);
+            controls::SettleEvents();
+            ok = controls::SavePng(form.grab(), dir, names[i]) && ok;
+        }
+        return ok;
+    });
 }

@@ -220,9 +220,7 @@ TEST_F(FormMainTest, TheProgramIsRegisteredUnderBothRoots) {
          {platform::TRegRoot::CurrentUser, platform::TRegRoot::LocalMachine}) {
         platform::TRegistry reg(root);
         ASSERT_TRUE(reg.OpenKey("\\Software\\Tavlo\\Applications", false));
-        const auto names = reg.GetValueNames();
-        ASSERT_EQ(names.size(), 1u);
-        EXPECT_EQ(reg.ReadString(names[0]), process_.ProgramDir.string() + "/");
+        EXPECT_EQ(reg.ReadString("Korvant"), process_.ProgramDir.string() + "/");
     }
 }
 
