@@ -13,6 +13,7 @@
 #include "app/persist/ini_db.h"
 #include "app/ui/form_data_dir.h"
 #include "app/ui/form_main.h"
+#include "calculator/calculator.h"
 #include "controls/widgets/app_setup.h"
 #include "controls/widgets/form_base.h"
 #include "support/folders.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     support::LogLine("Korvant starter");
 
     calc::TCalcManager manager;
+    calculator::InstallCalculator();
 
     persist::RegisterFileType();
     std::unique_ptr<persist::TIniSectionDb> settings = OpenSettings();
@@ -82,6 +84,7 @@ int main(int argc, char** argv) {
     {
         ui::TFormMainServices services;
         services.ShowHelp = ShowHelpPages;
+        services.CalculatorButton = calculator::CalculatorButtonClick;
         auto form = std::make_unique<ui::TFormMain>(manager, settings.get(), FileArguments(),
                                                     std::move(services));
         controls::SetMainForm(form.get());

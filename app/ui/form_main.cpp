@@ -21,6 +21,7 @@
 
 #include "app/persist/case_handler_forms.h"
 #include "app/ui/form_data_dir.h"
+#include "app/ui/frames.h"
 #include "controls/widgets/colors.h"
 #include "controls/widgets/dialogs.h"
 #include "controls/widgets/qt_text.h"
@@ -111,8 +112,12 @@ TFormMain::TFormMain(calc::TCalcManager& manager, persist::TIniSectionDb* settin
 
     // The frames. A page whose frame is not part of this build shows its caption only.
     FrameKunde = PlaceholderFrame(pgKunde, "FrameKunde");
-    FrameLeasing = PlaceholderFrame(pgLeasing, "FrameLeasing");
-    FrameLaan = PlaceholderFrame(pgLaan, "FrameLaan");
+    auto* leasing = new TFrameLeasing(manager_.Leasing, pgLeasing);
+    pgLeasing->layout()->addWidget(leasing);
+    FrameLeasing = leasing;
+    auto* laan = new TFrameLaan(manager_.Laan, pgLaan);
+    pgLaan->layout()->addWidget(laan);
+    FrameLaan = laan;
     FrameBeregninger = PlaceholderFrame(pgRapporter, "FrameBeregninger");
     FramePrint = PlaceholderFrame(pgPrint, "FramePrint");
     FrameStatus = new TFrameStatus(pnFooter);
@@ -142,6 +147,8 @@ TFormMain::TFormMain(calc::TCalcManager& manager, persist::TIniSectionDb* settin
         support::LogFmt("Gammel versjon fjernet: %s", oldProgram.c_str());
 
     persist::TFileMngFrames frames;  // placeholder frames have no controls to bind
+    frames.Leasing = FrameLeasing;
+    frames.Laan = FrameLaan;
     fileMng_ = std::make_unique<persist::TFileMng>(this, frames, settings_);
 
     if (!args.isEmpty()) OpenFileArgument(args.front());
@@ -479,6 +486,10 @@ void TFormMain::mnWWWClick() {
 }
 
 void TFormMain::btnCalculatorClick() {
+    if (services_.CalculatorButton) {
+        services_.CalculatorButton(QApplication::focusWidget());
+        return;
+    }
     // The edit controls open the calculator on Ctrl + the keypad's "+".
     QWidget* target = QApplication::focusWidget();
     if (!target) return;

@@ -31,6 +31,8 @@ struct TFormMainServices {
     std::function<bool(const QString& program)> StartProgram;
     // Opens an address in the web browser.
     std::function<void(const QString& url)> OpenUrl;
+    // The calculator button, given the focused control (the calculator's own rule).
+    std::function<void(QWidget* focused)> CalculatorButton;
 };
 
 class TFormMain : public controls::TBrixForm {

@@ -1,5 +1,7 @@
 // PNGs of the main window on each of its pages, with a calculation file open.
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "app/calc/calc_manager.h"
 #include "app/ui/form_main.h"
@@ -16,6 +18,10 @@ int main(int argc, char** argv) {
         calc::TCalcManager manager;
         ui::TFormMain form(manager, nullptr, {QStringLiteral(KORVANT_SCREENSHOT_FILE)});
         form.show();
+        // The calculations follow a second after the last change.
+        QEventLoop wait;
+        QTimer::singleShot(1300, &wait, &QEventLoop::quit);
+        wait.exec();
         const char* names[] = {"main-kunde.png", "main-leasing.png", "main-laan.png",
                                "main-beregninger.png", "main-utskrifter.png"};
         bool ok = true;

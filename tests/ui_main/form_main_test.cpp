@@ -2,17 +2,23 @@
 #include "app/ui/form_main.h"
 
 #include "app/ui/form_data_dir.h"
+#include "controls/widgets/border_controls.h"
 #include "controls/widgets/dialogs.h"
+#include "controls/widgets/fast_edit.h"
 #include "platform/registry.h"
 #include "support/ini.h"
+#include "tests/calc/manual_timer.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QScreen>
+#include <QTest>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 
 using namespace korvant;
@@ -41,7 +47,8 @@ protected:
     }
 
     support::test::TFakeProcess process_;
-    calc::TCalcManager manager_;
+    ManualClock clock_;
+    calc::TCalcManager manager_{clock_.factory()};
     ui::TFormMainServices services_;
     fs::path calcFile_ = process_.Dir("data") / "kunde.ls";
 };
@@ -53,6 +60,71 @@ TEST_F(FormMainTest, FileArgumentIsOpenedAndNamedInTheTitle) {
         << form->windowTitle().toStdString();
     EXPECT_EQ(form->tabsMain->currentWidget(), form->pgLeasing);
     EXPECT_EQ(form->FileMng().SectionOf("Leasing")->ReadValue("PrisExMva"), "400000");
+}
+
+// Every input of the leasing and loan pages: the edits' raw values and the check boxes.
+std::map<std::string, std::string> PageInputs(const ui::TFormMain& form) {
+    std::map<std::string, std::string> inputs;
+    for (auto [page, frame] :
+         {std::pair{"leasing.", form.FrameLeasing}, {"laan.", form.FrameLaan}}) {
+        for (auto* e : frame->findChildren<controls::TFastEdit*>())
+            inputs[page + e->objectName().toStdString()] = e->GetStr();
+        for (auto* c : frame->findChildren<QCheckBox*>())
+            inputs[page + c->objectName().toStdString()] = c->isChecked() ? "Ja" : "Nei";
+    }
+    return inputs;
+}
+
+// Decimal numbers in one form ("6,900" and "6,9" alike); other texts as they are.
+std::string SameNumberForm(std::string text) {
+    if (text.find(',') == std::string::npos) return text;
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == ',') text.pop_back();
+    return text;
+}
+
+void Type(QWidget* frame, const char* name, const char* keys) {
+    auto* e = frame->findChild<controls::TFastEdit*>(QString::fromLatin1(name));
+    ASSERT_NE(e, nullptr) << name;
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    QTest::keyClicks(e, QString::fromUtf8(keys));
+}
+
+QString Shown(QWidget* frame, const char* name) {
+    auto* r = frame->findChild<controls::TBorderText*>(QString::fromLatin1(name));
+    return r ? QString::fromStdString(r->GetFmtStr()) : QStringLiteral("<none>");
+}
+
+TEST_F(FormMainTest, ATypedCalculationIsSavedAndOpensAgainFieldByField) {
+    std::map<std::string, std::string> typed;
+    QString payment;
+    {
+        auto form = Make({QString::fromStdString(calcFile_.string())});
+        form->show();
+        QWidget* f = form->FrameLeasing;
+        Type(f, "edPrisExMva", "500000");
+        Type(f, "edStartAvtale", "01022025");
+        Type(f, "edVarighetY", "5");
+        Type(f, "edRentesats", "6,9");
+        EXPECT_EQ(Shown(f, "calcTerminbelop"), QString());
+        clock_.advance(1000);
+        payment = Shown(f, "calcTerminbelop");
+        EXPECT_FALSE(payment.isEmpty());
+        EXPECT_EQ(form->FrameStatus->memoError->toPlainText(), QString());
+        form->MenuAction(QStringLiteral("mnSave"))->trigger();
+        EXPECT_FALSE(form->FileMng().IsModified());
+        typed = PageInputs(*form);
+        EXPECT_EQ(typed["leasing.edPrisExMva"], "500000");
+        EXPECT_EQ(typed["leasing.edRentesats"], "6,9");
+    }
+    auto again = Make({QString::fromStdString(calcFile_.string())});
+    // A rate typed as "6,9" comes back as the field shows it with its decimals, "6,900".
+    for (const auto& [name, value] : PageInputs(*again))
+        EXPECT_EQ(SameNumberForm(value), SameNumberForm(typed[name])) << name;
+    clock_.advance(1000);
+    EXPECT_EQ(Shown(again->FrameLeasing, "calcTerminbelop"), payment);
 }
 
 TEST_F(FormMainTest, BadFileArgumentShowsTheErrorBoxAndStartsWithoutIt) {
@@ -107,14 +179,17 @@ TEST_F(FormMainTest, ClosingWithUnsavedChangesAsksAndCancelKeepsTheWindow) {
 
 TEST_F(FormMainTest, AfterTheFirstActivationTheSizeIsFixedAndThePlaceIsKept) {
     QPoint place;
+    QSize designed;
     {
         auto form = Make();
-        EXPECT_EQ(form->size(), QSize(788, 595));
+        // 788 x 595 unless the fonts of the platform need more room.
         form->show();
+        designed = QSize(788, 595).expandedTo(form->minimumSizeHint());
+        EXPECT_EQ(form->size(), designed);
         form->FormActivate();
         EXPECT_TRUE(form->Activated);
-        form->resize(900, 700);
-        EXPECT_EQ(form->size(), QSize(788, 595));
+        form->resize(1000, 800);
+        EXPECT_EQ(form->size(), designed);
         form->move(30, 40);
         place = form->pos();
     }
@@ -122,7 +197,8 @@ TEST_F(FormMainTest, AfterTheFirstActivationTheSizeIsFixedAndThePlaceIsKept) {
     ASSERT_TRUE(support::IniReadKey(UserSettings(), "FormMain", "xywh", "", xywh));
     auto again = Make();
     EXPECT_EQ(again->pos(), place);
-    EXPECT_EQ(again->size(), QSize(788, 595));
+    again->show();  // (the form base keeps a window wider than the test screen inside it)
+    EXPECT_EQ(again->size(), designed);
 }
 
 TEST_F(FormMainTest, APlaceOffTheScreenIsNotUsed) {

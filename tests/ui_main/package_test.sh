@@ -4,17 +4,17 @@ set -euo pipefail
 build=$1
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-cpack --config "$build/app/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 || { cat "$out/cpack.log"; exit 1; }
+cpack --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 || { cat "$out/cpack.log"; exit 1; }
 deb=$(ls "$out"/*.deb)
-contents=$(dpkg-deb -c "$deb")
+contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 fail=0
-for f in ./usr/lib/x86_64-linux-gnu/korvant/Korvant ./usr/lib/x86_64-linux-gnu/korvant/libleasing.so \
+for f in ./usr/lib/korvant/Korvant ./usr/lib/korvant/libleasing.so \
          ./usr/bin/korvant ./usr/bin/korvant-cli ./usr/include/leasing.h \
-         ./usr/lib/x86_64-linux-gnu/korvant/helpfiles/index.html \
-         ./usr/lib/x86_64-linux-gnu/korvant/tilbud-leasing.rtf \
+         ./usr/lib/korvant/helpfiles/index.html \
+         ./usr/lib/korvant/tilbud-leasing.rtf \
          ./usr/share/applications/korvant.desktop ./usr/share/mime/packages/korvant.xml \
          ./usr/share/icons/hicolor/scalable/apps/korvant.svg; do
-  grep -q " $f\( \|$\)" <<<"$contents" || { echo "missing in the package: $f"; fail=1; }
+  grep -qxF -- "$f" <<<"$contents" || { echo "missing in the package: $f"; fail=1; }
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 for p in libqt6widgets6 libc6 zlib1g fonts-liberation; do
