@@ -48,7 +48,9 @@ public:
     int MarginLeft = 1800, MarginTop = 1440, MarginRight = 1800, MarginBottom = 1440;
     int PageWidth = 12240, PageHeight = 15840;  // 0: the document's paper size
     int HeaderY = 720, FooterY = 720;
-    int Break = kBreakNone;
+    // RTF's default; the first section is laid out as kBreakFirst whatever it holds, so this
+    // is what a section after it without a break word of its own takes over.
+    int Break = kBreakPage;
     int Columns = 1;
     int ColumnSpacing = 720;
     bool Landscape = false;

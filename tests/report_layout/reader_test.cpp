@@ -228,6 +228,16 @@ TEST(Reader, PaperWordsAfterTheTextLeaveTheSectionsPageAlone) {
     EXPECT_EQ(doc->MarginLeft, 1800);
 }
 
+TEST(Reader, ASectionBreakWithoutAKindBeginsANewPage) {
+    auto doc =
+        Read(Rtf("\\pard a\\par \\sect \\pard b\\par \\sect\\sbknone \\pard c\\par "
+                 "\\sect \\pard d\\par "));
+    ASSERT_EQ(doc->Sections.size(), 4u);
+    EXPECT_EQ(doc->Sections[1]->Break, kBreakPage);
+    EXPECT_EQ(doc->Sections[2]->Break, kBreakNone);
+    EXPECT_EQ(doc->Sections[3]->Break, kBreakNone);  // taken over from the one before
+}
+
 TEST(Reader, HeadersBelongToTheirSectionAndAreTakenOver) {
     auto doc =
         Read(Rtf("{\\header \\pard\\qc Top\\par}{\\footerl \\pard left\\par}\\pard a\\par "
