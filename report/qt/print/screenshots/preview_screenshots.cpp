@@ -1,0 +1,44 @@
+// Screenshots of the preview: the window with a three-page merged-style letter, and every
+// layout fixture (tests/data/layout) as the preview draws it.
+#include <QDir>
+#include <QFileInfo>
+
+#include "controls/widgets/screenshot_program.h"
+#include "report/qt/print/preview.h"
+#include "report/qt/print/printing.h"
+
+using namespace korvant;
+
+int main(int argc, char** argv) {
+    return controls::RunScreenshots(argc, argv, [](const QDir& out) {
+        const QDir fixtures(QStringLiteral(KORVANT_SOURCE_DIR "/tests/data/layout"));
+        bool ok = true;
+        reportqt::TRTFDocumentBuilder builder;
+        report::TTvFieldComputer host;
+        {
+            reportqt::TPreviewWindow window;
+            window.Container().UseDocumentMargins = false;
+            window.Container().PreviewMargin = 250;
+            window.SetDocument(builder.LoadFile(
+                fixtures.filePath(QStringLiteral("09-sideskift.rtf")).toStdString(), &host));
+            window.Container().SetZoom(0.6);
+            window.resize(760, 900);
+            window.show();
+            controls::SettleEvents();
+            ok = controls::SavePng(window.grab(), out, "preview.png") && ok;
+        }
+        for (const QFileInfo& f :
+             fixtures.entryInfoList({QStringLiteral("*.rtf")}, QDir::Files, QDir::Name)) {
+            reportqt::TRTFScroller scroller;
+            auto& c = scroller.Container();
+            c.SetDocument(builder.LoadFile(f.filePath().toStdString(), &host));
+            c.SetZoom(0.4);
+            // The first page.
+            const int h = c.PageCount() > 1 ? c.PageTop(1) : c.height();
+            const QString name = QStringLiteral("preview-%1.png").arg(f.completeBaseName());
+            const QPixmap shot = c.grab(QRect(0, 0, c.width(), h > 0 ? h : c.height()));
+            ok = controls::SavePng(shot, out, name.toLatin1().constData()) && ok;
+        }
+        return ok;
+    });
+}
