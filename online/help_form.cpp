@@ -71,6 +71,7 @@ THelpForm::THelpForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     bar->addWidget(btnForward_);
     bar->addSpacing(16);
     bar->addWidget(label);
+    bar->addSpacing(4);
     bar->addWidget(edSearch_);
     bar->addWidget(btnFind);
     bar->addWidget(laSearch_, 1);
@@ -178,6 +179,7 @@ void THelpForm::edSearchReturn() { Find(edSearch_->text().trimmed()); }
 bool THelpForm::Find(const QString& text) {
     laSearch_->clear();
     lastSearch_ = text;
+    if (edSearch_->text().trimmed() != text) edSearch_->setText(text);
     if (text.isEmpty()) return false;
     if (browser_->find(text)) return true;
     QTextCursor top = browser_->textCursor();

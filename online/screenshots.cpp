@@ -51,6 +51,13 @@ int main(int argc, char** argv) {
     THelpForm& form = THelpForm::Instance();
     settle();
     bool ok = save(form, dir, "help-leasing.png");
+    // F1 in the calculator, and a word that page does not hold.
+    if (!ShowHelpTopic(80)) return 1;
+    settle();
+    ok = save(form, dir, "help-calculator.png") && ok;
+    form.Find(QStringLiteral("egenkapital"));
+    settle();
+    ok = save(form, dir, "help-search.png") && ok;
 
     TMakerInfo maker = ReadMakerInfo();
     maker.Address = QStringLiteral("Postboks 1234 Sentrum|0106 Oslo");
