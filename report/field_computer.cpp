@@ -510,9 +510,9 @@ std::string TTvFieldComputer::Resolve(std::string_view instruction, int depth,
     return resolver.Out;
 }
 
-void TTvFieldComputer::ComputeField(TRtfFieldParser& field, int depth, bool topLevel,
+bool TTvFieldComputer::ComputeField(TRtfFieldParser& field, int depth, bool topLevel,
                                     TRtfFileParser* document) {
-    Compute(field, nullptr, depth, topLevel, document);
+    return Compute(field, nullptr, depth, topLevel, document);
 }
 
 void TTvFieldComputer::ComputeNestedField(TRtfFieldParser& field, int depth,
@@ -521,9 +521,10 @@ void TTvFieldComputer::ComputeNestedField(TRtfFieldParser& field, int depth,
     Compute(field, &resolved, depth, false, document);
 }
 
-void TTvFieldComputer::Compute(TRtfFieldParser& field, const std::string* resolvedInstruction,
+bool TTvFieldComputer::Compute(TRtfFieldParser& field, const std::string* resolvedInstruction,
                                int depth, bool topLevel, TRtfFileParser* document) {
     const std::string oldResult = field.Result.Text();
+    bool computed = false;
     try {
         const std::string resolved = resolvedInstruction
                                          ? *resolvedInstruction
@@ -577,6 +578,7 @@ void TTvFieldComputer::Compute(TRtfFieldParser& field, const std::string* resolv
                             r = leadingFormatting(oldResult) + r;
                     }
                     field.Result.Assign(BalanceBraces(r));
+                    computed = true;
                 }
             }
         };
@@ -587,8 +589,10 @@ void TTvFieldComputer::Compute(TRtfFieldParser& field, const std::string* resolv
         throw;
     } catch (const std::exception&) {
         field.Result.Assign(oldResult);  // a failing field keeps its old result
+        computed = false;
     }
     if (support::LogEnabled()) support::LogLine("EXIT COMPUTEFIELD");
+    return computed;
 }
 
 std::optional<std::string> TTvFieldComputer::Result(const TFieldArgs& a, const std::string& type,
@@ -978,7 +982,10 @@ TFieldOutcome TRtfExtWordFieldComputer::ComputeField(TRtfFieldParser& field, int
     const std::string type = FieldTypeOf(field.Instruction.Text());
     // Fill-ins are asked for when the merged document is printed.
     if (type == "FILLIN") return TFieldOutcome::KeepField;
-    TTvFieldComputer::ComputeField(field, depth, depth <= 1, Engine.DocumentTables());
+    // A field this computer does not compute (a table of contents, a hyperlink, a drop-down)
+    // stays a field with its stored result, so the word processor still has it.
+    if (!TTvFieldComputer::ComputeField(field, depth, depth <= 1, Engine.DocumentTables()))
+        return TFieldOutcome::KeepField;
     // A value such as the e-mail address "post@IF.no" must not run as a command.
     if (type == "MERGEFIELD" || type == "FORMTEXT" || type == "FORMCHECKBOX")
         return TFieldOutcome::Literal;

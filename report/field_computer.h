@@ -122,7 +122,8 @@ public:
     // Computes one field at nesting `depth` (1 for a field of the document); afterwards
     // field.Result holds the new result RTF. `document` holds the tables and information of
     // the document being read (may be null).
-    void ComputeField(TRtfFieldParser& field, int depth, bool topLevel, TRtfFileParser* document);
+    // False when the field keeps its stored result (a type not computed here, or a failure).
+    bool ComputeField(TRtfFieldParser& field, int depth, bool topLevel, TRtfFileParser* document);
     // The same for a field nested in another's instruction, whose Instruction already holds the
     // results of the fields nested in it.
     void ComputeNestedField(TRtfFieldParser& field, int depth, TRtfFileParser* document);
@@ -149,7 +150,7 @@ protected:
                                       TRtfFileParser* document);
 
 private:
-    void Compute(TRtfFieldParser& field, const std::string* resolvedInstruction, int depth,
+    bool Compute(TRtfFieldParser& field, const std::string* resolvedInstruction, int depth,
                  bool topLevel, TRtfFileParser* document);
     std::string Resolve(std::string_view instruction, int depth, TRtfFileParser* document);
     std::optional<std::string> IncludeText(const std::string& name, int depth,

@@ -37,7 +37,7 @@ public:
         if constexpr (WithHeader) {
             this->AtTopLevel = groups_.empty();
             if (this->HandleHeaderDestination(t, starred)) {
-                groups_.push_back(false);
+                groups_.push_back(TMergeRun::kGroupNotWritten);
                 return true;
             }
         }
@@ -53,7 +53,7 @@ public:
         return true;
     }
     void OnGroupEnd(TRtfTokenizer&) override {
-        if (!groups_.empty() && groups_.back()) run_.LogRead("}");
+        if (!groups_.empty() && (groups_.back() & TMergeRun::kGroupWritten)) run_.LogRead("}");
         run_.GroupEnd(groups_);
     }
     void OnText(TRtfTokenizer& t) override {
@@ -76,7 +76,7 @@ public:
 
 private:
     TMergeRun& run_;
-    std::vector<bool> groups_;
+    std::vector<std::uint8_t> groups_;
 };
 
 class TMergeRun::TGroup : public TMergeReader<TRtfFileParser, true> {
@@ -121,24 +121,49 @@ TMergeRun::~TMergeRun() = default;
 
 // ---- tokens ----------------------------------------------------------------------------------
 
-bool TMergeRun::Destination(TRtfTokenizer& t, bool starred, std::vector<bool>& groups) {
+namespace {
+
+// Groups whose content is not the body's running text: a picture in them stays where it is.
+bool IsDestinationGroup(const TRtfToken& tok, bool starred) {
+    static constexpr std::string_view kWords[] = {
+        "header",  "headerl",  "headerr",    "headerf", "footer",     "footerl", "footerr",
+        "footerf", "footnote", "annotation", "shp",     "shpgrp",     "shpinst", "shprslt",
+        "shptxt",  "sp",       "sn",         "sv",      "nonshppict", "object",  "objdata",
+        "result",  "do",       "pict",       "txe",     "xe",         "tc"};
+    if (starred) return true;
+    if (tok.Kind != TRtfTokenKind::Control) return false;
+    for (std::string_view w : kWords)
+        if (tok.IsControl(w)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool TMergeRun::Destination(TRtfTokenizer& t, bool starred, std::vector<std::uint8_t>& groups) {
     const TRtfToken& tok = t.Token();
-    groups.push_back(true);
+    const bool destination = IsDestinationGroup(tok, starred);
+    groups.push_back(kGroupWritten | (destination ? kGroupDestination : 0));
     if (tok.Kind == TRtfTokenKind::Control && tok.IsControl("field")) {
+        if (destination) ++Destinations;
         WriteOut(starred ? "{\\*" : "{");
         Field(t);
         return true;
     }
-    if (tok.Kind == TRtfTokenKind::Control && tok.IsControl("pict")) Flow.HoistNextGroup = true;
+    // A picture of the running text goes one group below the body level; one inside a shape,
+    // a header or another destination stays in it, or the document's structure would break.
+    if (tok.Kind == TRtfTokenKind::Control && tok.IsControl("pict") && Destinations == 0)
+        Flow.HoistNextGroup = true;
+    if (destination) ++Destinations;
     WriteOut(starred ? "{\\*" : "{");
     return false;
 }
 
-void TMergeRun::GroupEnd(std::vector<bool>& groups) {
+void TMergeRun::GroupEnd(std::vector<std::uint8_t>& groups) {
     if (groups.empty()) return;
-    const bool written = groups.back();
+    const std::uint8_t group = groups.back();
     groups.pop_back();
-    if (written) WriteOut("}");
+    if (group & kGroupDestination) --Destinations;
+    if (group & kGroupWritten) WriteOut("}");
 }
 
 void TMergeRun::Token(TRtfTokenizer& t) {
@@ -242,9 +267,15 @@ void TMergeRun::Field(TRtfTokenizer& t) {
         } literal{Literal};
         ParseBody(field.Result.Text());
     } else if (outcome == TFieldOutcome::KeepField && Flow.Active()) {
-        // The printer computes it: the instruction stays, the result is merged. In skipped text
-        // it goes, so that no fill-in is asked for that is not printed.
-        WriteOut("\\field{\\*\\fldinst " + field.Instruction.Text() + "}");
+        // The printer or the word processor computes it: the field stays with its flags and
+        // instruction, the result is merged. In skipped text it goes, so that no fill-in is
+        // asked for that is not printed.
+        std::string head = "\\field";
+        if (field.FldEdit) head += "\\fldedit";
+        if (field.FldLock) head += "\\fldlock";
+        if (field.FldDirty) head += "\\flddirty";
+        if (field.FldPriv) head += "\\fldpriv";
+        WriteOut(head + "{\\*\\fldinst " + field.Instruction.Text() + "}");
         WriteOut("{\\fldrslt ");
         ParseBody(field.Result.Text());
         WriteOut("}");
@@ -356,13 +387,8 @@ void TRtfExtended::Convert(TStream& source, TStream& target) {
         lastFirstPageUsed_ = run.Flow.FirstPageUsed;
         run.Patch();
         run.Output.SetPosition(run.Output.Size());
-        if (textWritten) {
-            run.Group->WriteFile(run.Output, target);
-        } else {
-            // No text: an empty document, never an empty file.
-            TMemoryStream empty;
-            run.Group->WriteFile(empty, target);
-        }
+        // Also without text: a document (its tabs and paragraphs), never an empty file.
+        run.Group->WriteFile(run.Output, target);
         run.Log(3, "Rtf convert er ferdig behandlet");
     } catch (...) {
         textWritten = run_ && run_->Flow.TextWritten;

@@ -266,6 +266,7 @@ struct TMergeRun {
         Logs;  // A tokens, B output, C words, D progress
     TMargins FirstTextMargins = kNoMargins;
     std::optional<TMergeChar> Refeed;
+    int Destinations = 0;  // open destination groups (shapes, headers, starred groups ...)
     TRtfTokenizer* Reading =
         nullptr;  // the innermost tokenizer: of the template, a field, an include
     int IncludeDepth = 0;
@@ -303,8 +304,11 @@ struct TMergeRun {
     void FinishChain(TChain& chain);
 
     // Tokens.
-    bool Destination(TRtfTokenizer& t, bool starred, std::vector<bool>& groups);
-    void GroupEnd(std::vector<bool>& groups);
+    // The open groups of a reader: whether their "{" was written, and whether they are a
+    // destination (see Destinations).
+    static constexpr std::uint8_t kGroupNotWritten = 0, kGroupWritten = 1, kGroupDestination = 2;
+    bool Destination(TRtfTokenizer& t, bool starred, std::vector<std::uint8_t>& groups);
+    void GroupEnd(std::vector<std::uint8_t>& groups);
     void Control(TRtfTokenizer& t);
     void Token(TRtfTokenizer& t);
     void Field(TRtfTokenizer& t);

@@ -194,9 +194,16 @@ std::string TRtfFileParser::FontTableText() const {
     std::string out = "{\\fonttbl\r\n";
     char buf[96];
     for (const auto& [number, font] : Fonts.Fonts()) {
-        std::snprintf(buf, sizeof buf, "{\\f%u\\%s\\fcharset%u\\fprq%u",
-                      static_cast<unsigned>(number), WordOr(font.Family, "fnil").c_str(),
-                      static_cast<unsigned>(font.CharSet), static_cast<unsigned>(font.Pitch));
+        std::snprintf(buf, sizeof buf, "{\\f%u\\%s", static_cast<unsigned>(number),
+                      WordOr(font.Family, "fnil").c_str());
+        out += buf;
+        // A font without a character set takes the document's (a \mac or \pc document's bytes
+        // are no ANSI text): none is added.
+        if (font.CharSetGiven || font.CharSet != 0) {
+            std::snprintf(buf, sizeof buf, "\\fcharset%u", static_cast<unsigned>(font.CharSet));
+            out += buf;
+        }
+        std::snprintf(buf, sizeof buf, "\\fprq%u", static_cast<unsigned>(font.Pitch));
         out += buf;
         if (font.Panose.empty())
             out += ' ';

@@ -126,6 +126,7 @@ bool TRtfFontTableReader::OnControl(TRtfTokenizer& t) {
         number_ = t.Param(0);
     } else if (k.IsControl("fcharset")) {
         current_.CharSet = std::clamp(t.Param(0), 0, 255);
+        current_.CharSetGiven = true;
     } else if (k.IsControl("fprq")) {
         current_.Pitch = std::clamp(t.Param(0), 0, 255);
     } else if (k.IsControl("fnil") || k.IsControl("froman") || k.IsControl("fswiss") ||

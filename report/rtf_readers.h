@@ -39,6 +39,7 @@ struct TRtfFontInfo {
     std::string Name;
     std::string Family = "fnil";  // "fswiss", "froman" ...
     int CharSet = 0;
+    bool CharSetGiven = false;  // "\fcharset" was there; without it the document's set holds
     int Pitch = 0;
     std::string Panose;
     std::string AltName;

@@ -111,7 +111,8 @@ TEST_F(MergeTest, NoTextGivesAValidEmptyDocument) {
         EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi\\ansicpg1252", 0), 0u) << rtf;
         EXPECT_NE(rtf.find("{\\fonttbl"), std::string::npos);
         EXPECT_EQ(rtf.back(), '}');
-        EXPECT_EQ(mergetest::TextOf(rtf), "");
+        // Its paragraphs stay, its text is none.
+        EXPECT_EQ(mergetest::TextOf(rtf).find_first_not_of("\n"), std::string::npos);
     }
 }
 
@@ -576,6 +577,48 @@ TEST_F(MergeTest, OpenSourceLooksAsGivenThenInTheTemplateDataAndProgramFolders) 
 TEST_F(MergeTest, PictureIsHoistedToBodyLevel) {
     const std::string rtf = Merge(engine, "x{\\b{\\i{\\pict\\wmetafile8 0102}}}y");
     EXPECT_NE(rtf.find("x{\\b {\\i }}{\\pict \\wmetafile8 0102}{{}}y"), std::string::npos) << rtf;
+}
+
+TEST_F(MergeTest, PicturesInShapesHeadersAndDestinationsStayWhereTheyAre) {
+    // As Word writes them: a shape's picture property, the picture pair of an inline picture, a
+    // picture in a header. Moving any of them out of its group would break the document.
+    for (const std::string group :
+         {"{\\shp {\\*\\shpinst {\\sp {\\sn pib}{\\sv {\\pict \\pngblip 0102}}}}}",
+          "{\\*\\shppict {\\pict \\pngblip 0102}}{\\nonshppict {\\pict \\wmetafile8 0304}}",
+          "{\\header \\pard {\\b {\\pict \\pngblip 0102}}\\par }"}) {
+        SCOPED_TRACE(group);
+        const std::string rtf = Merge(engine, "x{\\b " + group + "}y");
+        EXPECT_NE(rtf.find("x{\\b " + group + "}y"), std::string::npos) << rtf;
+    }
+}
+
+TEST_F(MergeTest, FieldsTheMergeDoesNotComputeStayFields) {
+    fields = {{"epost", std::string("kari@firma.no")}};
+    std::string rtf =
+        Merge(engine,
+              "a{\\field\\fldlock{\\*\\fldinst HYPERLINK \"mailto:kari@firma.no\"}{\\fldrslt "
+              "{\\ul \\{epost\\}}}}b{\\field{\\*\\fldinst TOC \\\\o \"1-3\"}{\\fldrslt Innhold}}c");
+    std::erase(rtf, '\r');  // the line breaks every 80 characters are no part of it
+    std::erase(rtf, '\n');
+    EXPECT_NE(rtf.find("\\field\\fldlock{\\*\\fldinst HYPERLINK \"mailto:kari@firma.no\"}"
+                       "{\\fldrslt {\\ul kari@firma.no}}"),
+              std::string::npos)
+        << rtf;
+    EXPECT_NE(rtf.find("\\field{\\*\\fldinst TOC \\\\o \"1-3\"}{\\fldrslt Innhold}"),
+              std::string::npos)
+        << rtf;
+    EXPECT_EQ(mergetest::TextOf(rtf), "akari@firma.nobInnholdc");
+}
+
+TEST_F(MergeTest, AFontWithoutCharacterSetKeepsTheDocuments) {
+    TRtfStringStream source(
+        "{\\rtf1\\mac\\deff0{\\fonttbl{\\f0\\fmodern Helvetica;}{\\f1\\fcharset0 "
+        "Arial;}}\\pard\\f0 \\'f1\\'f2\\par}");
+    TMemoryStream target;
+    engine.Convert(source, target);
+    EXPECT_NE(target.Bytes().find("{\\f0\\fmodern\\fprq0 Helvetica;}"), std::string::npos)
+        << target.Bytes();
+    EXPECT_NE(target.Bytes().find("{\\f1\\fnil\\fcharset0\\fprq0 Arial;}"), std::string::npos);
 }
 
 TEST_F(MergeTest, MergeToFileAndPrintStream) {

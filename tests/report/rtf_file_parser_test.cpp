@@ -301,7 +301,7 @@ TEST(RtfFileParser, WriteFileTexts) {
         "{\\fonttbl\r\n"
         "{\\f0\\fswiss\\fcharset186\\fprq0 Arial;}\r\n"
         "{\\f1\\froman\\fcharset0\\fprq2{\\*\\panose 02020603050405020304}Times New Roman;}\r\n"
-        "{\\f4\\fnil\\fcharset0\\fprq0 Odd\\{\\}\\\\;}\r\n"
+        "{\\f4\\fnil\\fprq0 Odd\\{\\}\\\\;}\r\n"  // no character set given: none written
         "}");
     EXPECT_EQ(q.ColorTableText(),
               "{\\colortbl;\r\n\\red255\\green0\\blue0;\r\n\\red0\\green0\\blue255;\r\n}");
