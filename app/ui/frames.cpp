@@ -13,10 +13,13 @@ namespace {
 
 // The steps both frames take after their form is made ("Loaded").
 template <class TForm, class TRules, class TCalc>
-void SetUpFrame(QWidget* frame, TForm& form, std::unique_ptr<TWidgetPageView>& view,
-                std::unique_ptr<TRules>& rules, TCalc& calc, std::span<const TPageCtl> controls) {
+void SetUpFrame(QWidget* frame, const char* name, TForm& form,
+                std::unique_ptr<TWidgetPageView>& view, std::unique_ptr<TRules>& rules, TCalc& calc,
+                std::span<const TPageCtl> controls) {
     persist::RegisterWidgetCtrlLinks();
     form.setupUi(frame);
+    // Named as the main window holds it (the file manager names the frame in its messages).
+    frame->setObjectName(QString::fromLatin1(name));
     TWidgetPageView::SetUpSummaryGrid(form.grForlop);
     view = std::make_unique<TWidgetPageView>(frame, controls, form.grForlop);
     rules = std::make_unique<TRules>(*view, calc);
@@ -38,14 +41,14 @@ void DeleteControls(QWidget* frame) {
 
 TFrameLeasing::TFrameLeasing(calc::TLeasingCalc& calc, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::TFrameLeasing>()) {
-    SetUpFrame(this, *ui_, view_, rules_, calc, LeasingPageControls());
+    SetUpFrame(this, "FrameLeasing", *ui_, view_, rules_, calc, LeasingPageControls());
 }
 
 TFrameLeasing::~TFrameLeasing() { DeleteControls(this); }
 
 TFrameLaan::TFrameLaan(calc::TLaanCalc& calc, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::TFrameLaan>()) {
-    SetUpFrame(this, *ui_, view_, rules_, calc, LaanPageControls());
+    SetUpFrame(this, "FrameLaan", *ui_, view_, rules_, calc, LaanPageControls());
 }
 
 TFrameLaan::~TFrameLaan() { DeleteControls(this); }

@@ -196,9 +196,8 @@ void THeadlessPage::SetCaption(TPageCtl ctl, std::string_view text) {
 }
 
 void THeadlessPage::SetResult(TPageCtl ctl, std::string_view raw) {
-    THeadlessField& f = Field(ctl);
-    // A display field formats without a length limit and raises no event.
-    f.SetStr(raw);
+    // A display field: shown through its mask, without a length limit.
+    Field(ctl).SetStr(raw);
 }
 
 void THeadlessPage::SetGridCell(int row, int col, std::string_view text) {
