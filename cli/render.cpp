@@ -15,6 +15,7 @@
 #include "report/merge_engine.h"
 #include "report/merge_errors.h"
 #include "report/qt/pdf_writer.h"
+#include "report/qt/qt_picture.h"
 #include "support/log.h"
 
 namespace korvant::cli {
@@ -115,6 +116,7 @@ int RenderCommand(const std::vector<std::string>& a, std::ostream& out, std::ost
         fields.DocumentName = *input;
         layout::TReadOptions options;
         options.FieldComputer = &fields;
+        options.PictureFactory = reportqt::PictureFactory();
         auto doc = layout::ReadRtfDocument(source, options);
         EnsureGuiApplication();
         const layout::TDocumentLayout laidOut = reportqt::LayoutWithQt(*doc);

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "platform/qt/qt_text.h"
+#include "report/qt/qt_picture.h"
 
 namespace korvant::reportqt {
 
@@ -214,17 +215,8 @@ void TQtSurface::DrawGraphic(const layout::TGraphic& graphic, const layout::TRec
     if (!painter_ || r.Width() <= 0 || r.Height() <= 0) return;
     const layout::TPictureData* data = graphic.Picture();
     if (!data) return;
-    const char* format = nullptr;
-    switch (data->Kind) {
-        case layout::TPictureData::kBitmap: format = "BMP"; break;
-        case layout::TPictureData::kPng: format = "PNG"; break;
-        case layout::TPictureData::kJpeg: format = "JPG"; break;
-        default: return;  // metafiles are drawn by their own picture kinds
-    }
-    QImage image;
-    if (!image.loadFromData(reinterpret_cast<const uchar*>(data->Bytes.data()),
-                            static_cast<int>(data->Bytes.size()), format))
-        return;
+    const QImage image = DecodePicture(*data);  // metafiles are drawn by their own kinds
+    if (image.isNull()) return;
     painter_->drawImage(QRectF(r.Left, r.Top, r.Width(), r.Height()), image);
 }
 

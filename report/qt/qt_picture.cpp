@@ -1,0 +1,173 @@
+#include "report/qt/qt_picture.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+#include <QtGlobal>
+#include <string>
+
+namespace korvant::reportqt {
+
+namespace {
+
+void PutLE(std::string& out, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+std::uint32_t GetLE(const std::string& s, std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+const char* FormatOf(layout::TPictureData::TKind kind) {
+    switch (kind) {
+        case layout::TPictureData::kBitmap: return "BMP";
+        case layout::TPictureData::kPng: return "PNG";
+        case layout::TPictureData::kJpeg: return "JPG";
+        default: return nullptr;
+    }
+}
+
+// The size the file says it has, read from its header without decoding; invalid when the
+// header cannot be read.
+QSize HeaderSize(const layout::TPictureData& data) {
+    const char* format = FormatOf(data.Kind);
+    if (!format) return {};
+    QByteArray bytes =
+        QByteArray::fromRawData(data.Bytes.data(), static_cast<qsizetype>(data.Bytes.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    return reader.size();
+}
+
+bool WithinCap(const QSize& size) {
+    return size.isValid() && std::int64_t{size.width()} * size.height() * 4 <= kPictureByteLimit;
+}
+
+}  // namespace
+
+std::string BmpOfDib(const std::string& dib) {
+    if (dib.size() < 12) return {};
+    const std::uint32_t headerSize = GetLE(dib, 0, 4);
+    if (headerSize < 12 || headerSize > dib.size()) return {};
+    std::uint64_t palette = 0;
+    if (headerSize == 12) {  // the old core header: three bytes a colour
+        const std::uint32_t bits = GetLE(dib, 10, 2);
+        palette = bits <= 8 ? (std::uint64_t{1} << bits) * 3 : 0;
+    } else if (headerSize >= 40) {
+        const std::uint32_t bits = GetLE(dib, 14, 2);
+        const std::uint32_t compression = GetLE(dib, 16, 4);
+        const std::uint32_t used = GetLE(dib, 32, 4);
+        palette = std::uint64_t{used ? used : (bits <= 8 ? 1u << bits : 0u)} * 4;
+        if (headerSize == 40 && compression == 3) palette += 12;  // the three colour masks
+    } else {
+        return {};
+    }
+    const std::uint64_t offset = 14 + headerSize + palette;
+    const std::uint64_t total = 14 + dib.size();
+    if (offset > total || total > 0xFFFFFFFFu) return {};
+    std::string out = "BM";
+    PutLE(out, static_cast<std::uint32_t>(total), 4);
+    PutLE(out, 0, 4);
+    PutLE(out, static_cast<std::uint32_t>(offset), 4);
+    out += dib;
+    return out;
+}
+
+std::string BmpOfDeviceBitmap(const std::string& bits, int width, int height, int widthBytes,
+                              int bitsPerPixel) {
+    if (width <= 0 || height <= 0 || widthBytes <= 0) return {};
+    if (bitsPerPixel != 1 && bitsPerPixel != 24 && bitsPerPixel != 32) return {};
+    const std::int64_t needed = (std::int64_t{width} * bitsPerPixel + 7) / 8;
+    if (widthBytes < needed || std::int64_t{widthBytes} * height > std::int64_t(bits.size()))
+        return {};
+    const std::int64_t stride = (needed + 3) / 4 * 4;  // BMP rows end on four bytes
+    if (stride * height > kPictureByteLimit) return {};
+    std::string dib;
+    PutLE(dib, 40, 4);
+    PutLE(dib, static_cast<std::uint32_t>(width), 4);
+    PutLE(dib, static_cast<std::uint32_t>(height), 4);
+    PutLE(dib, 1, 2);
+    PutLE(dib, static_cast<std::uint32_t>(bitsPerPixel), 2);
+    PutLE(dib, 0, 4);  // uncompressed
+    PutLE(dib, static_cast<std::uint32_t>(stride * height), 4);
+    PutLE(dib, 0, 4);
+    PutLE(dib, 0, 4);
+    PutLE(dib, bitsPerPixel == 1 ? 2 : 0, 4);
+    PutLE(dib, 0, 4);
+    if (bitsPerPixel == 1) {  // a monochrome device bitmap: 0 black, 1 white
+        PutLE(dib, 0x000000, 4);
+        PutLE(dib, 0xFFFFFF, 4);
+    }
+    // Device bitmaps run top down, BMP rows bottom up.
+    for (int row = height - 1; row >= 0; --row) {
+        std::string line = bits.substr(static_cast<std::size_t>(row) * widthBytes,
+                                       static_cast<std::size_t>(needed));
+        line.resize(static_cast<std::size_t>(stride), '\0');
+        dib += line;
+    }
+    return BmpOfDib(dib);
+}
+
+QImage DecodePicture(const layout::TPictureData& data) {
+    const char* format = FormatOf(data.Kind);
+    if (!format) return {};
+    QByteArray bytes =
+        QByteArray::fromRawData(data.Bytes.data(), static_cast<qsizetype>(data.Bytes.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAllocationLimit(static_cast<int>(kPictureByteLimit / (1024 * 1024)));
+    if (!WithinCap(reader.size())) return {};
+    return reader.read();
+}
+
+std::unique_ptr<layout::TGraphic> ReadPicture(const report::TRtfPictReader& r) {
+    layout::TPictureData data;
+    const std::string& bytes = r.Picture.Bytes();
+    switch (r.Kind) {
+        case report::TRtfPictKind::Png:
+            data.Kind = layout::TPictureData::kPng;
+            data.Bytes = bytes;
+            break;
+        case report::TRtfPictKind::Jpeg:
+            data.Kind = layout::TPictureData::kJpeg;
+            data.Bytes = bytes;
+            break;
+        case report::TRtfPictKind::Dib:
+            data.Kind = layout::TPictureData::kBitmap;
+            data.Bytes = BmpOfDib(bytes);
+            break;
+        case report::TRtfPictKind::Bitmap:
+            data.Kind = layout::TPictureData::kBitmap;
+            data.Bytes = BmpOfDeviceBitmap(bytes, r.PicW, r.PicH, r.WidthBytes,
+                                           r.BitsPerPixel * (r.Planes > 0 ? r.Planes : 1));
+            break;
+        default: return nullptr;  // metafiles and the kinds that are not shown
+    }
+    const QSize size = HeaderSize(data);
+    const bool readable = size.isValid() && size.width() > 0 && size.height() > 0;
+    const bool shown = readable && WithinCap(size);
+    // The size asked for in twips; else the pixels at 96 per inch.
+    const int w = r.PicWGoal > 0 ? r.PicWGoal : (shown ? size.width() * 15 : 0);
+    const int h = r.PicHGoal > 0 ? r.PicHGoal : (shown ? size.height() * 15 : 0);
+    auto picture = std::make_unique<layout::TPrintablePicture>(std::move(data), w, h);
+    picture->SetScaleAndCrop(r.ScaleX, r.ScaleY, r.CropL, r.CropT, r.CropR, r.CropB);
+    if (!shown) {
+        if (readable)
+            qWarning("Bildet er for stort til å vises (%d x %d punkter)", size.width(),
+                     size.height());
+        else
+            qWarning("Bildet kan ikke leses");
+        picture->SetEmptyFrame(true);
+    }
+    if (picture->Empty()) return nullptr;
+    return picture;
+}
+
+layout::TPictureFactory PictureFactory() { return ReadPicture; }
+
+}  // namespace korvant::reportqt
