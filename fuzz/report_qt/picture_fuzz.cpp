@@ -1,0 +1,49 @@
+// Arbitrary bytes as the content of a \pict group: the first byte picks the kind and the
+// words in front, the rest is the picture data (as binary data). Each picture read is decoded
+// and drawn, so the readers and the size cap see whatever a document could carry.
+#include <QImage>
+#include <QPainter>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "report/qt/qt_picture.h"
+#include "report/qt/qt_surface.h"
+#include "report/rtf_stream.h"
+#include "report/rtf_tokenizer.h"
+
+using namespace korvant;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1 || size > 300000) return 0;
+    static const char* const kinds[] = {"\\pngblip", "\\jpegblip", "\\dibitmap0",
+                                        "\\wbitmap0\\wbmbitsperpixel1\\wbmplanes1\\wbmwidthbytes2",
+                                        "\\wbitmap0\\wbmbitsperpixel24\\wbmwidthbytes48"};
+    const std::uint8_t pick = data[0];
+    std::string rtf = std::string("{\\pict") + kinds[pick % 5];
+    if (pick & 0x08) rtf += "\\picw16\\pich16";
+    if (pick & 0x10) rtf += "\\picwgoal600\\pichgoal400";
+    if (pick & 0x20) rtf += "\\piccropl50\\piccropb-40\\picscalex50\\picscaley300";
+    const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
+    rtf += "\\bin" + std::to_string(body.size()) + " " + body + "}";
+
+    report::TRtfStringStream source(rtf);
+    report::TRtfTokenizer t(source);
+    report::TRtfPictReader reader;
+    try {
+        t.Next();  // the group's opening brace
+        t.Next();
+        reader.Parse(t);
+    } catch (const std::exception&) {
+        return 0;  // a reported reading error
+    }
+    auto graphic = reportqt::ReadPicture(reader);
+    if (!graphic) return 0;
+    (void)reportqt::DecodePicture(*graphic->Picture());
+    QImage page(64, 64, QImage::Format_RGB32);
+    QPainter painter(&page);
+    painter.scale(0.02, 0.02);
+    reportqt::TQtSurface s(&painter);
+    graphic->Draw(s, {0, 0, 0, 0});
+    return 0;
+}
