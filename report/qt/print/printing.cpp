@@ -11,6 +11,7 @@
 #include "platform/cp1252.h"
 #include "platform/safe_file.h"
 #include "report/layout/document_parser.h"
+#include "report/qt/qt_picture.h"
 #include "report/qt/qt_surface.h"
 #include "support/log.h"
 
@@ -328,6 +329,7 @@ int TRTFDocumentBuilder::PrintRTFStream(report::TStream& source, report::TTvFiel
     Log("Enter PrintRTFStream");
     layout::TReadOptions read;
     read.FieldComputer = host;
+    read.PictureFactory = PictureFactory();
     auto doc = layout::ReadRtfDocument(source, read);
     BeginPrinting();
     int pages = 0;
@@ -353,6 +355,7 @@ std::unique_ptr<layout::TBuildDocument> TRTFDocumentBuilder::LoadFile(
     report::TMemoryStream source(platform::ReadRegularFile(path, platform::ReadLimits().Documents));
     layout::TReadOptions read;
     read.FieldComputer = metaOnly ? nullptr : host;
+    read.PictureFactory = PictureFactory();
     return layout::ReadRtfDocument(source, read);
 }
 
