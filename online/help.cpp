@@ -90,6 +90,14 @@ bool show(int context, bool contents) {
         return fail("finner ikke siden " + query.toStdString() + " ved " + file.string());
     THelpForm& form = THelpForm::Instance();
     form.Navigate(file, query);
+    // Help asked for in a modal dialog (F1 in the calculator) must be usable while the dialog
+    // waits: it is modal above it then, and beside the main window otherwise.
+    QWidget* modal = QApplication::activeModalWidget();
+    const Qt::WindowModality wanted = modal && modal != &form ? Qt::ApplicationModal : Qt::NonModal;
+    if (form.windowModality() != wanted) {
+        form.hide();
+        form.setWindowModality(wanted);
+    }
     form.show();
     form.raise();
     form.activateWindow();

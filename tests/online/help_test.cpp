@@ -208,6 +208,18 @@ TEST_F(HelpTest, F1ShowsTheContextOfTheFocusedControl) {
     ASSERT_NE(THelpForm::Existing(), nullptr);
     EXPECT_EQ(THelpForm::Existing()->Page().fileName(), QStringLiteral("laan.htm"));
 
+    EXPECT_EQ(THelpForm::Existing()->windowModality(), Qt::NonModal);
+
+    // From a modal dialog the help is modal above it, so that it can be read.
+    dialog.hide();
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key_F1);
+    EXPECT_EQ(THelpForm::Existing()->windowModality(), Qt::ApplicationModal);
+    EXPECT_TRUE(THelpForm::Existing()->isVisible());
+
     // Context 0 (nothing set anywhere up the chain): the contents.
     SetHelpContext(&dialog, 0);
     QTest::keyClick(other, Qt::Key_F1);
