@@ -157,6 +157,15 @@ bool RegisterTopicMap(const fs::path& file) {
     return true;
 }
 
+bool InstallProgramHelp() {
+    const fs::path pages = support::ProgramFolder() / "helpfiles";
+    if (!RegisterHelpFile(pages / "index.html")) return false;
+    const fs::path map = pages / (support::BaseName() + "_help.map");
+    if (isRegularFile(map) && !isRegularFile(support::ProgramFolder() / map.filename()))
+        RegisterTopicMap(map);
+    return true;
+}
+
 const std::vector<fs::path>& HelpFiles() { return state().files; }
 const std::vector<fs::path>& TopicMaps() { return state().maps; }
 

@@ -32,6 +32,10 @@ int HelpContextOf(const QObject* object);
 bool RegisterHelpFile(const std::filesystem::path& file);
 // A further page map, asked after the program's own for contexts it does not know.
 bool RegisterTopicMap(const std::filesystem::path& file);
+// The program's own help at start: program folder + "helpfiles/index.html". A page map that
+// lies beside the pages instead of beside the program is registered as a topic map. False
+// when the pages are not installed (help then does nothing visible).
+bool InstallProgramHelp();
 const std::vector<std::filesystem::path>& HelpFiles();
 const std::vector<std::filesystem::path>& TopicMaps();
 // Forgets every registration and closes the help window (tests).

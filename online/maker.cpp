@@ -11,9 +11,10 @@ namespace korvant::online {
 
 namespace {
 
-QString read(const std::filesystem::path& file, const char* key, const QString& fallback) {
+QString read(const std::filesystem::path& file, const char* key, const QString& fallback,
+             const char* section = "Produsent") {
     std::string value;
-    if (!support::IniReadKey(file, "Produsent", key, "", value)) return fallback;
+    if (!support::IniReadKey(file, section, key, "", value)) return fallback;
     const QString text = platform::FromCp1252(value).trimmed();
     return text.isEmpty() ? fallback : text;
 }
@@ -30,7 +31,7 @@ TMakerInfo ReadMakerInfo(const std::filesystem::path& file) {
     const std::filesystem::path f = file.empty() ? support::ProgramSettingsFile() : file;
     const TMakerInfo d = DefaultMakerInfo();
     return {read(f, "Navn", d.Name), read(f, "Adresse", d.Address), read(f, "Telefon", d.Phone),
-            read(f, "Epost", d.SupportEmail), read(f, "Web", d.WebAddress)};
+            read(f, "Epost", d.SupportEmail), read(f, "Hjemmeside", d.WebAddress, "Config")};
 }
 
 QUrl SupportMailUrl(const TMakerInfo& maker) {

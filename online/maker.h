@@ -1,6 +1,7 @@
 // The maker's contact details: the about box, the support mail and the home-page command show
-// them. They are settings of the installation: section "Produsent" of the program settings
-// file (keys Navn, Adresse, Telefon, Epost, Web), each falling back to the build's default.
+// them. They are settings of the installation in the program settings file: section
+// "Produsent" (keys Navn, Adresse, Telefon, Epost) and the home page `Hjemmeside` of section
+// "Config", each falling back to the build's default.
 #pragma once
 
 #include <QString>

@@ -109,8 +109,8 @@ TEST(About, MakerSettingsOverTheDefaults) {
     const TMakerInfo defaults = DefaultMakerInfo();
     EXPECT_EQ(ReadMakerInfo().Name, defaults.Name);  // no settings file
     WriteFile(proc.ProgramDir / "Korvant.ini",
-              "[Config]\r\nDatadir=\r\n[Produsent]\r\nNavn=Tavlo Nord AS\r\n"
-              "Telefon=77 00 00 00\r\nEpost=\r\nWeb=www.tavlo-nord.no\r\n");
+              "[Config]\r\nDatadir=\r\nHjemmeside=www.tavlo-nord.no\r\n[Produsent]\r\n"
+              "Navn=Tavlo Nord AS\r\nTelefon=77 00 00 00\r\nEpost=\r\n");
     const TMakerInfo m = ReadMakerInfo();
     EXPECT_EQ(m.Name, QStringLiteral("Tavlo Nord AS"));
     EXPECT_EQ(m.Phone, QStringLiteral("77 00 00 00"));

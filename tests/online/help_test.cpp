@@ -298,6 +298,22 @@ TEST_F(HelpTest, AHelpFileThatIsNotHtmlGoesToTheDesktopViewer) {
     EXPECT_EQ(THelpForm::Existing(), nullptr);
 }
 
+TEST_F(HelpTest, TheProgramsOwnHelp) {
+    ASSERT_TRUE(InstallProgramHelp());
+    EXPECT_EQ(HelpFiles(), std::vector<fs::path>{help_ / "index.html"});
+    EXPECT_TRUE(TopicMaps().empty());  // the map lies beside the program
+    ResetHelp();
+    // A map that was installed with the pages is found there too.
+    fs::rename(proc_.ProgramDir / "Korvant_help.map", help_ / "Korvant_help.map");
+    ASSERT_TRUE(InstallProgramHelp());
+    EXPECT_EQ(TopicMaps(), std::vector<fs::path>{help_ / "Korvant_help.map"});
+    EXPECT_EQ(HelpQuery(120), QStringLiteral("leasing.htm#rente"));
+    ResetHelp();
+    fs::remove_all(help_);
+    EXPECT_FALSE(InstallProgramHelp());
+    EXPECT_TRUE(HelpFiles().empty());
+}
+
 TEST_F(HelpTest, HelpFilesAreCompletedFromTheDataAndProgramFolders) {
     const fs::path data = proc_.Dir("data");
     WriteFile(proc_.ProgramDir / "Korvant.ini", "[Config]\r\nDatadir=" + data.string() + "\r\n");
