@@ -60,7 +60,8 @@ void addRow(QGridLayout* grid, const char* caption, std::initializer_list<QWidge
     line->setSpacing(4);
     bool fixed = true;
     for (QWidget* e : edits) {
-        const bool sized = e->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed;
+        const bool sized = e->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed ||
+                           e->maximumWidth() < QWIDGETSIZE_MAX;
         line->addWidget(e, sized ? 0 : 1);
         fixed = fixed && sized;
     }
