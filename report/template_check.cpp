@@ -535,7 +535,12 @@ std::size_t TTemplateCheck::Problems() const {
 }
 
 TTemplateCheck CheckTemplate(TRtfExtended& engine, const std::filesystem::path& path) {
-    const std::string bytes = platform::ReadRegularFile(path, platform::ReadLimits().Documents);
+    return CheckTemplateText(
+        engine, platform::ReadRegularFile(path, platform::ReadLimits().Documents), path);
+}
+
+TTemplateCheck CheckTemplateText(TRtfExtended& engine, const std::string& bytes,
+                                 const std::filesystem::path& path) {
     const std::filesystem::path saved = engine.TemplateDir;
     engine.TemplateDir = path.parent_path();
     struct TRestore {

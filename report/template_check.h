@@ -44,5 +44,9 @@ struct TTemplateCheck {
 // a stream for an @INSERT name), and the names the template itself sets (@SET, @FOR). LINKed
 // files are looked for as OpenSource does. Throws only when the template cannot be read.
 TTemplateCheck CheckTemplate(TRtfExtended& engine, const std::filesystem::path& path);
+// The same for a template's bytes; `path` names the template (its folder is where LINKed and
+// included files are looked for).
+TTemplateCheck CheckTemplateText(TRtfExtended& engine, const std::string& bytes,
+                                 const std::filesystem::path& path);
 
 }  // namespace korvant::report
