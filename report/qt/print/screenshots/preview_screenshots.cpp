@@ -5,6 +5,7 @@
 
 #include "controls/widgets/screenshot_program.h"
 #include "report/qt/print/preview.h"
+#include "report/qt/print/printer_setup_dialog.h"
 #include "report/qt/print/printing.h"
 
 using namespace korvant;
@@ -26,6 +27,17 @@ int main(int argc, char** argv) {
             window.show();
             controls::SettleEvents();
             ok = controls::SavePng(window.grab(), out, "preview.png") && ok;
+        }
+        {
+            const QDir scratch(QDir::tempPath());
+            reportqt::TPrinterSetup setup(
+                scratch.filePath(QStringLiteral("korvant-shot-program.ini")).toStdString(),
+                scratch.filePath(QStringLiteral("korvant-shot-user.ini")).toStdString());
+            reportqt::RegisterJobTypes(setup);
+            reportqt::TFormPrinterSetup form(setup, {"Kontor", "Lager"});
+            form.show();
+            controls::SettleEvents();
+            ok = controls::SavePng(form.grab(), out, "printer-setup.png") && ok;
         }
         for (const QFileInfo& f :
              fixtures.entryInfoList({QStringLiteral("*.rtf")}, QDir::Files, QDir::Name)) {
