@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QObject>
 #include <QVariant>
 #include <QWidget>
@@ -36,6 +37,13 @@ protected:
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget) return false;
         if (qobject_cast<THelpForm*>(widget->window())) return true;  // already in the help
+        // In an open menu the item under the cursor has the context.
+        auto* menu = qobject_cast<QMenu*>(widget);
+        if (menu && menu->activeAction()) {
+            const int context = HelpContextOf(menu->activeAction());
+            ShowContextHelp(context ? context : HelpContextOf(widget));
+            return true;
+        }
         ShowContextHelp(HelpContextOf(widget));
         return true;
     }

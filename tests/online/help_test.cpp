@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -225,6 +226,23 @@ TEST_F(HelpTest, F1ShowsTheContextOfTheFocusedControl) {
     QTest::keyClick(other, Qt::Key_F1);
     EXPECT_EQ(THelpForm::Existing()->Page().fileName(), QStringLiteral("index.html"));
     EXPECT_TRUE(ShowContextHelp(-1));
+    EXPECT_EQ(THelpForm::Existing()->Page().fileName(), QStringLiteral("index.html"));
+}
+
+TEST_F(HelpTest, F1InAnOpenMenuShowsTheItemsContext) {
+    ASSERT_TRUE(RegisterHelpFile(help_ / "index.html"));
+    QMenu menu;
+    QAction* item = menu.addAction(QStringLiteral("Lån"));
+    SetHelpContext(item, 31);
+    menu.addAction(QStringLiteral("Uten emne"));
+    menu.popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    menu.setActiveAction(item);
+    QTest::keyClick(&menu, Qt::Key_F1);
+    ASSERT_NE(THelpForm::Existing(), nullptr);
+    EXPECT_EQ(THelpForm::Existing()->Page().fileName(), QStringLiteral("laan.htm"));
+    menu.setActiveAction(menu.actions().at(1));
+    QTest::keyClick(&menu, Qt::Key_F1);
     EXPECT_EQ(THelpForm::Existing()->Page().fileName(), QStringLiteral("index.html"));
 }
 
