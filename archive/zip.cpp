@@ -27,11 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-mode_t fileModeFromUmask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
+// Read, not set: umask(0) and back would leave every other thread's new files at 0666 for a moment.
+mode_t fileModeFromUmask() { return 0666 & ~platform::CurrentUmask(); }
 
 // A file to pack or an archive to read: only a regular file, and the open never waits on a FIFO.
 std::shared_ptr<TFileStream> openRegular(const fs::path& path) {
