@@ -342,7 +342,9 @@ TEditFilter::TEditFilter(IEditControl& control) : control_(control) {
 }
 
 std::string TEditFilter::CutToMaxLen(std::string_view text) const {
-    if (maxLen_ > 0 && text.size() > static_cast<size_t>(maxLen_))
+    // A limit guessed from the width only stops typing: a longer value from a file or from code
+    // must survive, or saving would write it back cut.
+    if (maxLen_ > 0 && !maxLenDerived_ && text.size() > static_cast<size_t>(maxLen_))
         return std::string(text.substr(0, static_cast<size_t>(maxLen_)));
     return std::string(text);
 }
@@ -352,7 +354,10 @@ void TEditFilter::DeriveMaxLen() {
     const int average = control_.AverageCharWidth();
     if (width <= 0 || average < 0) return;
     const int derived = width / (average + 1) - 1;
-    if (derived > 0) maxLen_ = derived;
+    if (derived > 0) {
+        maxLen_ = derived;
+        maxLenDerived_ = true;
+    }
 }
 
 void TEditFilter::WriteControl(std::string_view text) {
@@ -363,6 +368,7 @@ void TEditFilter::WriteControl(std::string_view text) {
 
 void TEditFilter::SetMaxLen(int maxLen) {
     maxLen_ = std::max(maxLen, 0);
+    maxLenDerived_ = false;
     if (maxLen_ > 0 && shown_.size() > static_cast<size_t>(maxLen_))
         WriteControl(std::string(shown_));
 }
@@ -377,6 +383,7 @@ void TEditFilter::SetStr(std::string_view raw) {
 void TEditFilter::ResetText() {
     editable_ = true;
     maxLen_ = 0;
+    maxLenDerived_ = false;
     const bool hadText = !shown_.empty();
     TTextFilter::ResetText();
     SetMask("A");
@@ -384,7 +391,10 @@ void TEditFilter::ResetText() {
 }
 
 void TEditFilter::MaskChanged(int templateLength) {
-    if (templateLength != 0) maxLen_ = templateLength;
+    if (templateLength != 0) {
+        maxLen_ = templateLength;
+        maxLenDerived_ = false;
+    }
     TTextFilter::MaskChanged(templateLength);
 }
 
@@ -407,11 +417,7 @@ int TEditFilter::NumberPartLength(std::string_view text) const {
 }
 
 void TEditFilter::Enter() {
-    if (maxLen_ == 0) {
-        DeriveMaxLen();
-        if (maxLen_ > 0 && shown_.size() > static_cast<size_t>(maxLen_))
-            WriteControl(std::string(shown_));
-    }
+    if (maxLen_ == 0) DeriveMaxLen();
     if (Kind() == FilterKind::fkUnderscore) {
         reformatting_ = true;
         std::string filled = UnderscorePlaceholders(shown_);

@@ -227,6 +227,8 @@ public:
     IEditControl& Control() const { return control_; }
 
     int MaxLen() const { return maxLen_; }
+    // True when MaxLen was guessed from the width: it limits typing only.
+    bool MaxLenDerived() const { return maxLenDerived_; }
     // Cuts a longer shown text and rewrites the control.
     void SetMaxLen(int maxLen);
     bool Editable() const { return editable_; }
@@ -278,6 +280,7 @@ private:
 
     IEditControl& control_;
     int maxLen_ = 0;
+    bool maxLenDerived_ = false;
     bool editable_ = true;
     bool sendChange_ = true;
     bool reformatting_ = false;

@@ -132,7 +132,7 @@ public:
 };
 
 void checkEdit(const Edit& edit, const TEditFilter& f) {
-    if (f.MaxLen() > 0) {
+    if (f.MaxLen() > 0 && !f.MaxLenDerived()) {
         check(edit.text.size() <= static_cast<size_t>(f.MaxLen()),
               "control text longer than MaxLen");
         check(f.ShownText().size() <= static_cast<size_t>(f.MaxLen()),

@@ -244,15 +244,27 @@ TEST(EditFilter, MaxLenComesFromTheTemplateOrTheWidth) {
     none.filter.Enter();
     EXPECT_EQ(none.filter.MaxLen(), 0);  // no size known: no limit
 
-    // A text set before the size was known is cut when the limit appears.
+    // A limit from the width only stops typing: a longer value from a file survives entry,
+    // being set again and the change re-read, so saving never writes it back cut.
     Field late("A");
     late.filter.SetStr("abcdefghijklmnopqrstuvwxyz");
     late.edit.width = 40;
     late.edit.averageCharWidth = 4;
     late.filter.Enter();
     EXPECT_EQ(late.filter.MaxLen(), 7);
-    EXPECT_EQ(late.edit.text, "abcdefg");
-    EXPECT_EQ(late.filter.ShownText(), "abcdefg");
+    late.filter.Change();
+    late.filter.SetStr("abcdefghijklmnopqrstuvwxyz!");
+    EXPECT_EQ(late.edit.text, "abcdefghijklmnopqrstuvwxyz!");
+    EXPECT_EQ(late.filter.ShownText(), "abcdefghijklmnopqrstuvwxyz!");
+    Field typed("A");
+    typed.edit.width = 40;
+    typed.edit.averageCharWidth = 4;
+    typed.filter.Enter();
+    for (char c : std::string("abcdefghij")) typed.filter.KeyPress(c);
+    EXPECT_EQ(typed.edit.text, "abcdefg");
+    // An explicit limit still cuts what code sets.
+    late.filter.SetMaxLen(3);
+    EXPECT_EQ(late.edit.text, "abc");
 }
 
 TEST(EditFilter, SetStrWritesOnlyChanges) {
