@@ -20,19 +20,34 @@
 #include "platform/safe_file.h"
 #include "support/folders.h"
 #include "text/numbers.h"
+#ifdef KORVANT_CHART
+#include <QFile>
+#include <QSize>
+#include <QString>
+
+#include "app/ui/calc_grids.h"
+#include "app/ui/compare_chart.h"
+#include "cli/offscreen_app.h"
+#endif
 
 namespace korvant::cli {
 
 const char* const kCalcHelp =
-    "Bruk: korvant-cli calc FIL.ls [--format text|csv|json]\n"
+    "Bruk: korvant-cli calc FIL.ls [--format text|csv|json] [--chart DIAGRAM.png|.svg]\n"
     "\n"
     "Leser en beregningsfil med de samme feltene og reglene som programmet (uten vindu) og\n"
     "skriver nøkkeltallene for leasing og lån, årssummene, hele forløpet og sammenligningen.\n"
     "  --format text   tabeller for lesing (standard)\n"
     "  --format csv    én post per linje, felt skilt med «;» (se README)\n"
     "  --format json   ett JSON-objekt med faste nøkler (se README)\n"
+#ifdef KORVANT_CHART
+    "  --chart FIL     skriv også sammenligningen som diagram, som på siden «Beregninger»:\n"
+    "                  SVG når filnavnet slutter på .svg, ellers PNG (900 x 560 punkter)\n"
+#else
+    "  --chart FIL     ikke tilgjengelig: denne korvant-cli er bygd uten Qt-grafikk\n"
+#endif
     "Avslutter med 1 når filen ikke kan leses, et alternativ har feil eller\n"
-    "sammenligningen ikke kan utføres.\n";
+    "sammenligningen ikke kan utføres (da skrives heller ikke noe diagram).\n";
 
 namespace {
 
@@ -565,11 +580,33 @@ int Usage(std::ostream& err, const std::string& message) {
     return 2;
 }
 
+#ifdef KORVANT_CHART
+// The comparison as the calculations page draws it; nothing is written when the two
+// alternatives cannot be compared.
+bool WriteChart(const fs::path& chart, const TComparison& cmp, std::ostream& err) {
+    if (!cmp.comparable) {
+        std::string reason = cmp.message;
+        for (size_t p; (p = reason.find("\r\n")) != std::string::npos;) reason.replace(p, 2, " ");
+        err << "korvant-cli: diagrammet er ikke skrevet: " << reason << "\n";
+        return false;
+    }
+    QString error;
+    if (!ui::WriteCompareChart(ui::CompareChartData(cmp.rows),
+                               QFile::decodeName(chart.string().c_str()), QSize(900, 560),
+                               &error)) {
+        err << "korvant-cli: kan ikke skrive diagrammet «" << chart.string()
+            << "»: " << error.toStdString() << "\n";
+        return false;
+    }
+    return true;
+}
+#endif
+
 }  // namespace
 
 int CalcCommand(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
     std::string format = "text";
-    std::optional<fs::path> file;
+    std::optional<fs::path> file, chart;
     for (size_t i = 1; i < a.size(); ++i) {
         if (a[i] == "--help" || a[i] == "-h") {
             out << kCalcHelp;
@@ -580,6 +617,15 @@ int CalcCommand(const std::vector<std::string>& a, std::ostream& out, std::ostre
             format = a[i];
             if (format != "text" && format != "csv" && format != "json")
                 return Usage(err, "--format tar text, csv eller json");
+        } else if (a[i] == "--chart") {
+#ifdef KORVANT_CHART
+            if (++i >= a.size() || a[i].empty()) return Usage(err, "--chart mangler filnavn");
+            chart = fs::path(a[i]);
+#else
+            err << "korvant-cli: --chart er ikke tilgjengelig: denne korvant-cli er bygd uten "
+                   "Qt-grafikk\n";
+            return 2;
+#endif
         } else if (!a[i].empty() && a[i][0] == '-') {
             return Usage(err, "ukjent valg «" + a[i] + "»");
         } else if (file) {
@@ -589,6 +635,10 @@ int CalcCommand(const std::vector<std::string>& a, std::ostream& out, std::ostre
         }
     }
     if (!file) return Usage(err, "calc mangler beregningsfil");
+#ifdef KORVANT_CHART
+    // Made before the calculation objects, so that they live under the application object.
+    if (chart) EnsureWidgetApplication();
+#endif
 
     std::unique_ptr<TPrivateCopy> copy;
     try {
@@ -614,7 +664,10 @@ int CalcCommand(const std::vector<std::string>& a, std::ostream& out, std::ostre
         PrintCsv(out, alts, cmp);
     else
         PrintText(out, *file, alts, cmp);
-    const bool ok = alts[0].status == 0 && alts[1].status == 0 && cmp.comparable;
+    bool ok = alts[0].status == 0 && alts[1].status == 0 && cmp.comparable;
+#ifdef KORVANT_CHART
+    if (chart && !WriteChart(*chart, cmp, err)) ok = false;
+#endif
     return ok ? 0 : 1;
 }
 

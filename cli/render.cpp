@@ -1,13 +1,11 @@
 #include "cli/render.h"
 
-#include <QGuiApplication>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <memory>
 #include <optional>
 
 #include "cli/commands.h"
+#include "cli/offscreen_app.h"
 #include "platform/cp1252.h"
 #include "platform/safe_file.h"
 #include "report/field_computer.h"
@@ -16,7 +14,6 @@
 #include "report/merge_errors.h"
 #include "report/qt/pdf_writer.h"
 #include "report/qt/qt_picture.h"
-#include "support/log.h"
 
 namespace korvant::cli {
 
@@ -36,29 +33,6 @@ namespace fs = std::filesystem;
 int usage(std::ostream& err, const std::string& message) {
     err << "korvant-cli: " << message << " (se korvant-cli render --help)\n";
     return kUsage;
-}
-
-// Qt's own notices (a missing runtime folder and the like) are no message for the user: they
-// go to the program log.
-void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtFatalMsg) {
-        std::cerr << "korvant-cli: " << text.toStdString() << "\n";
-        std::abort();
-    }
-    support::LogLine("Qt: " + platform::utf8ToCp1252(text.toStdString()));
-}
-
-// Fonts need a GUI application; without a display the offscreen platform serves.
-void EnsureGuiApplication() {
-    if (QGuiApplication::instance()) return;
-    qInstallMessageHandler(QtMessage);
-    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
-        !std::getenv("WAYLAND_DISPLAY"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "korvant-cli";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QGuiApplication> app = std::make_unique<QGuiApplication>(argc, argv);
 }
 
 std::string Utf8(const std::string& cp) { return platform::cp1252ToUtf8(cp); }

@@ -102,4 +102,18 @@ TCompareChartData CompareChartData(const std::vector<calc::TCourseRow>& rows) {
     return data;
 }
 
+std::string CompareChartTable(const TCompareChartData& data) {
+    std::string table =
+        "År;Netto kostnad leasing;Netto kostnad lån;Nåverdi leasing, akkumulert;"
+        "Nåverdi lån, akkumulert\n"_cp1252;
+    for (size_t i = 0; i < data.Years.size(); ++i) {
+        table += data.Years[i];
+        for (double v :
+             {data.LeasingNet[i], data.LaanNet[i], data.LeasingNpvSum[i], data.LaanNpvSum[i]})
+            table += ";" + text::FloatToGeneralStr(v);
+        table += "\n";
+    }
+    return table;
+}
+
 }  // namespace korvant::ui

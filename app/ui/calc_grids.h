@@ -51,5 +51,9 @@ struct TCompareChartData {
     bool Empty() const { return Years.empty(); }
 };
 TCompareChartData CompareChartData(const std::vector<calc::TCourseRow>& rows);
+// The chart's figures as text, stored with a saved chart so that its values can be read
+// without the picture: a title line, then one line per year, fields separated by ";"
+// (year; net leasing; net loan; present value of leasing and of the loan, summed up).
+std::string CompareChartTable(const TCompareChartData& data);
 
 }  // namespace korvant::ui

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QBuffer>
 #include <QCategoryAxis>
 #include <QClipboard>
+#include <QFile>
 #include <QFileInfo>
 #include <QLegend>
 #include <QLineSeries>
@@ -13,8 +15,11 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "controls/widgets/qt_text.h"
+#include "platform/safe_file.h"
 
 namespace korvant::ui {
 
@@ -119,7 +124,7 @@ bool TCompareChart::SaveTo(const QString& fileName) const {
     return WriteCompareChart(data_, fileName, size());
 }
 
-bool WriteCompareChart(const TCompareChartData& data, const QString& fileName, QSize size) {
+QByteArray CompareChartBytes(const TCompareChartData& data, const QString& fileName, QSize size) {
     TCompareChart view;
     view.SetData(data);
     view.resize(size);
@@ -128,20 +133,46 @@ bool WriteCompareChart(const TCompareChartData& data, const QString& fileName, Q
     view.show();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    const QRectF area(QPointF(0, 0), QSizeF(size));
+    const QString title = QString::fromUtf8("Leasing mot lån");
+    const QString figures = controls::FromCp1252(CompareChartTable(data));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
     if (QFileInfo(fileName).suffix().compare("svg", Qt::CaseInsensitive) == 0) {
         QSvgGenerator svg;
-        svg.setFileName(fileName);
+        svg.setOutputDevice(&buffer);
         svg.setSize(size);
-        svg.setViewBox(area);
-        svg.setTitle(QString::fromUtf8("Leasing mot lån"));
+        svg.setViewBox(QRectF(QPointF(0, 0), QSizeF(size)));
+        svg.setTitle(title);
+        svg.setDescription(figures);
         QPainter painter;
-        if (!painter.begin(&svg)) return false;
+        if (!painter.begin(&svg)) return {};
         view.render(&painter);
         painter.end();
-        return QFileInfo(fileName).size() > 0;
+        return bytes;
     }
-    return view.grab().toImage().save(fileName, "PNG");
+    QImage image = view.grab().toImage();
+    image.setText("Title", title);
+    image.setText("Description", figures);
+    image.setText("Software", "Korvant");
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return {};
+    return bytes;
+}
+
+bool WriteCompareChart(const TCompareChartData& data, const QString& fileName, QSize size,
+                       QString* error) {
+    const QByteArray bytes = CompareChartBytes(data, fileName, size);
+    if (bytes.isEmpty()) {
+        if (error) *error = QString::fromUtf8("diagrammet kunne ikke tegnes");
+        return false;
+    }
+    try {
+        platform::SafeWriteFile(QFile::encodeName(fileName).toStdString(),
+                                std::string_view(bytes.constData(), bytes.size()));
+    } catch (const platform::EFileError& e) {
+        if (error) *error = QString::fromStdString(e.what());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace korvant::ui

@@ -3,6 +3,7 @@
 // rows the grid shows, never from a computation of its own.
 #pragma once
 
+#include <QByteArray>
 #include <QChartView>
 #include <QImage>
 #include <QString>
@@ -32,10 +33,16 @@ private:
     TCompareChartData data_;
 };
 
-// Draws the chart offscreen into a file (PNG or SVG by suffix) of the given size; false when it
-// cannot be written.
+// The chart drawn offscreen at the given size as the content of a file: SVG when the name's
+// suffix is ".svg", PNG otherwise; empty when it cannot be drawn. The figures go with the
+// picture as text (CompareChartTable): the PNG's "Description", the SVG's description.
+QByteArray CompareChartBytes(const TCompareChartData& data, const QString& fileName,
+                             QSize size = QSize(900, 560));
+
+// CompareChartBytes written to the file through the safe write (a failed write leaves the old
+// file); false with the reason in `error` when it cannot be written.
 bool WriteCompareChart(const TCompareChartData& data, const QString& fileName,
-                       QSize size = QSize(900, 560));
+                       QSize size = QSize(900, 560), QString* error = nullptr);
 
 // The years whose labels are shown on the axis: every step-th one, so that labels of long
 // courses do not overlap (at most `most` labels), always the first.

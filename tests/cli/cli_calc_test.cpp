@@ -1,32 +1,20 @@
 // korvant-cli calc on calculation files: the figures against the engine asked directly with the
 // inputs the pages' rules must have made of the file, the rules' corrections, the formats and
 // the exit codes.
-#include <leasing.h>
-
 #include <map>
 
 #include "cli_test_util.h"
+#include "tests/common/engine_case.h"
 
 using namespace korvant::cli::test;
+using korvant::test::EngineCalculation;
+using korvant::test::EngineResultOf;
+using korvant::test::kVarebilLaan;
+using korvant::test::kVarebilLeasing;
 
 namespace {
 
-using TInputs = std::vector<std::pair<std::string, std::string>>;
-
 const fs::path kData = fs::path(KORVANT_TEST_DATA) / "calc";
-
-LeasHandle Calculation(bool leasing, const TInputs& inputs) {
-    const LeasHandle h = leasing ? LeasInitialize() : LaanInitialize();
-    for (const auto& [k, v] : inputs) (leasing ? LeasInput : LaanInput)(h, k.c_str(), v.c_str());
-    return h;
-}
-
-std::string Result(LeasHandle h, bool leasing, const char* key, uint16_t count = 0) {
-    std::vector<char> buffer(40000, '\0');
-    const int16_t code =
-        (leasing ? LeasGetResult : LaanGetResult)(h, key, count, buffer.data(), 32768);
-    return code == 0 ? std::string(buffer.data()) : "<fault " + std::to_string(code) + ">";
-}
 
 std::vector<std::string> Split(const std::string& text, char sep) {
     std::vector<std::string> parts;
@@ -74,29 +62,6 @@ std::map<std::string, std::string> Values(const std::string& csv, const std::str
     return m;
 }
 
-// What the rules must send for varebil.ls.
-const TInputs kVarebilLeasing = {{"INVESTERING", "625000"}, {"INVESTERINGEXMVA", "500000"},
-                                 {"IMPORTAVGIFT", "0"},     {"RNTSATS", "6,9000"},
-                                 {"TERMLEN", "30"},         {"DATO", "01.02.2025"},
-                                 {"LOPETIDY", "5"},         {"LOPETIDM", "0"},
-                                 {"PROVISJON", "75"},       {"ETBLGBYR", "3500"},
-                                 {"MVABELAGT", "TRUE"},     {"MVAPLIKTIG", "TRUE"},
-                                 {"INFLASJON", "4,0000"},   {"SALGSDATO", ""},
-                                 {"SALGSPRIS", "0"},        {"AVSKRSATS", "0,0000"},
-                                 {"FORTSLEIEY", "0"},       {"FORTSLEIEM", "0"},
-                                 {"KJOPSPRIS", "0"},        {"FORSKUDD", "50000"},
-                                 {"SLUTTSLD", "150000"}};
-const TInputs kVarebilLaan = {{"INVESTERING", "625000"}, {"INVESTERINGEXMVA", "500000"},
-                              {"IMPORTAVGIFT", "0"},     {"RNTSATS", "5,9000"},
-                              {"TERMLEN", "30"},         {"DATO", "01.02.2025"},
-                              {"LOPETIDY", "5"},         {"LOPETIDM", "0"},
-                              {"PROVISJON", "60"},       {"ETBLGBYR", "2500"},
-                              {"MVABELAGT", "TRUE"},     {"MVAPLIKTIG", "TRUE"},
-                              {"INFLASJON", "4,0000"},   {"SALGSDATO", ""},
-                              {"SALGSPRIS", "0"},        {"AVSKRSATS", "0,0000"},
-                              {"LNTYPE", "Annuitet"},    {"LBELOP", "402500"},
-                              {"EGENKAP", "100000"},     {"SLUTTSLD", "0"}};
-
 }  // namespace
 
 TEST_F(CliTest, CalcPrintsTheEnginesFiguresForBothAlternativesAndTheComparison) {
@@ -104,8 +69,8 @@ TEST_F(CliTest, CalcPrintsTheEnginesFiguresForBothAlternativesAndTheComparison) 
     ASSERT_EQ(r.exit, 0) << r.err;
     EXPECT_EQ(r.err, "");
 
-    const LeasHandle leasing = Calculation(true, kVarebilLeasing);
-    const LeasHandle laan = Calculation(false, kVarebilLaan);
+    const LeasHandle leasing = EngineCalculation(true, kVarebilLeasing);
+    const LeasHandle laan = EngineCalculation(false, kVarebilLaan);
     struct Alt {
         const char* name;
         LeasHandle h;
@@ -143,10 +108,13 @@ TEST_F(CliTest, CalcPrintsTheEnginesFiguresForBothAlternativesAndTheComparison) 
         SCOPED_TRACE(a.name);
         const auto figures = Values(r.out, std::string("nokkeltall;") + a.name);
         ASSERT_EQ(figures.size(), a.keys.size());
-        for (const auto& [name, key] : a.keys)
-            EXPECT_EQ(figures.at(name), Result(a.h, a.isLeasing, key)) << name;
+        for (const auto& [name, key] : a.keys) {
+            const std::string engine = EngineResultOf(a.h, a.isLeasing, key);
+            ASSERT_NE(engine, "") << name;
+            EXPECT_EQ(figures.at(name), engine) << name;
+        }
         // The whole course, row by row.
-        const auto course = EngineRows(Result(a.h, a.isLeasing, "FORLOP", 99));
+        const auto course = EngineRows(EngineResultOf(a.h, a.isLeasing, "FORLOP", 99));
         const auto printed = Records(r.out, std::string("forlop;") + a.name, 2);
         ASSERT_EQ(printed.size(), course.size());
         ASSERT_GT(course.size(), 60u);
@@ -158,15 +126,13 @@ TEST_F(CliTest, CalcPrintsTheEnginesFiguresForBothAlternativesAndTheComparison) 
             EXPECT_EQ(joined, course[i]) << i;
         }
         EXPECT_EQ(Records(r.out, std::string("arssum;") + a.name, 2).size(),
-                  EngineRows(Result(a.h, a.isLeasing, "FORLOP", 0)).size());
+                  EngineRows(EngineResultOf(a.h, a.isLeasing, "FORLOP", 0)).size());
     }
-    std::vector<char> buffer(8096, '\0');
-    Compare(leasing, laan, "FORLOP", buffer.data(), 8096);
-    const auto compare = EngineRows(buffer.data());
-    ASSERT_FALSE(compare.empty());
-    EXPECT_EQ(Records(r.out, "sammenligning", 1), compare);
     LeasTerminate(leasing);
     LaanTerminate(laan);
+    const auto compare = EngineRows(korvant::test::EngineComparison(kVarebilLeasing, kVarebilLaan));
+    ASSERT_FALSE(compare.empty());
+    EXPECT_EQ(Records(r.out, "sammenligning", 1), compare);
 }
 
 TEST_F(CliTest, CalcAppliesThePageRulesToTheFile) {
@@ -268,4 +234,10 @@ TEST_F(CliTest, CalcRefusesWhatItCannotReadAndNeverWritesTheFile) {
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     }
     EXPECT_EQ(run({"calc", "--help"}).exit, 0);
+#ifdef KORVANT_CLI_WITHOUT_CHART
+    const TRun chart = run({"calc", (kData / "varebil.ls").string(), "--chart", path("d.png")});
+    EXPECT_EQ(chart.exit, 2);
+    EXPECT_NE(chart.err.find("--chart er ikke tilgjengelig"), std::string::npos) << chart.err;
+    EXPECT_FALSE(fs::exists(dir / "d.png"));
+#endif
 }

@@ -72,20 +72,8 @@ protected:
         Type(edRentesats, "6,9");
         Type(edInflasjon, "4");
     }
-    // What the page must have sent for that case.
-    static TInputs CaseInputs() {
-        return {{"INVESTERING", "625000"}, {"INVESTERINGEXMVA", "500000"},
-                {"IMPORTAVGIFT", "0"},     {"RNTSATS", "6,9000"},
-                {"TERMLEN", "30"},         {"DATO", "01.02.2025"},
-                {"LOPETIDY", "5"},         {"LOPETIDM", "0"},
-                {"PROVISJON", "75"},       {"ETBLGBYR", "3500"},
-                {"MVABELAGT", "TRUE"},     {"MVAPLIKTIG", "TRUE"},
-                {"INFLASJON", "4,0000"},   {"SALGSDATO", ""},
-                {"SALGSPRIS", "0"},        {"AVSKRSATS", "0,0000"},
-                {"FORTSLEIEY", "0"},       {"FORTSLEIEM", "0"},
-                {"KJOPSPRIS", "0"},        {"FORSKUDD", "50000"},
-                {"SLUTTSLD", "150000"}};
-    }
+    // What the page must have sent for that case: the van of varebil.ls.
+    static TInputs CaseInputs() { return korvant::test::kVarebilLeasing; }
 };
 
 class LaanPage : public PageTest<TLaanPageRules, korvant::calc::TLaanCalc> {

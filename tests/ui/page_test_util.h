@@ -1,32 +1,17 @@
-// Shared pieces of the page tests: the engine asked directly through its C interface (so a
+// Shared pieces of the page tests: the engine asked directly (tests/common/engine_case.h), so a
 // page's figures are checked against what the engine makes of the inputs the page should have
-// sent), and a status line that keeps its text.
+// sent, and a status line that keeps its text.
 #pragma once
 
-#include <leasing.h>
-
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "app/calc/error_mng.h"
+#include "tests/common/engine_case.h"
 
 namespace korvant::ui::test {
 
-using TInputs = std::vector<std::pair<std::string, std::string>>;
-
-// One result of a fresh engine calculation with these inputs ("" when the engine reports a
-// fault).
-inline std::string EngineResult(bool leasing, const TInputs& inputs, const char* key,
-                                uint16_t count = 0) {
-    const LeasHandle h = leasing ? LeasInitialize() : LaanInitialize();
-    for (const auto& [k, v] : inputs) (leasing ? LeasInput : LaanInput)(h, k.c_str(), v.c_str());
-    std::vector<char> buffer(40000, '\0');
-    const int16_t code =
-        (leasing ? LeasGetResult : LaanGetResult)(h, key, count, buffer.data(), 32768);
-    (leasing ? LeasTerminate : LaanTerminate)(h);
-    return code == 0 ? std::string(buffer.data()) : std::string();
-}
+using korvant::test::EngineResult;
+using korvant::test::TInputs;
 
 struct TMemo : calc::TTextSink {
     std::string Text;

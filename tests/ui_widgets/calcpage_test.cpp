@@ -13,15 +13,18 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include "app/calc/course_rows.h"
+#include "app/persist/file_mng.h"
 #include "app/ui/calc_file_model.h"
 #include "app/ui/compare_chart.h"
 #include "app/ui/frame_beregninger.h"
 #include "app/ui/frame_kunde.h"
 #include "app/ui/frame_status.h"
 #include "controls/widgets/advanced_grid.h"
+#include "controls/widgets/fast_edit.h"
 #include "controls/widgets/form_base.h"
 #include "controls/widgets/select_edits.h"
 #include "platform/cp1252.h"
@@ -80,6 +83,59 @@ TEST(FrameKunde, EveryFieldOfTheCustomerSectionIsThere) {
           "edKundeTlf", "edKundeMobil", "edKundeFax", "edKundeEpost", "edNotater"})
         EXPECT_NE(page.findChild<QWidget*>(name), nullptr) << name;
     EXPECT_EQ(page.edKundeType()->Items(), (QStringList{"Privatkunde", "Bedriftskunde"}));
+}
+
+TEST(FrameKunde, NameAndContactPersonAreOneField) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("kunde.ls");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Kunde]\r\nKundetype=Privatkunde\r\nNavn=Kari Nordmann\r\n");
+    }
+    korvant::controls::TBrixForm main;
+    auto* page = new TFrameKunde(&main);
+    korvant::persist::TFileMng mng(&main, {page, nullptr, nullptr, nullptr});
+    auto* navn = page->findChild<korvant::controls::TAlfaEdit*>("edKundeNavn");
+    auto* kontPers = page->findChild<korvant::controls::TAlfaEdit*>("edKundeKontPers");
+    ASSERT_NE(navn, nullptr);
+    ASSERT_NE(kontPers, nullptr);
+    main.resize(900, 500);
+    main.show();
+    main.activateWindow();
+    settle();
+
+    // A stored name shows in both.
+    ASSERT_TRUE(mng.OpenFile(file.toStdString()));
+    EXPECT_EQ(navn->GetStr(), "Kari Nordmann");
+    EXPECT_EQ(kontPers->GetStr(), "Kari Nordmann");
+    EXPECT_TRUE(main.windowTitle().endsWith("[Kari Nordmann]")) << main.windowTitle().toStdString();
+
+    // Typed as a private customer's name, it is the business customer's contact person.
+    navn->setFocus(Qt::TabFocusReason);
+    navn->selectAll();
+    QTest::keyClicks(navn, "Ola Hansen");
+    EXPECT_EQ(kontPers->GetStr(), "Ola Hansen");
+    EXPECT_EQ(mng.SectionOf("Kunde")->ReadValue("Navn"), "Ola Hansen");
+    EXPECT_TRUE(main.windowTitle().endsWith("[Ola Hansen]")) << main.windowTitle().toStdString();
+
+    // And the other way round, after the switch to a business customer.
+    page->edKundeType()->SetItemIndex(1);
+    settle();
+    ASSERT_TRUE(kontPers->isVisible());
+    kontPers->setFocus(Qt::TabFocusReason);
+    kontPers->selectAll();
+    QTest::keyClicks(kontPers, "Per");
+    EXPECT_EQ(navn->GetStr(), "Per");
+    EXPECT_TRUE(main.windowTitle().endsWith("[Per]")) << main.windowTitle().toStdString();
+
+    // One key in the file.
+    mng.SaveFile();
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    EXPECT_EQ(bytes.count("Navn="), 1) << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains("Navn=Per\r\n")) << bytes.toStdString();
 }
 
 // ---- Status line -----------------------------------------------------------------------------
