@@ -19,12 +19,15 @@ namespace korvant::cli {
 
 const char* const kRenderHelp =
     "Bruk: korvant-cli render FIL.rtf -o UT.pdf [--pages] [--merge-with FIL.ls]\n"
+    "                         [--title TITTEL] [--author FORFATTER]\n"
     "\n"
     "Leser et RTF-dokument, bryter det om i sider og skriver det som PDF.\n"
     "  -o UT.pdf             PDF-filen som skrives\n"
     "  --pages               skriv antall sider og første og siste ord på hver side\n"
     "  --merge-with FIL.ls   flett dokumentet med en beregningsfil først (seksjon.nøkkel),\n"
-    "                        slik utskriftene gjør\n";
+    "                        slik utskriftene gjør\n"
+    "  --title TITTEL        PDF-filens tittel (ellers dokumentets egen tittel)\n"
+    "  --author FORFATTER    PDF-filens forfatter (saksbehandleren)\n";
 
 namespace {
 
@@ -42,6 +45,7 @@ std::string Utf8(const std::string& cp) { return platform::cp1252ToUtf8(cp); }
 int RenderCommand(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
     std::optional<fs::path> input, output, mergeWith;
     bool pages = false;
+    reportqt::TPdfInfo info;
     for (size_t i = 1; i < a.size(); ++i) {
         const std::string& x = a[i];
         if (x == "--help" || x == "-h") {
@@ -51,6 +55,9 @@ int RenderCommand(const std::vector<std::string>& a, std::ostream& out, std::ost
         if (x == "-o") {
             if (i + 1 >= a.size()) return usage(err, "-o mangler filnavn");
             output = fs::path(a[++i]);
+        } else if (x == "--title" || x == "--author") {
+            if (i + 1 >= a.size()) return usage(err, x + " mangler tekst");
+            (x == "--title" ? info.Title : info.Author) = QString::fromStdString(a[++i]);
         } else if (x == "--pages") {
             pages = true;
         } else if (x == "--merge-with") {
@@ -100,7 +107,7 @@ int RenderCommand(const std::vector<std::string>& a, std::ostream& out, std::ost
         write.WriteThroughDevices = true;
         platform::TSafeFile file(*output, write);
         toDevice = file.IsPassThrough();
-        file.Write(reportqt::PdfBytes(*doc, laidOut));
+        file.Write(reportqt::PdfBytes(*doc, laidOut, info));
         file.Commit();
         if (pages) {
             const auto words = reportqt::PageWords(laidOut);

@@ -14,8 +14,7 @@ namespace korvant::report {
 
 // The customer part of the name: the firm name of a business customer (its contact name when
 // no firm name is filled in), the name of a private customer. Texts in Windows-1252.
-std::string PdfCustomerName(bool privateCustomer, std::string_view firmName,
-                            std::string_view name);
+std::string PdfCustomerName(bool privateCustomer, std::string_view firmName, std::string_view name);
 
 // The file name alone, as UTF-8, from the printout's title and the customer (Windows-1252, as
 // the calculation file and the print manager hold them). Characters that no file name may hold

@@ -36,6 +36,21 @@ TEST_F(CliTest, RenderWritesThePdfAndTellsThePages) {
     EXPECT_EQ(r.out, "sider: 2\nside 1: Tilbud … 1\nside 2: Andre … 2\n");
 }
 
+TEST_F(CliTest, RenderGivesThePdfTitleAndAuthor) {
+    write("brev.rtf", kTwoPages);
+    const TRun r = run({"render", path("brev.rtf"), "-o", path("brev.pdf"), "--title",
+                        "Tilbud - Leasing", "--author", "Kari Ås"});
+    ASSERT_EQ(r.exit, 0) << r.err;
+    const std::string pdf = slurp(dir / "brev.pdf");
+    // UTF-16 with its byte-order mark, in hexadecimal.
+    EXPECT_NE(pdf.find("/Author <FEFF004B0061007200690020"
+                       "00C50073>"),
+              std::string::npos);
+    EXPECT_NE(
+        pdf.find("/Title <FEFF00540069006C0062007500640020002D0020004C0065006100730069006E0067>"),
+        std::string::npos);
+}
+
 TEST_F(CliTest, RenderMergesWithACalculationFileFirst) {
     write("mal.rtf",
           "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Arial;}}\\pard Kunde "
@@ -71,6 +86,9 @@ TEST_F(CliTest, RenderFaults) {
         {{"render", path("tekst.rtf"), "-o", path("ut.pdf"), "--merge-with", path("x.ls")},
          1,
          "korvant-cli: finner ikke beregningsfilen " + path("x.ls") + "\n"},
+        {{"render", path("tekst.rtf"), "-o", path("ut.pdf"), "--author"},
+         2,
+         "korvant-cli: --author mangler tekst (se korvant-cli render --help)\n"},
         {{"render", path("tekst.rtf"), "-o", path("ut.pdf"), "--sider"},
          2,
          "korvant-cli: ukjent valg «--sider» (se korvant-cli render --help)\n"},

@@ -18,7 +18,8 @@ TEST(PdfName, NamesFromTitleCustomerAndDate) {
         const char* customer;  // UTF-8 here
         const char* expected;  // UTF-8
     } cases[] = {
-        {"Tilbud - Leasing", "Nordmann Bil AS", "Tilbud - Leasing - Nordmann Bil AS - 2026-12-18.pdf"},
+        {"Tilbud - Leasing", "Nordmann Bil AS",
+         "Tilbud - Leasing - Nordmann Bil AS - 2026-12-18.pdf"},
         {"Forløp - Lån", "Kåre Ærlig-Østby", "Forløp - Lån - Kåre Ærlig-Østby - 2026-12-18.pdf"},
         {"Tilbud - Lån", "", "Tilbud - Lån - 2026-12-18.pdf"},
         {"Tilbud - Lån", "  \t ", "Tilbud - Lån - 2026-12-18.pdf"},

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QDir>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -92,4 +95,52 @@ TEST_F(PreviewFixture, SavePdfWritesTheShownPagesOrSaysWhyNot) {
     EXPECT_FALSE(window.SavePdf(missing.toStdString()));
     ASSERT_EQ(modal.Shown().size(), 1u);
     EXPECT_FALSE(QFile::exists(missing));
+}
+
+TEST_F(PreviewFixture, ThePdfHasTheDocumentsMarginsNotThePreviews) {
+    TPreviewWindow window;
+    window.Container().UseDocumentMargins = false;
+    window.Container().PreviewMargin = 250;
+    window.SetDocument(Doc(PagesRtf(2)));
+    EXPECT_EQ(window.Container().Layout().Pages.at(0).Content.Left, 250);
+    const QString file = dir.filePath(QStringLiteral("Tilbud.pdf"));
+    ASSERT_TRUE(window.SavePdf(file.toStdString()));
+    const QString info = Tool(QStringLiteral("pdfinfo"), {file});
+    EXPECT_TRUE(info.contains(QStringLiteral("595 x 842 pts (A4)"))) << info.toStdString();
+    // The shown pages keep the preview margin.
+    EXPECT_EQ(window.Container().Layout().Pages.at(0).Content.Left, 250);
+    EXPECT_EQ(window.Container().Document()->MarginLeft, 1417);
+}
+
+TEST_F(PreviewFixture, SaveAsStartsAtTheSuggestedNameAndCarriesTheInformation) {
+    TPreviewWindow window;
+    window.SetDocument(Doc(PagesRtf(1)));
+    window.DefaultPdfPath =
+        (dir.path() + QStringLiteral("/Tilbud - Leasing - Kari - 2026-12-18.pdf")).toStdString();
+    window.PdfInfo.Title = QStringLiteral("Tilbud - Leasing");
+    window.PdfInfo.Author = QStringLiteral("Åse Saksbehandler");
+
+    korvant::controls::TModalScript modal;
+    QString asked;
+    modal.Then([&](korvant::controls::TModalRequest& r) {
+        asked = r.directory;
+        r.path = dir.filePath(QStringLiteral("Nordmann A.S"));  // typed without ".pdf"
+        return int(QDialog::Accepted);
+    });
+    modal.Then(QDialog::Rejected);
+    auto* button = window.findChild<QPushButton*>(QStringLiteral("btSavePdf"));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    EXPECT_EQ(asked.toStdString(), window.DefaultPdfPath.string());
+    const QString saved = dir.filePath(QStringLiteral("Nordmann A.S.pdf"));
+    const QString info = Tool(QStringLiteral("pdfinfo"), {saved});
+    EXPECT_TRUE(info.contains(QStringLiteral("Author:          Åse Saksbehandler")))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("Title:           Tilbud - Leasing")));
+
+    // Cancelled: nothing written, nothing said.
+    EXPECT_FALSE(window.SavePdfAs());
+    EXPECT_EQ(modal.Shown().size(), 2u);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              QStringList{QStringLiteral("Nordmann A.S.pdf")});
 }

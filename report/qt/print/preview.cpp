@@ -27,20 +27,74 @@ TRTFContainer::~TRTFContainer() = default;
 
 void TRTFContainer::SetDocument(std::unique_ptr<layout::TBuildDocument> doc) {
     doc_ = std::move(doc);
-    if (doc_ && !UseDocumentMargins) {
-        // The content keeps the document's width and height; only the margins change.
-        auto adjust = [&](int& left, int& top, int& right, int& bottom, int& width, int& height) {
-            if (width > 0) width = width - left - right + 2 * PreviewMargin;
-            if (height > 0) height = height - top - bottom + 2 * PreviewMargin;
-            left = top = right = bottom = PreviewMargin;
-        };
-        adjust(doc_->MarginLeft, doc_->MarginTop, doc_->MarginRight, doc_->MarginBottom,
-               doc_->PaperWidth, doc_->PaperHeight);
-        for (auto& s : doc_->Sections)
-            adjust(s->MarginLeft, s->MarginTop, s->MarginRight, s->MarginBottom, s->PageWidth,
-                   s->PageHeight);
-    }
     Relayout();
+}
+
+namespace {
+
+// The margins of the document and its sections, to lay it out with the preview margin and
+// keep it as it prints (a PDF saved from the preview has the document's own margins).
+struct TMargins {
+    int Left, Top, Right, Bottom, Width, Height;
+};
+
+std::vector<TMargins> MarginsOf(const layout::TBuildDocument& doc) {
+    std::vector<TMargins> out{{doc.MarginLeft, doc.MarginTop, doc.MarginRight, doc.MarginBottom,
+                               doc.PaperWidth, doc.PaperHeight}};
+    for (const auto& s : doc.Sections)
+        out.push_back({s->MarginLeft, s->MarginTop, s->MarginRight, s->MarginBottom, s->PageWidth,
+                       s->PageHeight});
+    return out;
+}
+
+void SetMargins(layout::TBuildDocument& doc, const std::vector<TMargins>& m) {
+    auto set = [](const TMargins& v, int& left, int& top, int& right, int& bottom, int& width,
+                  int& height) {
+        left = v.Left;
+        top = v.Top;
+        right = v.Right;
+        bottom = v.Bottom;
+        width = v.Width;
+        height = v.Height;
+    };
+    set(m[0], doc.MarginLeft, doc.MarginTop, doc.MarginRight, doc.MarginBottom, doc.PaperWidth,
+        doc.PaperHeight);
+    for (std::size_t i = 0; i < doc.Sections.size() && i + 1 < m.size(); ++i) {
+        auto& s = *doc.Sections[i];
+        set(m[i + 1], s.MarginLeft, s.MarginTop, s.MarginRight, s.MarginBottom, s.PageWidth,
+            s.PageHeight);
+    }
+}
+
+}  // namespace
+
+layout::TDocumentLayout TRTFContainer::LayoutForScreen() {
+    if (!doc_) return {};
+    if (UseDocumentMargins) return LayoutWithQt(*doc_);
+    const std::vector<TMargins> own = MarginsOf(*doc_);
+    std::vector<TMargins> preview = own;
+    // The content keeps the document's width and height; only the margins change.
+    for (auto& m : preview) {
+        if (m.Width > 0) m.Width = m.Width - m.Left - m.Right + 2 * PreviewMargin;
+        if (m.Height > 0) m.Height = m.Height - m.Top - m.Bottom + 2 * PreviewMargin;
+        m.Left = m.Top = m.Right = m.Bottom = PreviewMargin;
+    }
+    SetMargins(*doc_, preview);
+    layout::TDocumentLayout out;
+    try {
+        out = LayoutWithQt(*doc_);
+    } catch (...) {
+        SetMargins(*doc_, own);
+        throw;
+    }
+    SetMargins(*doc_, own);
+    return out;
+}
+
+layout::TDocumentLayout TRTFContainer::LayoutForPrint() {
+    if (!doc_) return {};
+    if (UseDocumentMargins) return layout_;
+    return LayoutWithQt(*doc_);
 }
 
 void TRTFContainer::LoadFile(const std::filesystem::path& file) {
@@ -50,7 +104,7 @@ void TRTFContainer::LoadFile(const std::filesystem::path& file) {
 }
 
 void TRTFContainer::Relayout() {
-    layout_ = doc_ ? LayoutWithQt(*doc_) : layout::TDocumentLayout{};
+    layout_ = LayoutForScreen();
     int width = 0, height = 0;
     for (const auto& p : layout_.Pages) {
         width = std::max(width, p.PageRect.Width());
@@ -139,6 +193,8 @@ TPreviewWindow::TPreviewWindow(QWidget* parent)
       print_(new QPushButton(QStringLiteral("&Skriv ut"), this)),
       pdf_(new QPushButton(QStringLiteral("&Lagre som PDF"), this)) {
     setWindowTitle(QStringLiteral("Forhåndsvisning"));
+    print_->setObjectName(QStringLiteral("btPrint"));
+    pdf_->setObjectName(QStringLiteral("btSavePdf"));
     auto* bar = new QHBoxLayout;
     auto* zoomIn = new QPushButton(QStringLiteral("Forstørr"), this);
     auto* zoomOut = new QPushButton(QStringLiteral("Forminsk"), this);
@@ -160,12 +216,7 @@ TPreviewWindow::TPreviewWindow(QWidget* parent)
     connect(print_, &QPushButton::clicked, this, [this] {
         if (OnPrint) OnPrint();
     });
-    connect(pdf_, &QPushButton::clicked, this, [this] {
-        const QString path = controls::GetSaveFileName(
-            this, QStringLiteral("Lagre som PDF"), QString::fromStdString(DefaultPdfPath.string()),
-            QStringLiteral("PDF-dokumenter (*.pdf)"));
-        if (!path.isEmpty()) SavePdf(path.toStdString());
-    });
+    connect(pdf_, &QPushButton::clicked, this, &TPreviewWindow::SavePdfAs);
     connect(&Container(), &TRTFContainer::Changed, this, &TPreviewWindow::UpdateCount);
     UpdateCount();
     resize(900, 1000);
@@ -184,11 +235,21 @@ void TPreviewWindow::UpdateCount() {
     pdf_->setEnabled(n > 0);
 }
 
+bool TPreviewWindow::SavePdfAs() {
+    QString path = controls::GetSaveFileName(this, QStringLiteral("Lagre som PDF"),
+                                             QString::fromStdString(DefaultPdfPath.string()),
+                                             QStringLiteral("PDF-dokumenter (*.pdf)"));
+    if (path.isEmpty()) return false;
+    // A name typed without the extension still gets it (a dot in a firm name is no extension).
+    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
+    return SavePdf(path.toStdString());
+}
+
 bool TPreviewWindow::SavePdf(const std::filesystem::path& path) {
     const auto* doc = Container().Document();
     if (!doc) return false;
     try {
-        WritePdf(*doc, Container().Layout(), path);
+        WritePdf(*doc, Container().LayoutForPrint(), path, PdfInfo);
         return true;
     } catch (const std::exception& e) {
         controls::ShowError(QStringLiteral("Lagre som PDF"),

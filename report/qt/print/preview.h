@@ -11,6 +11,7 @@
 
 #include "report/layout/document.h"
 #include "report/layout/page_formatter.h"
+#include "report/qt/pdf_writer.h"
 
 class QLabel;
 class QPushButton;
@@ -27,7 +28,10 @@ public:
     void SetDocument(std::unique_ptr<layout::TBuildDocument> doc);
     void LoadFile(const std::filesystem::path& file);
     const layout::TBuildDocument* Document() const { return doc_.get(); }
+    // The pages as shown.
     const layout::TDocumentLayout& Layout() const { return layout_; }
+    // The pages as they print: with the document's own margins.
+    layout::TDocumentLayout LayoutForPrint();
     int PageCount() const { return static_cast<int>(layout_.Pages.size()); }
     // The top of each page in pixels.
     int PageTop(int index) const;
@@ -48,6 +52,7 @@ protected:
 
 private:
     void Relayout();
+    layout::TDocumentLayout LayoutForScreen();
     std::unique_ptr<layout::TBuildDocument> doc_;
     layout::TDocumentLayout layout_;
     double zoom_ = 1.0;
@@ -79,10 +84,16 @@ public:
 
     // What "Skriv ut" does (the printouts page prints through its job type's options).
     std::function<void()> OnPrint;
-    // The file "Lagre som PDF" suggests.
+    // The file "Lagre som PDF" suggests (report::DefaultPdfPath: the data directory and a name
+    // from the case), and the title, author and date the PDF carries.
     std::filesystem::path DefaultPdfPath;
-    // Saves the shown document as PDF; a Norwegian message on failure, false then.
+    TPdfInfo PdfInfo;
+    // Saves the shown document as PDF, with the document's own margins and PdfInfo; a
+    // Norwegian message on failure, false then.
     bool SavePdf(const std::filesystem::path& path);
+    // "Lagre som PDF": the save dialog (through the modal seam) starting at DefaultPdfPath,
+    // then SavePdf. False when cancelled or failed.
+    bool SavePdfAs();
     QString PageCountText() const;
 
 private:
