@@ -21,6 +21,8 @@
 
 #include "app/persist/case_handler_forms.h"
 #include "app/ui/form_data_dir.h"
+#include "app/ui/frame_beregninger.h"
+#include "app/ui/frame_kunde.h"
 #include "app/ui/frames.h"
 #include "controls/widgets/colors.h"
 #include "controls/widgets/dialogs.h"
@@ -111,19 +113,24 @@ TFormMain::TFormMain(calc::TCalcManager& manager, persist::TIniSectionDb* settin
     layout->addWidget(pnFooter);
 
     // The frames. A page whose frame is not part of this build shows its caption only.
-    FrameKunde = PlaceholderFrame(pgKunde, "FrameKunde");
+    // The status frame and its manager come first: the calculations page sets its filter.
+    FrameStatus = new TFrameStatus(pnFooter);
+    auto* footerLayout = new QHBoxLayout(pnFooter);
+    footerLayout->setContentsMargins(0, 0, 0, 0);
+    footerLayout->addWidget(FrameStatus);
+    errorSink_ = std::make_unique<TMemoSink>(FrameStatus->memoError);
+    errorMng_ = std::make_unique<calc::TErrorMng>(*errorSink_, manager_);
+    FrameKunde = new TFrameKunde(pgKunde);
+    pgKunde->layout()->addWidget(FrameKunde);
     auto* leasing = new TFrameLeasing(manager_.Leasing, pgLeasing);
     pgLeasing->layout()->addWidget(leasing);
     FrameLeasing = leasing;
     auto* laan = new TFrameLaan(manager_.Laan, pgLaan);
     pgLaan->layout()->addWidget(laan);
     FrameLaan = laan;
-    FrameBeregninger = PlaceholderFrame(pgRapporter, "FrameBeregninger");
+    FrameBeregninger = new TFrameBeregninger(manager_, *errorMng_, pgRapporter);
+    pgRapporter->layout()->addWidget(FrameBeregninger);
     FramePrint = PlaceholderFrame(pgPrint, "FramePrint");
-    FrameStatus = new TFrameStatus(pnFooter);
-    auto* footerLayout = new QHBoxLayout(pnFooter);
-    footerLayout->setContentsMargins(0, 0, 0, 0);
-    footerLayout->addWidget(FrameStatus);
 
     BuildToolbar(pnToolbar);
     BuildMenus();
@@ -132,8 +139,6 @@ TFormMain::TFormMain(calc::TCalcManager& manager, persist::TIniSectionDb* settin
     controls::SetTintedBackground(pnToolbar, kDarken);
     controls::SetTintedBackground(pnFooter, kDarken);
 
-    errorSink_ = std::make_unique<TMemoSink>(FrameStatus->memoError);
-    errorMng_ = std::make_unique<calc::TErrorMng>(*errorSink_, manager_);
     SetHintMemo(FrameStatus->memoHint);
     tabsMain->setCurrentWidget(pgLeasing);
 
@@ -146,7 +151,8 @@ TFormMain::TFormMain(calc::TCalcManager& manager, persist::TIniSectionDb* settin
     if (!oldVisible && fs::remove(oldProgram, ec))
         support::LogFmt("Gammel versjon fjernet: %s", oldProgram.c_str());
 
-    persist::TFileMngFrames frames;  // placeholder frames have no controls to bind
+    persist::TFileMngFrames frames;  // a placeholder frame has no controls to bind
+    frames.Kunde = FrameKunde;
     frames.Leasing = FrameLeasing;
     frames.Laan = FrameLaan;
     fileMng_ = std::make_unique<persist::TFileMng>(this, frames, settings_);
@@ -355,12 +361,16 @@ void TFormMain::RestorePlace() {
 }
 
 void TFormMain::PageChanged() {
+    // The grids are filled only while their page is shown, never kept up to date elsewhere.
+    FrameBeregninger->ClearGrids();
     errorMng_->Reset();
     QWidget* page = tabsMain->currentWidget();
     if (page == pgLeasing)
         errorMng_->SetHideLeasing(false);
     else if (page == pgLaan)
         errorMng_->SetHideLaan(false);
+    else if (page == pgRapporter)
+        FrameBeregninger->FillActiveGrid();
 }
 
 void TFormMain::FormActivate() {
@@ -372,6 +382,7 @@ void TFormMain::FormActivate() {
 
 int TFormMain::HelpContext() const {
     QWidget* page = tabsMain->currentWidget();
+    if (page == pgRapporter) page = FrameBeregninger->tabsBeregninger()->currentWidget();
     return page ? page->property(kHelpContext).toInt() : 0;
 }
 

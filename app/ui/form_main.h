@@ -23,6 +23,9 @@ class QWidget;
 
 namespace korvant::ui {
 
+class TFrameBeregninger;
+class TFrameKunde;
+
 // What the window runs outside itself; each may be left empty. Tests answer them.
 struct TFormMainServices {
     // Shows help: a context above 0, or the contents for 0.
@@ -45,10 +48,10 @@ public:
     ~TFormMain() override;
 
     bool Activated = false;
-    QWidget* FrameKunde = nullptr;
+    TFrameKunde* FrameKunde = nullptr;
     QWidget* FrameLeasing = nullptr;
     QWidget* FrameLaan = nullptr;
-    QWidget* FrameBeregninger = nullptr;
+    TFrameBeregninger* FrameBeregninger = nullptr;
     QWidget* FramePrint = nullptr;
     TFrameStatus* FrameStatus = nullptr;
 
@@ -69,7 +72,8 @@ public:
 
     void PageChanged();
     void FormActivate();
-    // The help context F1 shows now: the active page's (0 when it has none).
+    // The help context F1 shows now: the active page's, on the calculations page its active
+    // sub-page's (0 when it has none).
     int HelpContext() const;
 
     // Menu commands.

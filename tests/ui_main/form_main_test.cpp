@@ -2,9 +2,13 @@
 #include "app/ui/form_main.h"
 
 #include "app/ui/form_data_dir.h"
+#include "app/ui/frame_beregninger.h"
+#include "app/ui/frame_kunde.h"
+#include "controls/widgets/advanced_grid.h"
 #include "controls/widgets/border_controls.h"
 #include "controls/widgets/dialogs.h"
 #include "controls/widgets/fast_edit.h"
+#include "controls/widgets/select_edits.h"
 #include "platform/registry.h"
 #include "support/ini.h"
 #include "tests/calc/manual_timer.h"
@@ -14,6 +18,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTest>
 
@@ -34,8 +39,7 @@ class FormMainTest : public testing::Test {
 protected:
     FormMainTest() {
         platform::SetRegistryFolder(process_.Dir("registry"));
-        WriteFile(calcFile_,
-                  "[Kunde]\r\nKundeNavn=Kari Nordmann\r\n[Leasing]\r\nPrisExMva=400000\r\n");
+        WriteFile(calcFile_, "[Kunde]\r\nNavn=Kari Nordmann\r\n[Leasing]\r\nPrisExMva=400000\r\n");
     }
     ~FormMainTest() override { platform::SetRegistryFolder({}); }
 
@@ -58,19 +62,28 @@ TEST_F(FormMainTest, FileArgumentIsOpenedAndNamedInTheTitle) {
     EXPECT_EQ(form->FileMng().FileName, calcFile_);
     EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("kunde.ls")))
         << form->windowTitle().toStdString();
+    // The customer page is bound: its name is in the title.
+    EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral("[Kari Nordmann]")))
+        << form->windowTitle().toStdString();
     EXPECT_EQ(form->tabsMain->currentWidget(), form->pgLeasing);
     EXPECT_EQ(form->FileMng().SectionOf("Leasing")->ReadValue("PrisExMva"), "400000");
 }
 
-// Every input of the leasing and loan pages: the edits' raw values and the check boxes.
+// Every input of the customer, leasing and loan pages: the edits' raw values, the check boxes,
+// the choices and the notes.
 std::map<std::string, std::string> PageInputs(const ui::TFormMain& form) {
     std::map<std::string, std::string> inputs;
-    for (auto [page, frame] :
-         {std::pair{"leasing.", form.FrameLeasing}, {"laan.", form.FrameLaan}}) {
+    for (auto [page, frame] : {std::pair<std::string, QWidget*>{"kunde.", form.FrameKunde},
+                               {"leasing.", form.FrameLeasing},
+                               {"laan.", form.FrameLaan}}) {
         for (auto* e : frame->findChildren<controls::TFastEdit*>())
             inputs[page + e->objectName().toStdString()] = e->GetStr();
         for (auto* c : frame->findChildren<QCheckBox*>())
             inputs[page + c->objectName().toStdString()] = c->isChecked() ? "Ja" : "Nei";
+        for (auto* r : frame->findChildren<controls::TRadioGroupEdit*>())
+            inputs[page + r->objectName().toStdString()] = std::to_string(r->ItemIndex());
+        for (auto* m : frame->findChildren<QPlainTextEdit*>())
+            inputs[page + m->objectName().toStdString()] = m->toPlainText().toStdString();
     }
     return inputs;
 }
@@ -109,6 +122,25 @@ TEST_F(FormMainTest, ATypedCalculationIsSavedAndOpensAgainFieldByField) {
         Type(f, "edVarighetY", "5");
         Type(f, "edRentesats", "6,9");
         EXPECT_EQ(Shown(f, "calcTerminbelop"), QString());
+        // A business customer with contact details and notes.
+        form->tabsMain->setCurrentWidget(form->pgKunde);
+        ui::TFrameKunde* k = form->FrameKunde;
+        QCoreApplication::processEvents();  // the choice makes its buttons once shown
+        ASSERT_EQ(k->edKundeType()->Buttons().size(), 2u);
+        k->edKundeType()->Buttons()[1]->click();
+        Type(k, "edKundeFirmaNavn", "Nordmann Transport AS");
+        Type(k, "edKundeKontPers", "Ola Nordmann");
+        Type(k, "edKundeOrgnr", "974760673");
+        Type(k, "edKundeAdresse1", "Storgata 12");
+        Type(k, "edKundePostNr", "0155");
+        Type(k, "edKundePoststed", "Tromsø");
+        Type(k, "edKundeTlf", "22334455");
+        Type(k, "edKundeEpost", "ola@nordmann.no");
+        auto* notes = k->findChild<QPlainTextEdit*>(QStringLiteral("edNotater"));
+        ASSERT_NE(notes, nullptr);
+        notes->setFocus();
+        QTest::keyClicks(notes, QString::fromUtf8("Ring før jul"));
+        form->tabsMain->setCurrentWidget(form->pgLeasing);
         clock_.advance(1000);
         payment = Shown(f, "calcTerminbelop");
         EXPECT_FALSE(payment.isEmpty());
@@ -118,11 +150,23 @@ TEST_F(FormMainTest, ATypedCalculationIsSavedAndOpensAgainFieldByField) {
         typed = PageInputs(*form);
         EXPECT_EQ(typed["leasing.edPrisExMva"], "500000");
         EXPECT_EQ(typed["leasing.edRentesats"], "6,9");
+        EXPECT_EQ(typed["kunde.edKundeType"], "1");
+        EXPECT_EQ(typed["kunde.edKundeNavn"], "Ola Nordmann");  // the same key as the contact
+        EXPECT_EQ(typed["kunde.edNotater"], "Ring før jul");
+        EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral("[Ola Nordmann]")));
     }
+    const std::string saved = ReadFile(calcFile_);
+    for (const char* line : {"Kundetype=Bedriftskunde", "FirmaNavn=Nordmann Transport AS",
+                             "Navn=Ola Nordmann", "Orgnr=974760673", "Poststed=Troms\xF8"})
+        EXPECT_NE(saved.find(line), std::string::npos) << line;
     auto again = Make({QString::fromStdString(calcFile_.string())});
     // A rate typed as "6,9" comes back as the field shows it with its decimals, "6,900".
-    for (const auto& [name, value] : PageInputs(*again))
+    const std::map<std::string, std::string> read = PageInputs(*again);
+    EXPECT_EQ(read.size(), typed.size());
+    for (const auto& [name, value] : read)
         EXPECT_EQ(SameNumberForm(value), SameNumberForm(typed[name])) << name;
+    EXPECT_TRUE(again->FrameKunde->pnKunde1B()->isVisibleTo(again->FrameKunde));
+    EXPECT_FALSE(again->FrameKunde->pnKunde1C()->isVisibleTo(again->FrameKunde));
     clock_.advance(1000);
     EXPECT_EQ(Shown(again->FrameLeasing, "calcTerminbelop"), payment);
 }
@@ -215,19 +259,74 @@ TEST_F(FormMainTest, HelpShowsThePageContextOrTheContents) {
     const struct {
         QWidget* page;
         int context;
-    } cases[] = {{form->pgLaan, 31},
-                 {form->pgLeasing, 21},
-                 {form->pgPrint, 23},
-                 {form->pgRapporter, 0},
-                 {form->pgKunde, 0}};
+    } cases[] = {
+        {form->pgLaan, 31}, {form->pgLeasing, 21}, {form->pgPrint, 23}, {form->pgKunde, 0}};
     for (const auto& c : cases) {
         form->tabsMain->setCurrentWidget(c.page);
         form->MenuAction(QStringLiteral("mnHelpContext"))->trigger();
         ASSERT_FALSE(shown.empty());
         EXPECT_EQ(shown.back(), c.context) << c.page->objectName().toStdString();
     }
+    // On the calculations page the active sub-page has the context.
+    using Sub = ui::TFrameBeregninger::TSubPage;
+    form->tabsMain->setCurrentWidget(form->pgRapporter);
+    const std::pair<Sub, int> subPages[] = {
+        {Sub::pgLeasing, 22}, {Sub::pgLaan, 32}, {Sub::pgCompare, 0}, {Sub::pgDiagram, 0}};
+    for (const auto& [sub, context] : subPages) {
+        form->FrameBeregninger->SetActivePage(sub);
+        form->MenuAction(QStringLiteral("mnHelpContext"))->trigger();
+        EXPECT_EQ(shown.back(), context) << sub;
+    }
     EXPECT_EQ(form->MenuAction(QStringLiteral("mnHelpContext"))->shortcut(),
               QKeySequence(Qt::Key_F1));
+}
+
+// The shown texts of a grid's data rows, joined; empty when the grid holds nothing.
+QString GridText(const controls::TAdvancedGrid& grid) {
+    QString text;
+    for (int r = grid.FixedRows(); r < grid.RowCount(); ++r)
+        for (int c = 0; c < grid.ColCount(); ++c) text += grid.Model().ShownText(c, r);
+    return text;
+}
+
+TEST_F(FormMainTest, TheCalculationsPageIsFilledWhenEnteredAndEmptiedWhenLeft) {
+    auto form = Make({QStringLiteral(KORVANT_TEST_DATA "/calc/varebil.ls")});
+    form->show();
+    ui::TFrameBeregninger* b = form->FrameBeregninger;
+    b->SetActivePage(ui::TFrameBeregninger::pgLeasing);
+    form->tabsMain->setCurrentWidget(form->pgRapporter);
+    const QString course = GridText(*b->grLeasing());
+    EXPECT_FALSE(course.isEmpty());
+    form->tabsMain->setCurrentWidget(form->pgLeasing);
+    EXPECT_EQ(GridText(*b->grLeasing()), QString());
+    // A changed input shows when the page is entered again.
+    Type(form->FrameLeasing, "edPrisExMva", "300000");
+    form->tabsMain->setCurrentWidget(form->pgRapporter);
+    const QString changed = GridText(*b->grLeasing());
+    EXPECT_FALSE(changed.isEmpty());
+    EXPECT_NE(changed, course);
+}
+
+TEST_F(FormMainTest, TheStatusLineFollowsThePage) {
+    auto form = Make({QStringLiteral(KORVANT_TEST_DATA "/calc/ulike.ls")});
+    form->show();
+    const auto memo = [&] { return form->FrameStatus->memoError->toPlainText(); };
+    form->FrameBeregninger->SetActivePage(ui::TFrameBeregninger::pgCompare);
+    // Premises that differ: entering the page shows the refusal, the grid stays empty.
+    form->tabsMain->setCurrentWidget(form->pgRapporter);
+    EXPECT_TRUE(memo().startsWith(QString::fromUtf8("Sammenligning kan ikke utføres.")))
+        << memo().toStdString();
+    EXPECT_EQ(GridText(*form->FrameBeregninger->grCompare()), QString());
+    // A leasing without price, on the leasing page its fault; on the customer page nothing.
+    Type(form->FrameLeasing, "edPrisExMva", "");
+    Type(form->FrameLeasing, "edPrisInklMva", "");
+    form->tabsMain->setCurrentWidget(form->pgLeasing);
+    clock_.advance(1000);
+    EXPECT_FALSE(memo().isEmpty());
+    form->tabsMain->setCurrentWidget(form->pgKunde);
+    EXPECT_EQ(memo(), QString());
+    clock_.advance(1000);
+    EXPECT_EQ(memo(), QString());
 }
 
 TEST_F(FormMainTest, PrintOnAnotherPageOnlySwitchesToThePrintoutPage) {
