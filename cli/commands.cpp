@@ -24,6 +24,7 @@
 #include "report/template_check.h"
 #include "text/cp1252_case.h"
 #ifdef KORVANT_RENDER
+#include "cli/print_command.h"
 #include "cli/render.h"
 #endif
 
@@ -44,6 +45,7 @@ const char* const kProgramHelp =
     "  check MAL [valg]                        sjekk en RTF-mal uten å flette den\n"
 #ifdef KORVANT_RENDER
     "  render FIL.rtf -o UT.pdf [valg]         bryt et RTF-dokument om i sider og skriv PDF\n"
+    "  print FIL.ls --choice N [-o UT.pdf]     lag en av de sju utskriftene som PDF\n"
 #endif
     "  zip ARKIV FIL-ELLER-MØNSTER ...         pakk filer og mapper i et zip-arkiv\n"
     "  unzip ARKIV MAPPE                       pakk ut et zip-arkiv i en mappe\n"
@@ -684,6 +686,7 @@ int dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
     if (cmd == "check") return checkCommand(args, out, err);
 #ifdef KORVANT_RENDER
     if (cmd == "render") return RenderCommand(args, out, err);
+    if (cmd == "print") return PrintCommand(args, out, err);
 #endif
     if (cmd == "zip") return zipCommand(args, in, out, err);
     if (cmd == "unzip") return unzipCommand(args, in, out, err);

@@ -4,8 +4,8 @@
 #include "app/persist/ini_db.h"
 #include "controls/dates.h"
 #include "platform/cp1252.h"
-#include "text/numbers.h"
 #include "text/cp1252_case.h"
+#include "text/numbers.h"
 
 namespace korvant::print {
 
@@ -30,9 +30,7 @@ std::int64_t SumRows(calc::TCalc& c, std::initializer_list<std::string_view> cod
     return sum;
 }
 
-TCreditCost Cost(std::int64_t credit, std::int64_t paid) {
-    return {credit, paid - credit, paid};
-}
+TCreditCost Cost(std::int64_t credit, std::int64_t paid) { return {credit, paid - credit, paid}; }
 
 }  // namespace
 
@@ -97,7 +95,8 @@ std::optional<report::TMergeValue> TPrintFields::GetField(std::string_view name)
     if (Same(prefix, "k2")) return read(Section("Kunde2"), key);
     if (Same(prefix, "se")) return read(Section("Selger"), key);
     if (Same(prefix, "o")) return read(Section("Objekt"), key);
-    if (Same(prefix, "sb")) return read(sources_.CaseHandler ? sources_.CaseHandler() : nullptr, key);
+    if (Same(prefix, "sb"))
+        return read(sources_.CaseHandler ? sources_.CaseHandler() : nullptr, key);
     return std::nullopt;
 }
 
@@ -120,8 +119,8 @@ std::optional<report::TMergeValue> TPrintFields::CalcKey(std::string_view sectio
         return DurationText(integer("VidereleieY"), integer("VidereleieM"));
     if (Same(key, "Termin")) return TermName(integer("Termin"));
     if (sources_.Manager && (Same(key, "Kredittkostnad") || Same(key, "TotaltBelop"))) {
-        const TCreditCost c = leasing ? LeasingCreditCost(*sources_.Manager)
-                                      : LaanCreditCost(*sources_.Manager);
+        const TCreditCost c =
+            leasing ? LeasingCreditCost(*sources_.Manager) : LaanCreditCost(*sources_.Manager);
         return Same(key, "Kredittkostnad") ? c.CreditCost : c.TotalAmount;
     }
     return value(key);
@@ -132,7 +131,8 @@ std::string TPrintFields::CustomerKey(std::string_view key) {
     if (!s) return {};
     const bool privat = Same(s->ReadValue("Kundetype"), "Privatkunde");
     if (Same(key, "Navn"))
-        return privat ? s->ReadValue("Navn") : s->ReadValue("FirmaNavn") + "\r" + s->ReadValue("Navn");
+        return privat ? s->ReadValue("Navn")
+                      : s->ReadValue("FirmaNavn") + "\r" + s->ReadValue("Navn");
     if (Same(key, "ID")) return s->ReadValue(privat ? "Fodselsnr" : "Orgnr");
     return s->ReadValue(key);
 }

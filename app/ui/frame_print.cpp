@@ -37,12 +37,10 @@ constexpr int kChoiceWidth = 230;
 
 // The seller's fields filled from the case handler: register key, seller control.
 constexpr std::pair<const char*, const char*> kSellerFromCaseHandler[] = {
-    {"Firma", "edSelgerFirma"},       {"Orgnr", "edSelgerOrgNr"},
-    {"Navn", "edSelgerKontakt"},      {"Adr1", "edSelgerAdresse1"},
-    {"Adr2", "edSelgerAdresse2"},     {"Postnr", "edSelgerPostnr"},
-    {"Poststed", "edSelgerPoststed"}, {"Tlf", "edSelgerTlf"},
-    {"MobTlf", "edSelgerMobil"},      {"Fax", "edSelgerFax"},
-    {"Epost", "edSelgerEpost"},
+    {"Firma", "edSelgerFirma"},       {"Orgnr", "edSelgerOrgNr"},   {"Navn", "edSelgerKontakt"},
+    {"Adr1", "edSelgerAdresse1"},     {"Adr2", "edSelgerAdresse2"}, {"Postnr", "edSelgerPostnr"},
+    {"Poststed", "edSelgerPoststed"}, {"Tlf", "edSelgerTlf"},       {"MobTlf", "edSelgerMobil"},
+    {"Fax", "edSelgerFax"},           {"Epost", "edSelgerEpost"},
 };
 
 void addRow(QWidget* panel, const char* caption, std::initializer_list<QWidget*> edits) {
@@ -145,7 +143,8 @@ TFramePrint::TFramePrint(QWidget* parent, persist::TSharedTableDb* caseHandlers)
     pnPrintEdit_->setObjectName("pnPrintEdit");
     pnPrintEdit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     pnPrintEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    pnPrintEdit_->setFixedWidth(kPanelWidth + pnPrintEdit_->verticalScrollBar()->sizeHint().width() +
+    pnPrintEdit_->setFixedWidth(kPanelWidth +
+                                pnPrintEdit_->verticalScrollBar()->sizeHint().width() +
                                 2 * pnPrintEdit_->frameWidth());
     content_ = new QWidget;
     content_->setFixedWidth(kPanelWidth);
@@ -172,7 +171,8 @@ void TFramePrint::BuildPanels() {
     };
 
     QWidget* noEdit = panel(P::pnNoEdit);
-    auto* none = new QLabel(QStringLiteral("Ingen ekstra input knytt til denne utskriften"), noEdit);
+    auto* none =
+        new QLabel(QStringLiteral("Ingen ekstra input knytt til denne utskriften"), noEdit);
     none->setContentsMargins(0, 8, 0, 8);
     RowGrid(noEdit)->addWidget(none, 0, 0, 1, 2);
 
@@ -295,8 +295,7 @@ void TFramePrint::BuildPanels() {
 
     // The field database keeps these handlers when it binds the controls.
     persist::SetChangeHandler(edKundeType_, [this](QObject*) { edKundeTypeClick(); });
-    persist::SetChangeHandler(edKundeSivilstand_,
-                              [this](QObject*) { edKundeSivilstandChange(); });
+    persist::SetChangeHandler(edKundeSivilstand_, [this](QObject*) { edKundeSivilstandChange(); });
 }
 
 void TFramePrint::SetServices(TFramePrintServices services) {
@@ -313,7 +312,8 @@ int TFramePrint::Choice() const {
 }
 
 void TFramePrint::SetChoice(int choice) {
-    if (choice >= 0 && choice < kPrintChoiceCount) choices_[static_cast<size_t>(choice)]->setChecked(true);
+    if (choice >= 0 && choice < kPrintChoiceCount)
+        choices_[static_cast<size_t>(choice)]->setChecked(true);
 }
 
 TPrintPanelState TFramePrint::PanelState() const {
@@ -413,9 +413,9 @@ void TFramePrint::btSaveAsPdfClick() {
         // The PDF is the document that is sent: it names the case handler as a print does.
         CheckCaseHandler();
         const std::filesystem::path proposed = services_.PdfFileName(choice);
-        QString chosen = controls::GetSaveFileName(
-            this, QStringLiteral("Lagre som PDF"), QString::fromStdString(proposed.string()),
-            QStringLiteral("PDF-dokument (*.pdf)"));
+        QString chosen = controls::GetSaveFileName(this, QStringLiteral("Lagre som PDF"),
+                                                   QString::fromStdString(proposed.string()),
+                                                   QStringLiteral("PDF-dokument (*.pdf)"));
         if (chosen.isEmpty()) return;
         if (!chosen.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
             chosen += QStringLiteral(".pdf");

@@ -53,8 +53,9 @@ TEST_F(CliTest, CalcChartHoldsTheComparisonsYearlyValues) {
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(900, 560));
     const TCompareChartData shown = ParseFigures(image.text("Description").toStdString());
-    const TCompareChartData expected = korvant::ui::CompareChartData(korvant::calc::SplitCourseRows(
-        korvant::test::EngineComparison(korvant::test::kVarebilLeasing, korvant::test::kVarebilLaan)));
+    const TCompareChartData expected = korvant::ui::CompareChartData(
+        korvant::calc::SplitCourseRows(korvant::test::EngineComparison(
+            korvant::test::kVarebilLeasing, korvant::test::kVarebilLaan)));
     // Five years and a part: the lease starts in February.
     ASSERT_EQ(expected.Years.size(), 6u);
     EXPECT_EQ(shown.Years, expected.Years);

@@ -22,8 +22,7 @@ inline LeasHandle EngineCalculation(bool leasing, const TInputs& inputs) {
 }
 
 // One result of a calculation: its text, or "" when the engine reports a fault.
-inline std::string EngineResultOf(LeasHandle h, bool leasing, const char* key,
-                                  uint16_t count = 0) {
+inline std::string EngineResultOf(LeasHandle h, bool leasing, const char* key, uint16_t count = 0) {
     std::vector<char> buffer(40000, '\0');
     const int16_t code =
         (leasing ? LeasGetResult : LaanGetResult)(h, key, count, buffer.data(), 32768);
@@ -52,31 +51,29 @@ inline std::string EngineComparison(const TInputs& leasing, const TInputs& laan)
 
 // A van for 625 000 including VAT on a five-year lease: 50 000 in advance, 150 000 left at
 // the end, monthly terms at 6,9 %, a fee of 3 500 and 75 a term, 4 % for the present values.
-inline const TInputs kVarebilLeasing = {
-    {"INVESTERING", "625000"}, {"INVESTERINGEXMVA", "500000"},
-    {"IMPORTAVGIFT", "0"},     {"RNTSATS", "6,9000"},
-    {"TERMLEN", "30"},         {"DATO", "01.02.2025"},
-    {"LOPETIDY", "5"},         {"LOPETIDM", "0"},
-    {"PROVISJON", "75"},       {"ETBLGBYR", "3500"},
-    {"MVABELAGT", "TRUE"},     {"MVAPLIKTIG", "TRUE"},
-    {"INFLASJON", "4,0000"},   {"SALGSDATO", ""},
-    {"SALGSPRIS", "0"},        {"AVSKRSATS", "0,0000"},
-    {"FORTSLEIEY", "0"},       {"FORTSLEIEM", "0"},
-    {"KJOPSPRIS", "0"},        {"FORSKUDD", "50000"},
-    {"SLUTTSLD", "150000"}};
+inline const TInputs kVarebilLeasing = {{"INVESTERING", "625000"}, {"INVESTERINGEXMVA", "500000"},
+                                        {"IMPORTAVGIFT", "0"},     {"RNTSATS", "6,9000"},
+                                        {"TERMLEN", "30"},         {"DATO", "01.02.2025"},
+                                        {"LOPETIDY", "5"},         {"LOPETIDM", "0"},
+                                        {"PROVISJON", "75"},       {"ETBLGBYR", "3500"},
+                                        {"MVABELAGT", "TRUE"},     {"MVAPLIKTIG", "TRUE"},
+                                        {"INFLASJON", "4,0000"},   {"SALGSDATO", ""},
+                                        {"SALGSPRIS", "0"},        {"AVSKRSATS", "0,0000"},
+                                        {"FORTSLEIEY", "0"},       {"FORTSLEIEM", "0"},
+                                        {"KJOPSPRIS", "0"},        {"FORSKUDD", "50000"},
+                                        {"SLUTTSLD", "150000"}};
 
 // The same van on a five-year annuity loan of the price excluding VAT plus the fee of 2 500,
 // less 100 000 of equity, at 5,9 %.
-inline const TInputs kVarebilLaan = {
-    {"INVESTERING", "625000"}, {"INVESTERINGEXMVA", "500000"},
-    {"IMPORTAVGIFT", "0"},     {"RNTSATS", "5,9000"},
-    {"TERMLEN", "30"},         {"DATO", "01.02.2025"},
-    {"LOPETIDY", "5"},         {"LOPETIDM", "0"},
-    {"PROVISJON", "60"},       {"ETBLGBYR", "2500"},
-    {"MVABELAGT", "TRUE"},     {"MVAPLIKTIG", "TRUE"},
-    {"INFLASJON", "4,0000"},   {"SALGSDATO", ""},
-    {"SALGSPRIS", "0"},        {"AVSKRSATS", "0,0000"},
-    {"LNTYPE", "Annuitet"},    {"LBELOP", "402500"},
-    {"EGENKAP", "100000"},     {"SLUTTSLD", "0"}};
+inline const TInputs kVarebilLaan = {{"INVESTERING", "625000"}, {"INVESTERINGEXMVA", "500000"},
+                                     {"IMPORTAVGIFT", "0"},     {"RNTSATS", "5,9000"},
+                                     {"TERMLEN", "30"},         {"DATO", "01.02.2025"},
+                                     {"LOPETIDY", "5"},         {"LOPETIDM", "0"},
+                                     {"PROVISJON", "60"},       {"ETBLGBYR", "2500"},
+                                     {"MVABELAGT", "TRUE"},     {"MVAPLIKTIG", "TRUE"},
+                                     {"INFLASJON", "4,0000"},   {"SALGSDATO", ""},
+                                     {"SALGSPRIS", "0"},        {"AVSKRSATS", "0,0000"},
+                                     {"LNTYPE", "Annuitet"},    {"LBELOP", "402500"},
+                                     {"EGENKAP", "100000"},     {"SLUTTSLD", "0"}};
 
 }  // namespace korvant::test

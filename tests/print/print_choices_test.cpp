@@ -24,8 +24,7 @@ TEST(PrintChoices, EveryChoiceHasItsTitleTemplateAndJobType) {
     const TRow rows[kPrintChoiceCount] = {
         {"&1. Detaljert rapport - Leasing", "Forløp - Leasing"_cp1252, "rapport-Leasing.rtf", 1,
          true},
-        {"&2. Detaljert rapport - Lån "_cp1252, "Forløp - Lån"_cp1252, "rapport-Laan.rtf", 1,
-         true},
+        {"&2. Detaljert rapport - Lån "_cp1252, "Forløp - Lån"_cp1252, "rapport-Laan.rtf", 1, true},
         {"&3. Leasing vs Lån "_cp1252, "Forløp - Leasing vs Lån"_cp1252, "rapport-Vs.rtf", 1,
          false},
         {"&4. Tilbudsbrev - Leasing ", "Tilbud - Leasing", "tilbud-leasing.rtf", 2, false},

@@ -218,8 +218,9 @@ TEST_F(PrintFieldsCalc, AMergedTemplateGetsEscapedValuesAndLineBreaks) {
         "{\\rtf1\\ansi \\{k.Navn\\}|\\{ls.Leie[T0]\\}|\\{ukjent.X\\}|\\{Idag\\}\\par}");
     report::TMemoryStream out;
     engine.Convert(source, out);
-    EXPECT_NE(out.Bytes().find("Nordmann Transport AS\\line Bj\xF8rn \\{\xDDr\\} \\\\ \xC5se|8.463||"
-                               "15.01.2025"),
-              std::string::npos)
+    EXPECT_NE(
+        out.Bytes().find("Nordmann Transport AS\\line Bj\xF8rn \\{\xDDr\\} \\\\ \xC5se|8.463||"
+                         "15.01.2025"),
+        std::string::npos)
         << out.Bytes();
 }

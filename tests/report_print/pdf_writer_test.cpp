@@ -126,9 +126,9 @@ TEST_F(PdfWriterFixture, TheInformationUpdatePointsAtItsOwnBytes) {
     ASSERT_EQ(pdf.compare(xref, 5, "xref\n"), 0);
     std::size_t number = 0, offset = 0;
     ASSERT_EQ(std::sscanf(pdf.c_str() + xref, "xref\n%zu 1\n%zu 00000 n", &number, &offset), 2);
-    EXPECT_EQ(pdf.compare(offset, std::to_string(number).size() + 6,
-                          std::to_string(number) + " 0 obj"),
-              0);
+    EXPECT_EQ(
+        pdf.compare(offset, std::to_string(number).size() + 6, std::to_string(number) + " 0 obj"),
+        0);
     const std::size_t prev = pdf.find("/Prev ", xref);
     ASSERT_NE(prev, std::string::npos);
     EXPECT_EQ(pdf.compare(std::stoul(pdf.substr(prev + 6)), 4, "xref"), 0);

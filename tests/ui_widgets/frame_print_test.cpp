@@ -88,11 +88,11 @@ TEST(PrintRules, EachChoiceShowsItsPanels) {
          With(kCustomer, {P::pnObjektLaan, P::pnSaksbeh, P::pnKunde1C, P::pnKunde1E, P::pnOkonomi,
                           P::pnHusstand})},
         {6, C::Privat, "Gift",
-         With(kCustomer, {P::pnObjektLaan, P::pnSaksbeh, P::pnKunde1C, P::pnKunde1E,
-                          P::pnEktefelle, P::pnOkonomi, P::pnHusstand})},
+         With(kCustomer, {P::pnObjektLaan, P::pnSaksbeh, P::pnKunde1C, P::pnKunde1E, P::pnEktefelle,
+                          P::pnOkonomi, P::pnHusstand})},
         {6, C::Privat, "samboer",
-         With(kCustomer, {P::pnObjektLaan, P::pnSaksbeh, P::pnKunde1C, P::pnKunde1E,
-                          P::pnEktefelle, P::pnOkonomi, P::pnHusstand})},
+         With(kCustomer, {P::pnObjektLaan, P::pnSaksbeh, P::pnKunde1C, P::pnKunde1E, P::pnEktefelle,
+                          P::pnOkonomi, P::pnHusstand})},
         {6, C::Bedrift, "Gift", With(kCustomer, {P::pnObjektLaan, P::pnSaksbeh, P::pnKunde1B})},
         {-1, C::Privat, "", {}},
     };
@@ -125,7 +125,9 @@ QRadioButton* KundeType(TFramePrint& page, int index) {
     return page.findChild<QGroupBox*>("edKundeType")->findChildren<QRadioButton*>()[index];
 }
 
-TChoiceBox* Sivilstand(TFramePrint& page) { return page.findChild<TChoiceBox*>("edKundeSivilstand"); }
+TChoiceBox* Sivilstand(TFramePrint& page) {
+    return page.findChild<TChoiceBox*>("edKundeSivilstand");
+}
 
 // The shown panels stand one under the other from the top, in table order.
 void ExpectStacked(TFramePrint& page, const std::set<P>& shown) {
@@ -145,9 +147,12 @@ TEST(FramePrint, ItemsButtonsAndEveryBoundControl) {
     TFramePrint page;
     const auto buttons = page.edPrnChoice()->findChildren<QRadioButton*>();
     ASSERT_EQ(buttons.size(), 7);
-    const char* items[] = {"&1. Detaljert rapport - Leasing", "&2. Detaljert rapport - Lån ",
-                           "&3. Leasing vs Lån ",             "&4. Tilbudsbrev - Leasing ",
-                           "&5. Tilbudsbrev - Lån",           "&6. Søknad - Leasing",
+    const char* items[] = {"&1. Detaljert rapport - Leasing",
+                           "&2. Detaljert rapport - Lån ",
+                           "&3. Leasing vs Lån ",
+                           "&4. Tilbudsbrev - Leasing ",
+                           "&5. Tilbudsbrev - Lån",
+                           "&6. Søknad - Leasing",
                            "&7. Søknad - Lån"};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(buttons[i]->text(), QString::fromUtf8(items[i]));
     EXPECT_EQ(page.edPrnChoice()->title(), QStringLiteral("Utskriftsvalg"));
@@ -284,7 +289,7 @@ TEST_F(FramePrintCaseHandler, PrintAsksForACaseHandlerOnlyWhereThePrintoutShowsO
         int current;  // the register's current record before printing
         bool asks;
     } cases[] = {
-        {3, -1, true}, {4, -1, true}, {6, -1, true}, {6, 1, true},  // record 1 has no name
+        {3, -1, true}, {4, -1, true},  {6, -1, true},  {6, 1, true},  // record 1 has no name
         {3, 0, false}, {5, -1, false}, {0, -1, false},
     };
     for (const Case& k : cases) {
@@ -330,11 +335,11 @@ TEST_F(FramePrintCaseHandler, TheCaseHandlerIsCopiedToTheSeller) {
     page_->findChild<QPushButton*>("btCopySaksbehToSelger")->click();
     EXPECT_EQ(modal.Shown().size(), 1u);
     const std::pair<const char*, const char*> expected[] = {
-        {"edSelgerFirma", "Bil AS"},         {"edSelgerOrgNr", "974760673"},
-        {"edSelgerKontakt", "Kari \xc5s"},   {"edSelgerAdresse1", "Storgata 1"},
-        {"edSelgerAdresse2", "Postboks 9"},  {"edSelgerPostnr", "0155"},
-        {"edSelgerPoststed", "Oslo"},        {"edSelgerTlf", "22334455"},
-        {"edSelgerMobil", "91234567"},       {"edSelgerFax", "22334456"},
+        {"edSelgerFirma", "Bil AS"},        {"edSelgerOrgNr", "974760673"},
+        {"edSelgerKontakt", "Kari \xc5s"},  {"edSelgerAdresse1", "Storgata 1"},
+        {"edSelgerAdresse2", "Postboks 9"}, {"edSelgerPostnr", "0155"},
+        {"edSelgerPoststed", "Oslo"},       {"edSelgerTlf", "22334455"},
+        {"edSelgerMobil", "91234567"},      {"edSelgerFax", "22334456"},
         {"edSelgerEpost", "kari@bil.no"},
     };
     for (const auto& [name, value] : expected) EXPECT_EQ(Edit(name)->GetStr(), value) << name;
@@ -414,10 +419,14 @@ TEST_F(FramePrintCaseHandler, FieldsRoundTripThroughTheFileAndMirrorTheCustomerP
 
     Sivilstand(*page_)->SetChoice("Samboer");
     const std::pair<const char*, const char*> values[] = {
-        {"edKunde2Navn", "Kari Nordmann"},   {"edKunde2Inntekt", "41000"},
-        {"edKundeInntekt", "52000"},         {"edKundeHustandAntPers", "3"},
-        {"edLeasingObjekt", "Varebil"},      {"edLaanObjektRegnr", "EL 12345"},
-        {"edLeasingObjektOveskrGb", "2,50"},  {"edSelgerEpost", "selger@bil.no"},
+        {"edKunde2Navn", "Kari Nordmann"},
+        {"edKunde2Inntekt", "41000"},
+        {"edKundeInntekt", "52000"},
+        {"edKundeHustandAntPers", "3"},
+        {"edLeasingObjekt", "Varebil"},
+        {"edLaanObjektRegnr", "EL 12345"},
+        {"edLeasingObjektOveskrGb", "2,50"},
+        {"edSelgerEpost", "selger@bil.no"},
         {"edKundeBankForbindelse", "Sparebanken"},
     };
     for (const auto& [name, value] : values) Edit(name)->SetStr(value);
