@@ -17,8 +17,10 @@
 #include "app/persist/case_handlers.h"
 #include "app/persist/ctrl_link.h"
 #include "app/persist/widget_links.h"
+#include "app/print/print_choices.h"
 #include "app/ui/panel_rows.h"
 #include "controls/widgets/choice_box.h"
+#include "controls/widgets/colors.h"
 #include "controls/widgets/dialogs.h"
 #include "controls/widgets/fast_edit.h"
 #include "controls/widgets/qt_text.h"
@@ -108,9 +110,8 @@ TFramePrint::TFramePrint(QWidget* parent, persist::TSharedTableDb* caseHandlers)
     edPrnChoice_->setObjectName("edPrnChoice");
     edPrnChoice_->setFixedWidth(kChoiceWidth);
     auto* choiceLayout = new QVBoxLayout(edPrnChoice_);
-    for (int i = 0; i < kPrintChoiceCount; ++i) {
-        auto* b = new QRadioButton(QString::fromUtf8(PrintChoiceItems()[static_cast<size_t>(i)]),
-                                   edPrnChoice_);
+    for (int i = 0; i < print::kPrintChoiceCount; ++i) {
+        auto* b = new QRadioButton(controls::FromCp1252(print::ChoiceItemText(i)), edPrnChoice_);
         b->setObjectName(QStringLiteral("edPrnChoice%1").arg(i));
         choiceLayout->addWidget(b);
         choices_[static_cast<size_t>(i)] = b;
@@ -192,7 +193,7 @@ void TFramePrint::BuildPanels() {
     addRow(leasing2, "Ekstrautstyr", {memo("edLeasingObjektEkstraUtstyr", leasing2)});
     addRow(leasing2, "Annet", {memo("edLeasingObjektAnnet", leasing2)});
     auto* km = amount("edLeasingObjektMaxKjoreLengde", leasing2);
-    km->SetPostfix(QStringLiteral(" km"));
+    km->SetPostfix(QStringLiteral("km"));
     addRow(leasing2, "Maks kjørelengde", {km});
     addRow(leasing2, "Overskridelse pr km", {amount("edLeasingObjektOveskrGb", leasing2, 2)});
 
@@ -202,6 +203,9 @@ void TFramePrint::BuildPanels() {
     auto* navn = text("edSaksbehNavn", saksbeh);
     for (TAlfaEdit* e : {firma, navn}) {
         e->setReadOnly(true);
+        QPalette shown = e->palette();
+        shown.setColor(QPalette::Base, controls::ReadOnlyColor());
+        e->setPalette(shown);
         e->setStatusTip(QStringLiteral("Velg saksbehandler med knappen ..."));
     }
     auto* btnSaksbeh = new QPushButton(QStringLiteral("..."), saksbeh);
@@ -306,13 +310,13 @@ void TFramePrint::SetServices(TFramePrintServices services) {
 }
 
 int TFramePrint::Choice() const {
-    for (int i = 0; i < kPrintChoiceCount; ++i)
+    for (int i = 0; i < print::kPrintChoiceCount; ++i)
         if (choices_[static_cast<size_t>(i)]->isChecked()) return i;
     return -1;
 }
 
 void TFramePrint::SetChoice(int choice) {
-    if (choice >= 0 && choice < kPrintChoiceCount)
+    if (choice >= 0 && choice < print::kPrintChoiceCount)
         choices_[static_cast<size_t>(choice)]->setChecked(true);
 }
 

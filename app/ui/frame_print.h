@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "app/print/print_choices.h"
 #include "app/ui/print_rules.h"
 
 class QGroupBox;
@@ -89,7 +90,7 @@ private:
     persist::TSharedTableDb* caseHandlers_;
     TFramePrintServices services_;
     QGroupBox* edPrnChoice_ = nullptr;
-    std::array<QRadioButton*, kPrintChoiceCount> choices_{};
+    std::array<QRadioButton*, print::kPrintChoiceCount> choices_{};
     QPushButton* btPrint_ = nullptr;
     QPushButton* btPreview_ = nullptr;
     QPushButton* btSaveAsPdf_ = nullptr;

@@ -17,16 +17,6 @@ constexpr const char* kPanelNames[kPrintPanelCount] = {
     "pnKunde1E", "pnEktefelle",  "pnOkonomi",        "pnHusstand",
 };
 
-constexpr const char* kChoiceItems[kPrintChoiceCount] = {
-    "&1. Detaljert rapport - Leasing",
-    "&2. Detaljert rapport - Lån ",
-    "&3. Leasing vs Lån ",
-    "&4. Tilbudsbrev - Leasing ",
-    "&5. Tilbudsbrev - Lån",
-    "&6. Søknad - Leasing",
-    "&7. Søknad - Lån",
-};
-
 bool Between(int choice, int first, int last) { return choice >= first && choice <= last; }
 
 }  // namespace
@@ -38,8 +28,6 @@ std::array<TPrintPanel, kPrintPanelCount> PrintPanels() {
     for (int i = 0; i < kPrintPanelCount; ++i) all[static_cast<std::size_t>(i)] = TPrintPanel(i);
     return all;
 }
-
-std::span<const char* const> PrintChoiceItems() { return kChoiceItems; }
 
 bool PrintPanelShown(TPrintPanel panel, const TPrintPanelState& state) {
     const int c = state.Choice;

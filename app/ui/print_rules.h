@@ -1,5 +1,5 @@
-// The printouts page's rules without a window: the seven printout choices, which panel of
-// extra input each choice shows, how the shown panels stack, where the scroll box goes after a
+// The printouts page's rules without a window: which panel of extra input each printout
+// choice (0-6) shows, how the shown panels stack, where the scroll box goes after a
 // new layout, and when printing asks for a case handler first.
 #pragma once
 
@@ -34,10 +34,6 @@ inline constexpr int kPrintPanelCount = 14;
 // The object name of a panel ("pnNoEdit").
 const char* PrintPanelName(TPrintPanel panel);
 std::array<TPrintPanel, kPrintPanelCount> PrintPanels();
-
-// The printout choices 0-6 as the radio group shows them (UTF-8, trailing spaces kept).
-inline constexpr int kPrintChoiceCount = 7;
-std::span<const char* const> PrintChoiceItems();
 
 enum class TCustomerType { None, Privat, Bedrift };
 
