@@ -98,6 +98,7 @@ public:
 struct TPictureData {
     enum TKind : std::uint8_t { kNone, kBitmap, kPng, kJpeg, kWindowsMetafile, kEnhancedMetafile };
     TKind Kind = kNone;
+    // The file of the bitmap kinds; for the metafiles the SVG document played from them.
     std::string Bytes;
 };
 

@@ -3,8 +3,12 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QtGlobal>
 #include <string>
+
+#include "report/qt/metafile.h"
 
 namespace korvant::reportqt {
 
@@ -125,6 +129,61 @@ QImage DecodePicture(const layout::TPictureData& data) {
     return reader.read();
 }
 
+namespace {
+
+// A metafile played into SVG when read, so that drawing it (again on every page shown) only
+// renders the SVG. Windows metafiles take the size asked for, enhanced ones their own.
+std::unique_ptr<layout::TGraphic> ReadMetafile(const report::TRtfPictReader& r) {
+    const bool windows = r.Kind == report::TRtfPictKind::WindowsMetafile;
+    TMetafileSvg played =
+        windows ? PlayWindowsMetafile(r.Picture.Bytes()) : PlayEnhancedMetafile(r.Picture.Bytes());
+    if (!played.Svg.empty() &&
+        !QSvgRenderer(
+             QByteArray::fromRawData(played.Svg.data(), static_cast<qsizetype>(played.Svg.size())))
+             .isValid()) {
+        played.Svg.clear();
+        played.Fault = "Metafilen kan ikke vises";
+    }
+    const bool shown = !played.Svg.empty();
+    int w = played.Width, h = played.Height;
+    if (windows || w <= 0 || h <= 0) {
+        if (r.PicWGoal > 0 && r.PicHGoal > 0) {
+            w = r.PicWGoal;
+            h = r.PicHGoal;
+        }
+    }
+    layout::TPictureData data;
+    data.Kind =
+        windows ? layout::TPictureData::kWindowsMetafile : layout::TPictureData::kEnhancedMetafile;
+    if (shown) data.Bytes = std::move(played.Svg);
+    auto picture = std::make_unique<layout::TPrintablePicture>(std::move(data), w, h);
+    picture->SetScaleAndCrop(r.ScaleX, r.ScaleY, r.CropL, r.CropT, r.CropR, r.CropB);
+    if (!shown) {
+        qWarning("%s", played.Fault.c_str());
+        picture->SetEmptyFrame(true);
+    }
+    if (picture->Empty()) return nullptr;
+    return picture;
+}
+
+}  // namespace
+
+bool DrawPicture(QPainter& painter, const layout::TPictureData& data, const QRectF& r) {
+    if (data.Kind == layout::TPictureData::kWindowsMetafile ||
+        data.Kind == layout::TPictureData::kEnhancedMetafile) {
+        QSvgRenderer svg(
+            QByteArray::fromRawData(data.Bytes.data(), static_cast<qsizetype>(data.Bytes.size())));
+        if (!svg.isValid()) return false;
+        svg.setAspectRatioMode(Qt::IgnoreAspectRatio);
+        svg.render(&painter, r);
+        return true;
+    }
+    const QImage image = DecodePicture(data);
+    if (image.isNull()) return false;
+    painter.drawImage(r, image);
+    return true;
+}
+
 std::unique_ptr<layout::TGraphic> ReadPicture(const report::TRtfPictReader& r) {
     layout::TPictureData data;
     const std::string& bytes = r.Picture.Bytes();
@@ -146,7 +205,9 @@ std::unique_ptr<layout::TGraphic> ReadPicture(const report::TRtfPictReader& r) {
             data.Bytes = BmpOfDeviceBitmap(bytes, r.PicW, r.PicH, r.WidthBytes,
                                            r.BitsPerPixel * (r.Planes > 0 ? r.Planes : 1));
             break;
-        default: return nullptr;  // metafiles and the kinds that are not shown
+        case report::TRtfPictKind::WindowsMetafile:
+        case report::TRtfPictKind::Emf: return ReadMetafile(r);
+        default: return nullptr;  // the kinds that are not shown
     }
     const QSize size = HeaderSize(data);
     const bool readable = size.isValid() && size.width() > 0 && size.height() > 0;

@@ -1,13 +1,17 @@
-// Pictures of a document read through QImage: PNG, JPEG and the two bitmap kinds, with a cap on
-// the decoded size so that no picture can take more memory than a page could use.
+// Pictures of a document: PNG, JPEG and the two bitmap kinds through QImage, with a cap on the
+// decoded size so that no picture can take more memory than a page could use; metafiles played
+// into SVG (metafile.h) and drawn with QtSvg.
 #pragma once
 
 #include <QImage>
+#include <QRectF>
 #include <cstdint>
 #include <memory>
 
 #include "report/layout/document_parser.h"
 #include "report/layout/picture.h"
+
+class QPainter;
 
 namespace korvant::reportqt {
 
@@ -20,6 +24,9 @@ std::unique_ptr<layout::TGraphic> ReadPicture(const report::TRtfPictReader& r);
 
 // The factory for layout::TReadOptions.
 layout::TPictureFactory PictureFactory();
+
+// Draws the picture stretched to `r`; false when it cannot be drawn.
+bool DrawPicture(QPainter& painter, const layout::TPictureData& data, const QRectF& r);
 
 // The decoded image (null when it cannot be read or is beyond the cap).
 QImage DecodePicture(const layout::TPictureData& data);

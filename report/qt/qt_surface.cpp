@@ -215,9 +215,7 @@ void TQtSurface::DrawGraphic(const layout::TGraphic& graphic, const layout::TRec
     if (!painter_ || r.Width() <= 0 || r.Height() <= 0) return;
     const layout::TPictureData* data = graphic.Picture();
     if (!data) return;
-    const QImage image = DecodePicture(*data);  // metafiles are drawn by their own kinds
-    if (image.isNull()) return;
-    painter_->drawImage(QRectF(r.Left, r.Top, r.Width(), r.Height()), image);
+    DrawPicture(*painter_, *data, QRectF(r.Left, r.Top, r.Width(), r.Height()));
 }
 
 void TQtSurface::PushTransform(int dx, int dy, int quarterTurns) {

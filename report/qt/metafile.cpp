@@ -1,0 +1,228 @@
+// No Qt here: libwmf's headers define macros (U8, U16, ...) that clash with Qt's, and a
+// wmf_free that clashes with libuemf's (whose checks are in metafile_records.cpp).
+#include "report/qt/metafile.h"
+
+#include "report/qt/metafile_records.h"
+
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+extern "C" {
+#include <emf2svg.h>
+}
+#include <libwmf/api.h>
+#include <libwmf/svg.h>
+
+namespace korvant::reportqt {
+
+namespace {
+
+// What libwmf may allocate for one picture at most.
+constexpr std::size_t kPlayerMemoryLimit = 256u * 1024 * 1024;
+
+std::uint32_t Le32(const char* p) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, p, 4);
+    return v;  // the formats are little-endian, as is every machine the program runs on
+}
+
+std::uint16_t Le16(const char* p) {
+    std::uint16_t v = 0;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+int Clamped(std::int64_t twips) {
+    constexpr std::int64_t kMax = 1'000'000'000;
+    return static_cast<int>(twips < 0 ? 0 : twips > kMax ? kMax : twips);
+}
+
+TMetafileSvg Failed(const char* fault) {
+    TMetafileSvg out;
+    out.Fault = fault;
+    return out;
+}
+
+// libwmf's allocations through a budget: each block carries its size in front of it.
+struct TBudget {
+    std::size_t Used = 0;
+};
+
+constexpr std::size_t kBlockHeader = alignof(std::max_align_t);
+
+void* BudgetMalloc(void* context, std::size_t size) {
+    auto* budget = static_cast<TBudget*>(context);
+    if (size > kPlayerMemoryLimit - budget->Used) return nullptr;
+    auto* block = static_cast<unsigned char*>(std::malloc(size + kBlockHeader));
+    if (!block) return nullptr;
+    std::memcpy(block, &size, sizeof size);
+    budget->Used += size;
+    return block + kBlockHeader;
+}
+
+void BudgetFree(void* context, void* mem) {
+    if (!mem) return;
+    auto* budget = static_cast<TBudget*>(context);
+    auto* block = static_cast<unsigned char*>(mem) - kBlockHeader;
+    std::size_t size = 0;
+    std::memcpy(&size, block, sizeof size);
+    budget->Used -= size;
+    std::free(block);
+}
+
+void* BudgetRealloc(void* context, void* mem, std::size_t size) {
+    if (!mem) return BudgetMalloc(context, size);
+    auto* budget = static_cast<TBudget*>(context);
+    auto* block = static_cast<unsigned char*>(mem) - kBlockHeader;
+    std::size_t old = 0;
+    std::memcpy(&old, block, sizeof old);
+    if (size > old && size - old > kPlayerMemoryLimit - budget->Used) return nullptr;
+    auto* grown = static_cast<unsigned char*>(std::realloc(block, size + kBlockHeader));
+    if (!grown) return nullptr;
+    std::memcpy(grown, &size, sizeof size);
+    budget->Used = budget->Used - old + size;
+    return grown + kBlockHeader;
+}
+
+// The SVG libwmf writes, kept to the cap (its own memory stream grows 256 bytes at a time).
+struct TSvgText {
+    std::string Text;
+    bool Overflow = false;
+};
+
+int PutSvg(char* str, void* context) {
+    auto* svg = static_cast<TSvgText*>(context);
+    const std::size_t n = std::strlen(str);
+    if (svg->Overflow || n > kMetafileByteLimit - svg->Text.size()) {
+        svg->Overflow = true;
+        return EOF;
+    }
+    svg->Text.append(str, n);
+    return 0;
+}
+
+int ResetSvg(void* context) {
+    auto* svg = static_cast<TSvgText*>(context);
+    svg->Text.clear();
+    svg->Overflow = false;
+    return 0;
+}
+
+// libuemf (which libemf2svg loads) exports a wmf_free of its own. libwmf calls its own only when
+// libwmflite comes first in the process's lookup order, as the link order of report_qt has it;
+// otherwise no Windows metafile is played rather than one crashing the program.
+bool PlayerFreesWithItsOwn() {
+    static const bool own = [] {
+        void* f = dlsym(RTLD_DEFAULT, "wmf_free");
+        Dl_info info{};
+        return f && dladdr(f, &info) != 0 && info.dli_fname &&
+               std::strstr(info.dli_fname, "libwmflite") != nullptr;
+    }();
+    return own;
+}
+
+}  // namespace
+
+TMetafileSvg PlayWindowsMetafile(const std::string& bytes) {
+    if (bytes.size() > kMetafileByteLimit) return Failed("Metafilen er for stor");
+    if (!WindowsRecordsFit(bytes)) return Failed("Metafilen er skadet");
+    if (!PlayerFreesWithItsOwn()) return Failed("Metafilen kan ikke vises");
+
+    TMetafileSvg out;
+    // The size the placeable header gives (its units per inch).
+    const int inch = Le16(bytes.data() + 14);
+    if (inch > 0) {
+        const int w = static_cast<std::int16_t>(Le16(bytes.data() + 10)) -
+                      static_cast<std::int16_t>(Le16(bytes.data() + 6));
+        const int h = static_cast<std::int16_t>(Le16(bytes.data() + 12)) -
+                      static_cast<std::int16_t>(Le16(bytes.data() + 8));
+        out.Width = Clamped(std::int64_t{w} * 1440 / inch);
+        out.Height = Clamped(std::int64_t{h} * 1440 / inch);
+    }
+
+    TBudget budget;
+    wmfAPI_Options options{};
+    options.context = &budget;
+    options.malloc = BudgetMalloc;
+    options.realloc = BudgetRealloc;
+    options.free = BudgetFree;
+    options.function = wmf_svg_function;
+    const unsigned long flags = WMF_OPT_ALLOC | WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL |
+                                WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+    wmfAPI* api = nullptr;
+    if (wmf_api_create(&api, flags, &options) != wmf_E_None) {
+        if (api) wmf_api_destroy(api);
+        return Failed("Metafilen kan ikke vises");
+    }
+    std::string data = bytes;  // libwmf reads through a non-const pointer
+    wmf_error_t err = wmf_mem_open(api, reinterpret_cast<unsigned char*>(data.data()),
+                                   static_cast<long>(data.size()));
+    wmfD_Rect box{};
+    float width = 0, height = 0;
+    if (err == wmf_E_None) err = wmf_scan(api, 0, &box);
+    if (err == wmf_E_None) err = wmf_size(api, &width, &height);
+    if (err == wmf_E_None && !(width >= 1 && height >= 1 && width < 1e6f && height < 1e6f))
+        err = wmf_E_BadFormat;
+    TSvgText text;
+    wmfStream stream{&text, PutSvg, ResetSvg};
+    if (err == wmf_E_None) {
+        wmf_svg_t* device = WMF_SVG_GetData(api);
+        device->out = &stream;
+        device->bbox = box;
+        device->width = static_cast<unsigned>(width);
+        device->height = static_cast<unsigned>(height);
+        device->flags |= WMF_SVG_INLINE_IMAGES;  // never image files beside it
+        err = wmf_play(api, 0, &box);
+    }
+    if (err == wmf_E_InsMem || text.Overflow)
+        out.Fault = "Metafilen er for stor";
+    else if (err != wmf_E_None || text.Text.empty())
+        out.Fault = "Metafilen kan ikke vises";
+    else
+        out.Svg = std::move(text.Text);
+    wmf_api_destroy(api);
+    return out;
+}
+
+TMetafileSvg PlayEnhancedMetafile(const std::string& bytes) {
+    if (bytes.size() > kMetafileByteLimit) return Failed("Metafilen er for stor");
+    const std::size_t length = EnhancedRecordsLength(bytes);
+    if (length == 0) return Failed("Metafilen er skadet");
+
+    TMetafileSvg out;
+    // The frame in hundredths of a millimetre, as pixels at 96 per inch, in twips.
+    const auto frameLeft = static_cast<std::int32_t>(Le32(bytes.data() + 24));
+    const auto frameTop = static_cast<std::int32_t>(Le32(bytes.data() + 28));
+    const auto frameRight = static_cast<std::int32_t>(Le32(bytes.data() + 32));
+    const auto frameBottom = static_cast<std::int32_t>(Le32(bytes.data() + 36));
+    const std::int64_t pixelsW = (std::int64_t{frameRight} - frameLeft) * 96 / 2540;
+    const std::int64_t pixelsH = (std::int64_t{frameBottom} - frameTop) * 96 / 2540;
+    out.Width = Clamped(pixelsW * 1440 / 96);
+    out.Height = Clamped(pixelsH * 1440 / 96);
+
+    std::string data = bytes.substr(0, length);
+    generatorOptions options{};
+    char nameSpace[] = "";
+    options.nameSpace = nameSpace;
+    options.verbose = false;
+    options.emfplus = false;  // the records libuemf checks, not the EMF+ ones inside comments
+    options.svgDelimiter = true;
+    char* svg = nullptr;
+    std::size_t svgLength = 0;
+    const int ok = emf2svg(data.data(), data.size(), &svg, &svgLength, &options);
+    if (ok && svg && svgLength > 0 && svgLength <= kMetafileByteLimit)
+        out.Svg.assign(svg, svgLength);
+    else
+        out.Fault = svgLength > kMetafileByteLimit ? "Metafilen er for stor"
+                                                   : "Metafilen kan ikke vises";
+    std::free(svg);
+    return out;
+}
+
+}  // namespace korvant::reportqt

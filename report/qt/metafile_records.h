@@ -1,0 +1,19 @@
+// The records of the metafile kinds checked with libuemf before a player reads them: every
+// record within the data and (for enhanced metafiles) consistent with its own size.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace korvant::reportqt {
+
+// A Windows metafile with its placeable header: the records fit the data, the header's largest
+// record is no larger than the data, and an end record closes them.
+bool WindowsRecordsFit(const std::string& bytes);
+
+// An enhanced metafile: the header record first, each record checked against its own size, up
+// to the end record. The length up to and including the end record; 0 when the records do not
+// hold.
+std::size_t EnhancedRecordsLength(const std::string& bytes);
+
+}  // namespace korvant::reportqt

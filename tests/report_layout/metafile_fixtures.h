@@ -1,0 +1,164 @@
+// Test fixtures: a small Windows metafile and a small enhanced metafile written with libuemf's
+// record writers, each with a red (left) and a blue (right) half, so that a rendering shows
+// where each half went. The placeable header is taken off the Windows metafile, as a document's
+// \wmetafile data carries it, and its record offsets are given for tests that spoil them.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+extern "C" {
+#include <uemf.h>
+#include <uemf_utf.h>
+#include <uwmf.h>
+}
+
+namespace metafiletest {
+
+inline std::string ReadFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline std::filesystem::path ScratchFile(const char* name) {
+    return std::filesystem::temp_directory_path() /
+           (std::string("korvant-metafile-") + std::to_string(::getpid()) + "-" + name);
+}
+
+inline std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// 192 x 96 pixels (two inches by one at 96 per inch): a red square, then a blue ellipse.
+inline std::string EnhancedMetafile() {
+    const auto path = ScratchFile("fixture.emf");
+    EMFTRACK* et = nullptr;
+    EMFHANDLES* eht = nullptr;
+    emf_start(path.c_str(), 4096, 4096, &et);
+    emf_htable_create(16, 16, &eht);
+    auto add = [&](char* rec) { emf_append(reinterpret_cast<PU_ENHMETARECORD>(rec), et, 1); };
+    size_t descLength = 0;
+    uint16_t* desc = U_Utf8ToUtf16le("Korvant", 0, &descLength);
+    add(U_EMRHEADER_set(rectl_set(point32_set(0, 0), point32_set(191, 95)),
+                        rectl_set(point32_set(0, 0), point32_set(5080, 2540)), nullptr,
+                        static_cast<U_CBSTR>(descLength + 1), desc, sizel_set(1920, 1080),
+                        sizel_set(508, 286), 0));
+    std::free(desc);
+    uint32_t pen = 0, red = 0, blue = 0;
+    add(createpen_set(&pen, eht, logpen_set(U_PS_NULL, point_set(0, 0), colorref3_set(0, 0, 0))));
+    add(selectobject_set(pen, eht));
+    add(createbrushindirect_set(&red, eht, logbrush_set(U_BS_SOLID, colorref3_set(255, 0, 0), 0)));
+    add(selectobject_set(red, eht));
+    add(U_EMRRECTANGLE_set(rectl_set(point32_set(0, 0), point32_set(96, 96))));
+    add(createbrushindirect_set(&blue, eht,
+                                logbrush_set(U_BS_SOLID, colorref3_set(0, 0, 255), 0)));
+    add(selectobject_set(blue, eht));
+    add(U_EMRELLIPSE_set(rectl_set(point32_set(96, 0), point32_set(192, 96))));
+    add(U_EMREOF_set(0, nullptr, et));
+    emf_finish(et, eht);
+    emf_free(&et);
+    emf_htable_free(&eht);
+    std::string bytes = ReadFile(path);
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+// The Windows metafile: 2880 x 1440 logical units, a red square and a blue ellipse, without the
+// placeable header (as a document carries it). The header's largest-record field is at
+// kWindowsMaxRecordAt.
+constexpr std::size_t kWindowsMaxRecordAt = 12;
+constexpr std::uint16_t kWindowsRectangle = 0x041B;
+
+// Assembled here rather than with wmf_start/wmf_finish: libuemf's wmf_free has the name of
+// libwmf's, and the process must keep libwmf's.
+inline std::string WindowsMetafile() {
+    WMFHANDLES* wht = nullptr;
+    wmf_htable_create(16, 16, &wht);
+    std::string records;
+    std::uint32_t largest = 0;
+    auto add = [&](char* rec) {
+        const std::uint32_t words = U_WMRRECSAFE_get(rec, rec + 65536) / 2;
+        records.append(rec, words * 2);
+        largest = std::max(largest, words);
+        std::free(rec);
+    };
+    add(U_WMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+    add(U_WMRSETWINDOWORG_set(point16_set(0, 0)));
+    add(U_WMRSETWINDOWEXT_set(point16_set(2880, 1440)));
+    uint32_t pen = 0, red = 0, blue = 0;
+    add(wcreatepenindirect_set(&pen, wht, U_PEN_set(U_PS_NULL, 0, colorref3_set(0, 0, 0))));
+    add(wselectobject_set(pen, wht));
+    add(wcreatebrushindirect_set(&red, wht,
+                                 U_WLOGBRUSH_set(U_BS_SOLID, colorref3_set(255, 0, 0), 0)));
+    add(wselectobject_set(red, wht));
+    add(U_WMRRECTANGLE_set(U_RECT16_set(point16_set(0, 0), point16_set(1440, 1440))));
+    add(wcreatebrushindirect_set(&blue, wht,
+                                 U_WLOGBRUSH_set(U_BS_SOLID, colorref3_set(0, 0, 255), 0)));
+    add(wselectobject_set(blue, wht));
+    add(U_WMRELLIPSE_set(U_RECT16_set(point16_set(1440, 0), point16_set(2880, 1440))));
+    add(U_WMREOF_set());
+    wmf_htable_free(&wht);
+    // The header record: type 1, 9 words, version 3.0, then the sizes in words.
+    std::string header(18, '\0');
+    header[0] = 1;
+    header[2] = 9;
+    header[5] = 3;
+    const std::uint32_t total = static_cast<std::uint32_t>(9 + records.size() / 2);
+    for (int i = 0; i < 4; ++i) {
+        header[6 + i] = static_cast<char>(total >> (8 * i));
+        header[12 + i] = static_cast<char>(largest >> (8 * i));
+    }
+    header[10] = 3;  // the objects: a pen and two brushes
+    return header + records;
+}
+
+// Where the first record of `function` starts in a Windows metafile without placeable header.
+inline std::size_t WindowsRecordAt(const std::string& wmf, std::uint16_t function) {
+    std::size_t at = 18;  // the header record
+    while (at + 6 <= wmf.size()) {
+        const auto b = [&](std::size_t i) { return static_cast<unsigned char>(wmf[at + i]); };
+        const std::uint32_t words = b(0) | b(1) << 8 | b(2) << 16 | std::uint32_t{b(3)} << 24;
+        if ((b(4) | b(5) << 8) == function) return at;
+        if (words < 3) break;
+        at += std::size_t{words} * 2;
+    }
+    return std::string::npos;
+}
+
+inline std::uint32_t LE32(const std::string& s, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(s[at + i]);
+    return v;
+}
+
+// Where the first record of `type` starts in an enhanced metafile.
+inline std::size_t EnhancedRecordAt(const std::string& emf, std::uint32_t type) {
+    for (std::size_t at = 0; at + 8 <= emf.size();) {
+        if (LE32(emf, at) == type) return at;
+        const std::uint32_t size = LE32(emf, at + 4);
+        if (size < 8) break;
+        at += size;
+    }
+    return std::string::npos;
+}
+
+inline void PutLE32(std::string& s, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+}  // namespace metafiletest

@@ -1,0 +1,242 @@
+// Metafile pictures: the size each kind takes, both halves of the fixtures drawn where they
+// belong (scaled and cropped), damaged or oversized metafiles shown as an empty frame with a
+// line in the log, and the Windows metafile of a real document.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "layout_test_util.h"
+#include "metafile_fixtures.h"
+#include "report/qt/metafile.h"
+#include "report/qt/metafile_records.h"
+#include "report/qt/qt_picture.h"
+#include "report/qt/qt_surface.h"
+#include "report/rtf_stream.h"
+#include "report/rtf_tokenizer.h"
+
+using namespace korvant;
+using namespace layouttest;
+using metafiletest::Hex;
+
+namespace {
+
+std::vector<std::string>* logged = nullptr;
+
+void Collect(QtMsgType, const QMessageLogContext&, const QString& text) {
+    if (logged) logged->push_back(text.toStdString());
+}
+
+class Metafile : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "qt_metafile_test";
+        static char* argv[] = {name, nullptr};
+        if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);  // lives to the end
+    }
+    void SetUp() override {
+        logged = &log_;
+        previous_ = qInstallMessageHandler(Collect);
+    }
+    void TearDown() override {
+        qInstallMessageHandler(previous_);
+        logged = nullptr;
+    }
+    std::vector<std::string> log_;
+    QtMessageHandler previous_ = nullptr;
+};
+
+// A \pict group read on its own, as the document reader reads it.
+std::unique_ptr<layout::TGraphic> ReadPict(const std::string& pict) {
+    report::TRtfStringStream source(pict);
+    report::TRtfTokenizer t(source);
+    report::TRtfPictReader reader;
+    t.Next();  // the group's opening brace
+    t.Next();
+    reader.Parse(t);
+    return reportqt::ReadPicture(reader);
+}
+
+std::string WindowsPict(const std::string& words, const std::string& data) {
+    return "{\\pict\\wmetafile8\\picw5080\\pich2540" + words + " " + Hex(data) + "}";
+}
+
+std::string EnhancedPict(const std::string& words, const std::string& data) {
+    return "{\\pict\\emfblip" + words + " " + Hex(data) + "}";
+}
+
+// The picture drawn with its top left corner at (100, 100) on a page of 10 twips a pixel.
+QImage Drawn(const layout::TGraphic& g) {
+    QImage page(500, 300, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.scale(0.1, 0.1);
+    reportqt::TQtSurface s(&painter);
+    g.Draw(s, {1000, 1000, 0, 0});
+    return page;
+}
+
+// Near enough to the colour (the edges of shapes are smoothed).
+bool Is(const QImage& page, int x, int y, QColor c) {
+    const QColor p = page.pixelColor(x, y);
+    return std::abs(p.red() - c.red()) < 40 && std::abs(p.green() - c.green()) < 40 &&
+           std::abs(p.blue() - c.blue()) < 40;
+}
+
+TEST_F(Metafile, EachKindTakesItsSize) {
+    const std::string wmf = metafiletest::WindowsMetafile();
+    const std::string emf = metafiletest::EnhancedMetafile();
+    struct TCase {
+        std::string pict;
+        int width, height;
+    };
+    const TCase cases[] = {
+        // The template logo: the size asked for, scaled by half.
+        {WindowsPict("\\picwgoal2835\\pichgoal1134\\picscalex50\\picscaley50", wmf), 1417, 567},
+        // Without a size asked for: \picw and \pich (hundredths of a millimetre).
+        {WindowsPict("", wmf), 2880, 1440},
+        {WindowsPict("\\picwgoal2880\\pichgoal1440\\piccropr1440\\piccropt240", wmf), 1440, 1200},
+        // An enhanced metafile takes its frame at 96 pixels per inch, whatever is asked for.
+        {EnhancedPict("\\picwgoal1000\\pichgoal500", emf), 2880, 1440},
+        {EnhancedPict("\\picscalex50\\picscaley25", emf), 1440, 360},
+    };
+    for (const TCase& c : cases) {
+        const auto g = ReadPict(c.pict);
+        ASSERT_NE(g, nullptr) << c.pict.substr(0, 80);
+        EXPECT_EQ(g->Width(), c.width) << c.pict.substr(0, 80);
+        EXPECT_EQ(g->Height(), c.height) << c.pict.substr(0, 80);
+        auto* picture = dynamic_cast<const layout::TPrintablePicture*>(g.get());
+        ASSERT_NE(picture, nullptr);
+        EXPECT_FALSE(picture->EmptyFrame()) << c.pict.substr(0, 80);
+    }
+    EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(Metafile, BothHalvesAreDrawnInTheirPlaces) {
+    const std::string wmf = metafiletest::WindowsMetafile();
+    const std::string emf = metafiletest::EnhancedMetafile();
+    // Both 2880 x 1440 twips: 288 x 144 pixels from (100, 100); red left, blue right.
+    for (const std::string& pict :
+         {WindowsPict("\\picwgoal2880\\pichgoal1440", wmf), EnhancedPict("", emf)}) {
+        const auto g = ReadPict(pict);
+        ASSERT_NE(g, nullptr);
+        const QImage page = Drawn(*g);
+        EXPECT_TRUE(Is(page, 170, 170, Qt::red)) << pict.substr(0, 30);
+        EXPECT_TRUE(Is(page, 315, 170, Qt::blue)) << pict.substr(0, 30);
+        EXPECT_TRUE(Is(page, 380, 105, Qt::white)) << pict.substr(0, 30);  // the ellipse's corner
+        EXPECT_TRUE(Is(page, 95, 170, Qt::white)) << pict.substr(0, 30);
+        EXPECT_TRUE(Is(page, 170, 250, Qt::white)) << pict.substr(0, 30);
+    }
+    // Half the size, the left half cropped away: the blue half fills the box.
+    const auto g = ReadPict(
+        WindowsPict("\\picwgoal2880\\pichgoal1440\\piccropl1440\\picscalex50\\picscaley50", wmf));
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->Width(), 720);
+    const QImage page = Drawn(*g);
+    EXPECT_TRUE(Is(page, 136, 136, Qt::blue));
+    EXPECT_TRUE(Is(page, 95, 136, Qt::white));   // the red half stays outside the clip
+    EXPECT_TRUE(Is(page, 180, 136, Qt::white));  // and so does what lies right of the box
+}
+
+TEST_F(Metafile, DamagedOrOversizedIsAnEmptyFrameWithALogLine) {
+    const std::string wmf = metafiletest::WindowsMetafile();
+    const std::string emf = metafiletest::EnhancedMetafile();
+    std::string loop = wmf;  // a record of no length would be read again and again
+    metafiletest::PutLE32(loop, metafiletest::WindowsRecordAt(wmf, metafiletest::kWindowsRectangle),
+                          0);
+    std::string huge = wmf;  // a largest record of 4 GB
+    metafiletest::PutLE32(huge, metafiletest::kWindowsMaxRecordAt, 0x7FFFFFFF);
+    std::string beyond = emf;  // the second record runs past the end
+    metafiletest::PutLE32(beyond, metafiletest::LE32(emf, 4) + 4, 0x10000);
+    std::string signature = emf;
+    signature[41] = 'X';
+    std::string header = emf;  // a header that claims to be much longer than the file
+    metafiletest::PutLE32(header, 4, 0x7FFFFFF0);
+    const std::string goal = "\\picwgoal1000\\pichgoal500";
+    const std::string cases[] = {
+        WindowsPict(goal, wmf.substr(0, wmf.size() / 2)),
+        WindowsPict(goal, loop),
+        WindowsPict(goal, huge),
+        WindowsPict(goal, "not a metafile at all"),
+        WindowsPict(goal, ""),
+        // Odd-length hexadecimal data: the last digit is dropped, the rest is cut.
+        "{\\pict\\wmetafile8\\picwgoal1000\\pichgoal500 " + Hex(wmf.substr(0, 40)) + "0}",
+        EnhancedPict(goal, emf.substr(0, emf.size() - 20)),
+        EnhancedPict(goal, beyond),
+        EnhancedPict(goal, signature),
+        EnhancedPict(goal, header),
+    };
+    for (const std::string& pict : cases) {
+        log_.clear();
+        const auto g = ReadPict(pict);
+        ASSERT_NE(g, nullptr) << pict.substr(0, 80);
+        auto* picture = dynamic_cast<const layout::TPrintablePicture*>(g.get());
+        ASSERT_NE(picture, nullptr);
+        EXPECT_TRUE(picture->EmptyFrame()) << pict.substr(0, 80);
+        EXPECT_EQ(g->Width(), 1000) << pict.substr(0, 80);
+        EXPECT_EQ(log_.size(), 1u) << pict.substr(0, 80);
+        const QImage page = Drawn(*g);
+        EXPECT_FALSE(Is(page, 100, 125, Qt::white)) << pict.substr(0, 80);  // the frame
+        EXPECT_TRUE(Is(page, 150, 125, Qt::white)) << pict.substr(0, 80);
+    }
+}
+
+TEST_F(Metafile, RecordChecks) {
+    const std::string wmf = metafiletest::WindowsMetafile();
+    const std::string emf = metafiletest::EnhancedMetafile();
+    report::TRtfPictReader reader;
+    reader.PicW = 5080;
+    reader.PicH = 2540;
+    EXPECT_TRUE(reportqt::WindowsRecordsFit(reader.PlaceableHeader() + wmf));
+    EXPECT_FALSE(reportqt::WindowsRecordsFit(wmf));  // without the placeable header
+    EXPECT_EQ(reportqt::EnhancedRecordsLength(emf), emf.size());
+    // What follows the end record is not given to the player.
+    EXPECT_EQ(reportqt::EnhancedRecordsLength(emf + std::string(64, '\xff')), emf.size());
+    // A rectangle's record read as a polygon: too short for the point count it would hold.
+    std::string polygon = emf;
+    const std::size_t rect = metafiletest::EnhancedRecordAt(emf, U_EMR_RECTANGLE);
+    ASSERT_NE(rect, std::string::npos);
+    metafiletest::PutLE32(polygon, rect, U_EMR_POLYGON16);
+    EXPECT_EQ(reportqt::EnhancedRecordsLength(polygon), 0u);
+    // Beyond the cap nothing is played at all.
+    const auto played = reportqt::PlayEnhancedMetafile(
+        emf + std::string(reportqt::kMetafileByteLimit - emf.size() + 1, '\0'));
+    EXPECT_TRUE(played.Svg.empty());
+    EXPECT_EQ(played.Fault, "Metafilen er for stor");
+}
+
+// The one \wmetafile picture of the real-world documents (an OLE object's replacement text).
+TEST_F(Metafile, RealDocumentShowsItsWindowsMetafile) {
+    const std::filesystem::path file =
+        std::filesystem::path(KORVANT_RTF_DEV) / "files" / "rtfimport__fdo53594.rtf";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is not there";
+    const std::string rtf = metafiletest::ReadFile(file);
+    const std::size_t at = rtf.find("{\\pict");
+    ASSERT_NE(at, std::string::npos);
+    const auto g = ReadPict(rtf.substr(at));
+    ASSERT_NE(g, nullptr);
+    auto* picture = dynamic_cast<const layout::TPrintablePicture*>(g.get());
+    ASSERT_NE(picture, nullptr);
+    EXPECT_FALSE(picture->EmptyFrame());
+    EXPECT_EQ(g->Width(), 1280 * 99 / 100);
+    EXPECT_EQ(g->Height(), 272 * 95 / 100);
+    // Its text is drawn inside its box and nowhere else.
+    const QImage page = Drawn(*g);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            if (page.pixelColor(x, y) == QColor(Qt::white)) continue;
+            const bool in = x >= 100 && x < 100 + 127 && y >= 100 && y < 100 + 26;
+            (in ? inside : outside)++;
+        }
+    EXPECT_GT(inside, 50);
+    EXPECT_EQ(outside, 0);
+}
+
+}  // namespace
