@@ -219,8 +219,8 @@ TMetafileSvg PlayEnhancedMetafile(const std::string& bytes) {
     if (ok && svg && svgLength > 0 && svgLength <= kMetafileByteLimit)
         out.Svg.assign(svg, svgLength);
     else
-        out.Fault = svgLength > kMetafileByteLimit ? "Metafilen er for stor"
-                                                   : "Metafilen kan ikke vises";
+        out.Fault =
+            svgLength > kMetafileByteLimit ? "Metafilen er for stor" : "Metafilen kan ikke vises";
     std::free(svg);
     return out;
 }

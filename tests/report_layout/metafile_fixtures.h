@@ -4,6 +4,7 @@
 // \wmetafile data carries it, and its record offsets are given for tests that spoil them.
 #pragma once
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -12,7 +13,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 extern "C" {
 #include <uemf.h>
@@ -65,8 +65,7 @@ inline std::string EnhancedMetafile() {
     add(createbrushindirect_set(&red, eht, logbrush_set(U_BS_SOLID, colorref3_set(255, 0, 0), 0)));
     add(selectobject_set(red, eht));
     add(U_EMRRECTANGLE_set(rectl_set(point32_set(0, 0), point32_set(96, 96))));
-    add(createbrushindirect_set(&blue, eht,
-                                logbrush_set(U_BS_SOLID, colorref3_set(0, 0, 255), 0)));
+    add(createbrushindirect_set(&blue, eht, logbrush_set(U_BS_SOLID, colorref3_set(0, 0, 255), 0)));
     add(selectobject_set(blue, eht));
     add(U_EMRELLIPSE_set(rectl_set(point32_set(96, 0), point32_set(192, 96))));
     add(U_EMREOF_set(0, nullptr, et));
