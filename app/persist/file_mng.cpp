@@ -156,6 +156,10 @@ bool TFileMng::NewFile() {
     if (answer) {
         FileName.clear();
         Db->New();
+        for (QWidget* f : {FrameLeasing, FrameLaan})
+            if (TFileMngPage* p = PageOf(f)) p->NewCalculation();
+        // That is the new calculation's own state, not a change to be saved.
+        Db->Modified = false;
     }
     return answer;
 }

@@ -30,6 +30,9 @@ public:
     virtual void EndUpdate() = 0;
     // After a file was opened: the prices are derived again from the price excluding VAT.
     virtual void RederivePrices() = 0;
+    // After a new calculation got its defaults (still updating): the choices that a file
+    // would have stored are made as the page's rules make them for the user.
+    virtual void NewCalculation() = 0;
 };
 
 struct TFileMngFrames {

@@ -33,6 +33,7 @@ public:
     void BeginUpdate() override { rules_->BeginUpdate(); }
     void EndUpdate() override { rules_->EndUpdate(); }
     void RederivePrices() override { rules_->RederivePrices(); }
+    void NewCalculation() override { rules_->NewCalculation(); }
 
 private:
     std::unique_ptr<Ui::TFrameLeasing> ui_;
@@ -53,6 +54,7 @@ public:
     void BeginUpdate() override { rules_->BeginUpdate(); }
     void EndUpdate() override { rules_->EndUpdate(); }
     void RederivePrices() override { rules_->RederivePrices(); }
+    void NewCalculation() override { rules_->NewCalculation(); }
 
 private:
     std::unique_ptr<Ui::TFrameLaan> ui_;

@@ -326,6 +326,13 @@ void TLaanPageRules::RederivePrices() {
     edPrisExMvaChange();
 }
 
+void TLaanPageRules::NewCalculation() {
+    view_.SetChecked(edLaanebelopInklMva, view_.Checked(edMvaBelagtJa));
+    UpdateInklMvaEnabled();
+    SetAmount(edLaanebelop, LoanAmount());
+    BlankZeros();
+}
+
 void TLaanPageRules::BlankZeros() {
     BlankZerosOf({edPrisExMva, edPrisInklMva, edLaanebelop, edEgenKap, edSluttsaldo, edSalgspris,
                   edAvskrivning, edImportAvgift});

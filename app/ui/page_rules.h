@@ -52,6 +52,8 @@ public:
 
     // After a file was opened.
     virtual void RederivePrices() = 0;
+    // A new calculation, after its defaults arrived.
+    virtual void NewCalculation() {}
     virtual void BlankZeros() = 0;
     virtual void ShowResults() = 0;
     virtual void ClearResults() = 0;
@@ -144,6 +146,10 @@ public:
     TLaanPageRules(TPageView& view, calc::TLaanCalc& calc);
 
     void RederivePrices() override;
+    // "MVA av innkjøpspris" has no stored state yet: it follows "MVA-belagt objekt" as the
+    // check boxes' rules set it, so a customer not registered for VAT (box disabled) has the
+    // VAT on the price financed.
+    void NewCalculation() override;
     void BlankZeros() override;
     void ShowResults() override;
     void ClearResults() override;

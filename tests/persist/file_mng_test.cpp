@@ -250,7 +250,9 @@ TEST_F(FileMng, NewAfterTypingAsksAndCancelKeepsThePrice) {
     EXPECT_EQ(leasing_.Edit("edStartAvtale")->GetStr(), "15.03.2025");
     EXPECT_EQ(laan_.Ctl<TCustomSelectEdit>("edLaanetype")->Key(), "Annuitet");
     EXPECT_TRUE(laan_.Ctl<QCheckBox>("edLaanebelopInklEtablGb")->isChecked());
-    EXPECT_FALSE(laan_.Ctl<QCheckBox>("edLaanebelopInklMva")->isChecked());
+    // The new customer is not registered for VAT: the loan covers the object's VAT.
+    EXPECT_TRUE(laan_.Ctl<QCheckBox>("edLaanebelopInklMva")->isChecked());
+    EXPECT_FALSE(laan_.Ctl<QCheckBox>("edLaanebelopInklMva")->isEnabled());
     EXPECT_EQ(kunde_.Ctl<TCustomSelectEdit>("edKundeType")->Key(), "Privatkunde");
     EXPECT_FALSE(mng_->IsModified());
     EXPECT_TRUE(mng_->FileName.empty());

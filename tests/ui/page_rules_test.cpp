@@ -336,6 +336,34 @@ TEST_F(LaanPage, TheObjectsVatDecidesTheLoanAmountsVatBox) {
     EXPECT_EQ(Raw(edLaanebelop), "202500");
 }
 
+TEST_F(LaanPage, ANewCalculationTakesTheLoansVatBoxFromTheObject) {
+    struct Case {
+        bool belagt, pliktig, inklMva, enabled;
+        const char* loan;
+    } cases[] = {
+        {true, false, true, false, "250000"},  // not registered: the VAT is financed
+        {true, true, true, true, "250000"},
+        {false, false, false, false, "250000"},  // no VAT on the object: one price
+        {false, true, false, false, "250000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.belagt) + std::to_string(c.pliktig));
+        // As the defaults arrive (and as a file may have left the box): the opposite state.
+        rules.BeginUpdate();
+        Check(edMvaBelagtJa, c.belagt);
+        Check(edMvaPliktigJa, c.pliktig);
+        Check(edLaanebelopInklMva, !c.inklMva);
+        Type(edPrisInklMva, "250000");
+        Type(edPrisExMva, c.belagt ? "200000" : "250000");
+        rules.NewCalculation();
+        rules.EndUpdate();
+        EXPECT_EQ(page.Checked(edLaanebelopInklMva), c.inklMva);
+        EXPECT_EQ(page.Field(edLaanebelopInklMva).Enabled, c.enabled);
+        EXPECT_EQ(Raw(edLaanebelop), c.loan);
+        EXPECT_EQ(manager.Laan.Belop(), 250000);
+    }
+}
+
 TEST_F(LaanPage, AmountsThatDoNotAddUpAreSetRightAtTheNextCalculation) {
     struct Case {
         const char* what;

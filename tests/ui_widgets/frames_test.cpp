@@ -389,6 +389,52 @@ TEST_F(Frames, TheDepreciationButtonWritesThePickedRate) {
     EXPECT_EQ(modal.Unanswered(), 0);
 }
 
+TEST_F(Frames, ANewCalculationFinancesTheVatACustomerNotRegisteredCannotReclaim) {
+    auto* leasing = new TFrameLeasing(manager.Leasing, &window);
+    auto* laan = new TFrameLaan(manager.Laan, &window);
+    window.show();
+    korvant::persist::TFileMng files(&window, {nullptr, leasing, laan, nullptr});
+    const fs::path dir = fs::temp_directory_path() / "korvant-ui-frames-new";
+    fs::create_directories(dir);
+    // A stored choice to leave the VAT out opens as stored, for a customer registered for VAT
+    // and for one who is not.
+    const fs::path registered = fs::path(KORVANT_TEST_DATA) / "calc" / "varebil.ls";
+    const fs::path notRegistered = dir / "uten-mva.ls";
+    std::ofstream(notRegistered, std::ios::binary)
+        << "[Kunde]\r\nMvaPliktig=Nei\r\n[Laan]\r\nPrisInklMva=125000\r\nPrisExMva=100000\r\n"
+           "LaanMva=Nei\r\nBelop=100000\r\n";
+    auto* inklMva = Ctl<TBoxCheck>(laan, edLaanebelopInklMva);
+    for (const fs::path& before : {registered, notRegistered}) {
+        SCOPED_TRACE(before.filename().string());
+        ASSERT_TRUE(files.OpenFile(before));
+        EXPECT_FALSE(inklMva->isChecked());
+        EXPECT_EQ(Ctl(laan, edLaanebelop)->GetStr(), before == registered ? "402500" : "100000");
+        ASSERT_FALSE(files.IsModified());  // opening changed nothing
+
+        // New: the customer is not registered for VAT and the object carries VAT.
+        ASSERT_TRUE(files.NewFile());
+        EXPECT_FALSE(Ctl<TBoxCheck>(laan, edMvaPliktigJa)->isChecked());
+        EXPECT_TRUE(Ctl<TBoxCheck>(laan, edMvaBelagtJa)->isChecked());
+        EXPECT_TRUE(inklMva->isChecked());
+        EXPECT_FALSE(inklMva->isEnabled());
+        EXPECT_FALSE(files.IsModified());
+        Type(laan, edPrisInklMva, "250000");
+        Type(laan, edEtableringsgebyr, "2500");
+        EXPECT_EQ(Ctl(laan, edPrisExMva)->GetStr(), "200000");
+        EXPECT_EQ(Ctl(laan, edLaanebelop)->GetStr(), "252500");
+        EXPECT_EQ(manager.Laan.Belop(), 252500);
+        // Saved, the choice is in the file.
+        const fs::path saved = dir / "ny.ls";
+        fs::remove(saved);
+        files.FileName = saved;
+        files.SaveFile();
+        std::ifstream in(saved, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(text.find("LaanMva=TRUE\r\n"), std::string::npos) << text;
+    }
+    fs::remove_all(dir);
+}
+
 TEST_F(Frames, TheFileManagerBindsAndOpensTheRealFrames) {
     auto* leasing = new TFrameLeasing(manager.Leasing, &window);
     auto* laan = new TFrameLaan(manager.Laan, &window);
