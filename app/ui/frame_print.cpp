@@ -24,6 +24,7 @@
 #include "controls/widgets/dialogs.h"
 #include "controls/widgets/fast_edit.h"
 #include "controls/widgets/qt_text.h"
+#include "platform/utf8.h"
 
 namespace korvant::ui {
 
@@ -391,7 +392,12 @@ void TFramePrint::Guarded(const std::function<void()>& command) {
     try {
         command();
     } catch (const std::exception& e) {
-        controls::ShowError(QString(), QString::fromUtf8(e.what()));
+        // The report engine and the print manager raise Windows-1252 texts, the field
+        // database UTF-8 ones.
+        const std::string_view what = e.what();
+        controls::ShowError(QString(), platform::IsValidUtf8(what)
+                                           ? QString::fromUtf8(what.data(), qsizetype(what.size()))
+                                           : controls::FromCp1252(what));
     }
 }
 

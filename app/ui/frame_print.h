@@ -30,7 +30,8 @@ class TSharedTableDb;
 namespace korvant::ui {
 
 // What the buttons run: the print manager's requests. The main window fills them in; a frame
-// without them has its buttons disabled.
+// without them has its buttons disabled. A failure is shown in the error box (its text in
+// Windows-1252, as the print manager raises it, or UTF-8).
 struct TFramePrintServices {
     std::function<void(int choice)> Print;
     std::function<void(int choice)> Preview;

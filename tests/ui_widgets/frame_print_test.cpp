@@ -315,16 +315,25 @@ TEST_F(FramePrintCaseHandler, PrintAsksForACaseHandlerOnlyWhereThePrintoutShowsO
     EXPECT_EQ(previewed_, std::vector<int>{3});
 }
 
-TEST_F(FramePrintCaseHandler, AFailedPrintIsShownInTheErrorBox) {
-    TFramePrintServices failing;
-    failing.Print = [](int) { throw std::runtime_error("Finner ikke filen tilbud.rtf"); };
-    page_->SetServices(failing);
-    page_->SetChoice(0);
-    TModalScript modal;
-    page_->btPrint()->click();
-    ASSERT_EQ(modal.Shown().size(), 1u);
-    EXPECT_EQ(modal.Shown()[0].text, QStringLiteral("Finner ikke filen tilbud.rtf"));
-    EXPECT_EQ(modal.Shown()[0].icon, QMessageBox::Critical);
+TEST_F(FramePrintCaseHandler, AFailedRequestIsShownInTheErrorBox) {
+    // The print manager's texts are Windows-1252, the field database's UTF-8.
+    const std::pair<const char*, const char*> cases[] = {
+        {"Finner ikke utskriftsmalen \xabtilbud-leasing.rtf\xbb",
+         "Finner ikke utskriftsmalen «tilbud-leasing.rtf»"},
+        {"Har ikke skriveaksess til filen /data/tilbud-\xc3\xa6.pdf",
+         "Har ikke skriveaksess til filen /data/tilbud-æ.pdf"},
+    };
+    for (const auto& [raised, shown] : cases) {
+        TFramePrintServices failing;
+        failing.Print = [raised = raised](int) { throw std::runtime_error(raised); };
+        page_->SetServices(failing);
+        page_->SetChoice(0);
+        TModalScript modal;
+        page_->btPrint()->click();
+        ASSERT_EQ(modal.Shown().size(), 1u);
+        EXPECT_EQ(modal.Shown()[0].text, QString::fromUtf8(shown));
+        EXPECT_EQ(modal.Shown()[0].icon, QMessageBox::Critical);
+    }
 }
 
 TEST_F(FramePrintCaseHandler, TheCaseHandlerIsCopiedToTheSeller) {
