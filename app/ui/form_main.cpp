@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -26,7 +25,6 @@
 #include "app/ui/frames.h"
 #include "controls/widgets/colors.h"
 #include "controls/widgets/dialogs.h"
-#include "controls/widgets/qt_text.h"
 #include "platform/registry.h"
 #include "support/folders.h"
 #include "support/log.h"
@@ -43,10 +41,17 @@ namespace {
 
 constexpr int kDarken = -20;
 constexpr const char* kHelpContext = "HelpContext";
-// Where "Tavlo på internett" goes unless the settings name another address.
-constexpr const char* kDefaultHomePage = "https://www.tavlo.no";
 
 QString PathText(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+// "Tavlo på internett: www.tavlo.no": the item names the address it opens.
+QString HomePageCaption(const QUrl& home) {
+    QString caption = QStringLiteral("Tavlo på internett");
+    if (home.isEmpty()) return caption;
+    QString address = home.host() + home.path();
+    while (address.endsWith(QLatin1Char('/'))) address.chop(1);
+    return caption + QStringLiteral(": ") + address;
+}
 
 QIcon ThemeIcon(const char* theme, const char* fallback) {
     return QIcon::fromTheme(
@@ -320,11 +325,18 @@ void TFormMain::BuildMenus() {
     item(hjelp, "mnSupport1", QStringLiteral("Brukerstøtte: epost til Tavlo"), {}, nullptr);
     item(hjelp, "mnSupport2", QStringLiteral("Brukerstøtte: epost til Tavlo inkl datafil"), {},
          nullptr);
-    item(hjelp, "mnWWW", QStringLiteral("Tavlo på internett: www.tavlo.no"), {},
-         &TFormMain::mnWWWClick);
+    if (services_.HomePage) {
+        homePage_ = services_.HomePage();
+        // Only a web address reaches the desktop's opener: never a file or a program.
+        if (homePage_.isEmpty())
+            support::LogLine("Hjemmesiden i innstillingene er ingen http- eller https-adresse");
+    }
+    QAction* www = item(hjelp, "mnWWW", HomePageCaption(homePage_), {}, &TFormMain::mnWWWClick);
+    www->setEnabled(!homePage_.isEmpty() && services_.OpenUrl);
     hjelp->addSeparator();
     context = 0;
-    item(hjelp, "mnAbout", QStringLiteral("Om Korvant"), {}, nullptr);
+    item(hjelp, "mnAbout", QStringLiteral("Om Korvant"), {}, &TFormMain::mnAboutClick)
+        ->setEnabled(bool(services_.ShowAbout));
 }
 
 QAction* TFormMain::MenuAction(const QString& name) const { return findChild<QAction*>(name); }
@@ -487,13 +499,15 @@ void TFormMain::mnContentClick() {
 }
 
 void TFormMain::mnWWWClick() {
-    std::string address = settings_ ? settings_->ReadValue("Hjemmeside") : std::string();
-    if (address.empty()) address = kDefaultHomePage;
-    const QString url = controls::FromCp1252(address);
-    if (services_.OpenUrl)
-        services_.OpenUrl(url);
-    else
-        QDesktopServices::openUrl(QUrl::fromUserInput(url));
+    if (homePage_.isEmpty() || !services_.OpenUrl) return;
+    if (!services_.OpenUrl(homePage_))
+        controls::ShowError(
+            QString(),
+            QStringLiteral("Kunne ikke åpne %1 i nettleseren.").arg(homePage_.toDisplayString()));
+}
+
+void TFormMain::mnAboutClick() {
+    if (services_.ShowAbout) services_.ShowAbout(this);
 }
 
 void TFormMain::btnCalculatorClick() {

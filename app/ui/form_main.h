@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -30,10 +31,14 @@ class TFrameKunde;
 struct TFormMainServices {
     // Shows help: a context above 0, or the contents for 0.
     std::function<void(int context)> ShowHelp;
+    // The about box, modal over the window.
+    std::function<void(QWidget* parent)> ShowAbout;
     // Starts a program detached; false when it could not be started.
     std::function<bool(const QString& program)> StartProgram;
-    // Opens an address in the web browser.
-    std::function<void(const QString& url)> OpenUrl;
+    // The maker's home page: an http or https address, empty when the settings name none.
+    std::function<QUrl()> HomePage;
+    // Opens an address in the web browser; false when it could not be opened.
+    std::function<bool(const QUrl& url)> OpenUrl;
     // The calculator button, given the focused control (the calculator's own rule).
     std::function<void(QWidget* focused)> CalculatorButton;
 };
@@ -91,6 +96,7 @@ public:
     void mnHelpContextClick();
     void mnContentClick();
     void mnWWWClick();
+    void mnAboutClick();
     void btnCalculatorClick();
 
     // The old program beside this one: "leasing-old" in the program folder.
@@ -117,6 +123,7 @@ private:
     calc::TCalcManager& manager_;
     persist::TIniSectionDb* settings_;
     TFormMainServices services_;
+    QUrl homePage_;
     std::unique_ptr<TMemoSink> errorSink_;
     std::unique_ptr<calc::TErrorMng> errorMng_;
     std::unique_ptr<persist::TFileMng> fileMng_;

@@ -342,7 +342,8 @@ TEST_F(FormMainTest, PrintOnAnotherPageOnlySwitchesToThePrintoutPage) {
 
 TEST_F(FormMainTest, MenuCommandsOfServicesNotBuiltAreDisabled) {
     auto form = Make();
-    for (const char* name : {"mnUpdate", "mnSupport1", "mnSupport2"})
+    // Without the program's services (as here) the about box and the home page are off too.
+    for (const char* name : {"mnUpdate", "mnSupport1", "mnSupport2", "mnAbout", "mnWWW"})
         EXPECT_FALSE(form->MenuAction(QString::fromLatin1(name))->isEnabled()) << name;
     for (const char* name : {"mnNew", "mnLoad", "mnSave", "mnSaveAs", "mnExit", "mnDataPath",
                              "mnSaksbehandler", "mnKopierLeasingTilLaan", "mnHelpContext"})
