@@ -5,6 +5,7 @@
 
 #include "platform/cp1252.h"
 #include "report/field_computer.h"
+#include "report/layout/drawing_reader.h"
 #include "report/layout/font_entries.h"
 #include "support/log.h"
 
@@ -582,6 +583,12 @@ void TParagraphWriter::AddObject(std::unique_ptr<TGraphic> object) {
         Warn("Paragraph holds too many objects: object dropped");
 }
 
+void TParagraphWriter::AddPositioned(std::unique_ptr<TPageRelative> object) {
+    // Inside a table the object goes in front of the table, whose rows come later.
+    if (!state_.InTable) FlushTable();
+    AddToTarget(std::move(object));
+}
+
 void TParagraphWriter::AddToTarget(std::unique_ptr<TImage> item) {
     if (target_) target_->AddItem(std::move(item));
 }
@@ -785,6 +792,8 @@ void TRtfParagraphParser::ReadSubSequence(TRtfTokenizer& t, TTextSequence& targe
     p.ColorTable.Colors = ColorTable.Colors;
     p.DefFont = DefFont;
     p.PictureFactory = PictureFactory;
+    p.MetaOnly = MetaOnly;
+    p.drawingDepth_ = drawingDepth_ + 1;
     // The group starts from the current character state; its paragraph state is fresh.
     TCurrStatus& s = w.State();
     const TCurrStatus& from = writer_.State();
@@ -804,14 +813,25 @@ bool TRtfParagraphParser::OnDestination(TRtfTokenizer& t, bool starred) {
     const std::string_view name = t.Token().Name();
     if (auto it = HeaderWords().find(name); it != HeaderWords().end() && !starred)
         return HeaderGroup(it->second, t);
-    if (t.IsControl("pict")) {
+    const bool pict = t.IsControl("pict"), drawing = t.IsControl("do");
+    const bool shape = t.IsControl("shp") || t.IsControl("shpgrp");
+    if ((pict || drawing || shape) && MetaOnly) throw report::ERTFBreak("Meta Only");
+    if (pict) {
         Picture(t);
         return true;
     }
-    // Footnotes are not printed; the shape's own result text and the picture kept for readers
-    // without shapes give way to the shape and the picture.
+    if (drawing) {
+        Drawing(t);
+        return true;
+    }
+    if (shape) {
+        Shape(t);
+        return true;
+    }
+    // Footnotes are not printed; a shape's parts outside a shape group and the picture kept for
+    // readers without shapes give way to the shape and the picture.
     if (t.IsControl("footnote") || t.IsControl("shprslt") || t.IsControl("nonshppict") ||
-        t.IsControl("do") || t.IsControl("shpinst")) {
+        t.IsControl("shpinst")) {
         report::SkipGroup(t);
         return true;
     }
@@ -828,6 +848,45 @@ void TRtfParagraphParser::Picture(TRtfTokenizer& t) {
         if (!writer_.State().InTable) writer_.FlushTable();
         writer_.AddObject(std::move(g));
     }
+}
+
+void TRtfParagraphParser::Drawing(TRtfTokenizer& t) {
+    if (drawingDepth_ >= MaxDrawingDepth) {
+        report::SkipGroup(t);
+        return;
+    }
+    TRTFDrawingObjectReader reader(
+        [this](TRtfTokenizer& text, TTextSequence& target) { ReadSubSequence(text, target); });
+    reader.Parse(t);
+    if (auto object = reader.TakeObject()) writer_.AddPositioned(std::move(object));
+}
+
+void TRtfParagraphParser::Shape(TRtfTokenizer& t) {
+    if (drawingDepth_ >= MaxDrawingDepth) {
+        report::SkipGroup(t);
+        return;
+    }
+    TRTFShapeObject shape(
+        [this](TRtfTokenizer& text, TTextSequence& target) { ReadSubSequence(text, target); },
+        DoubleByteSetup(), t.CurrentFont());
+    shape.Parse(t);
+    if (auto object = shape.TakeObject()) {
+        writer_.AddPositioned(std::move(object));
+        return;
+    }
+    if (!shape.HasResult) return;
+    // A result without a drawing object is read as the body's own text, in the shape's group.
+    ++drawingDepth_;
+    try {
+        shape.Result.Rewind();
+        TRtfTokenizer result(shape.Result);
+        result.SetDoubleByte(DoubleByteSetup(), t.CurrentFont());
+        Parse(result);
+    } catch (...) {
+        --drawingDepth_;
+        throw;
+    }
+    --drawingDepth_;
 }
 
 void TRtfParagraphParser::OnText(TRtfTokenizer& t) {
@@ -1218,6 +1277,7 @@ std::unique_ptr<TBuildDocument> ReadRtfDocument(report::TStream& source,
                                                 const TReadOptions& options) {
     TRtfDocumentParser parser;
     parser.PictureFactory = options.PictureFactory;
+    parser.MetaOnly = options.MetaOnly;
     if (options.FieldComputer) {
         report::TRtfStringStream computed(options.FieldComputer->ReadStream(source));
         parser.ParseFile(computed);

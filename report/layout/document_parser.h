@@ -86,6 +86,8 @@ public:
     void AddCode(std::uint8_t code);
     void AddTab();
     void AddObject(std::unique_ptr<TGraphic> object);
+    // A drawing object, placed where the current paragraph begins.
+    void AddPositioned(std::unique_ptr<TPageRelative> object);
     // Ends the current paragraph ("\par"); `always` also keeps an empty one.
     void FinishParagraph(bool always = true);
     bool ParagraphHasContent() const { return para_ && para_->HasContent(); }
@@ -162,6 +164,11 @@ public:
     void OnText(report::TRtfTokenizer& t) override;
 
     TPictureFactory PictureFactory;
+    // The first picture, drawing object or shape stops the reading (ERTFBreak "Meta Only").
+    bool MetaOnly = false;
+    // Text boxes and shape results read inside each other at most this deep; deeper ones are
+    // skipped.
+    static constexpr int MaxDrawingDepth = 8;
 
 protected:
     // A word of the document or section settings (only the document parser knows them).
@@ -177,9 +184,12 @@ private:
     std::uint32_t ColorOrAuto(int index, std::uint32_t automatic) const;
     void BorderWord(int word, report::TRtfTokenizer& t);
     void Picture(report::TRtfTokenizer& t);
+    void Drawing(report::TRtfTokenizer& t);
+    void Shape(report::TRtfTokenizer& t);
 
     int border_ = -1;  // the selected border: -1 none, else a TBorderTarget
     int skip_ = 0;     // characters still to skip after "\u"
+    int drawingDepth_ = 0;
     std::unordered_map<std::int64_t, std::uint16_t> fontEntries_;
 };
 
@@ -211,6 +221,9 @@ struct TReadOptions {
     // results are read).
     report::TTvFieldComputer* FieldComputer = nullptr;
     TPictureFactory PictureFactory;
+    // Reading stops at the first picture, drawing object or shape: the document's header,
+    // settings and text before them (a first look at a document).
+    bool MetaOnly = false;
 };
 
 // Reads an RTF document. Raises report::ENoRtf for what is not RTF; the field computer's

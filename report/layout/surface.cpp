@@ -1,6 +1,8 @@
 #include "report/layout/surface.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "text/cp1252_case.h"
 
@@ -169,6 +171,33 @@ void TTextSurface::DrawText(double x, double baseline, std::string_view text, do
     }
 }
 
+// ---- TDrawingSurface --------------------------------------------------------------------------
+
+void TDrawingSurface::DrawPolygon(const std::vector<TPoint>& points, const TPenExt& pen,
+                                  std::uint32_t) {
+    if (points.empty()) return;
+    std::vector<TPoint> closed = points;
+    closed.push_back(points.front());
+    DrawPolyline(closed, pen);
+}
+
+void TDrawingSurface::DrawArc(const TRect& ellipse, int startDegrees, int spanDegrees,
+                              const TPenExt& pen) {
+    // Sixteen pieces a quarter turn are closer than a printer can tell.
+    const int steps = std::clamp(std::abs(spanDegrees) * 16 / 90, 1, 64);
+    const double cx = (ellipse.Left + static_cast<double>(ellipse.Right)) / 2;
+    const double cy = (ellipse.Top + static_cast<double>(ellipse.Bottom)) / 2;
+    const double rx = ellipse.Width() / 2.0, ry = ellipse.Height() / 2.0;
+    std::vector<TPoint> points;
+    for (int i = 0; i <= steps; ++i) {
+        const double a = (startDegrees + spanDegrees * static_cast<double>(i) / steps) *
+                         3.14159265358979323846 / 180;
+        points.push_back({static_cast<int>(std::lround(cx + rx * std::cos(a))),
+                          static_cast<int>(std::lround(cy - ry * std::sin(a)))});
+    }
+    DrawPolyline(points, pen);
+}
+
 // ---- TFixedSurface -----------------------------------------------------------------------------
 
 std::uint64_t TFixedSurface::MetricsId() const {
@@ -227,20 +256,62 @@ void TFixedSurface::DrawLine(int x1, int y1, int x2, int y2, const TPenExt&) {
     Lines.push_back({a.X, a.Y, b.X, b.Y});
 }
 
-void TFixedSurface::DrawRectangle(const TRect& r, const TPenExt&, std::uint32_t) {
+TRect TFixedSurface::MapRect(const TRect& r) const {
     const TPoint a = Map(r.Left, r.Top), b = Map(r.Right, r.Bottom);
-    Fills.push_back(
-        {std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)});
+    return {std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)};
+}
+
+void TFixedSurface::DrawRectangle(const TRect& r, const TPenExt& pen, std::uint32_t fill) {
+    Fills.push_back(MapRect(r));
+    TShape shape;
+    shape.Rect = MapRect(r);
+    shape.Pen = pen;
+    shape.Fill = fill;
+    Shapes.push_back(std::move(shape));
 }
 
 void TFixedSurface::DrawEllipse(const TRect& r, const TPenExt& pen, std::uint32_t fill) {
-    DrawRectangle(r, pen, fill);
+    Fills.push_back(MapRect(r));
+    TShape shape;
+    shape.Kind = TShape::kEllipse;
+    shape.Rect = MapRect(r);
+    shape.Pen = pen;
+    shape.Fill = fill;
+    Shapes.push_back(std::move(shape));
 }
 
 void TFixedSurface::DrawPolyline(const std::vector<TPoint>& points, const TPenExt& pen) {
     for (std::size_t i = 1; i < points.size(); ++i)
         DrawLine(points[i - 1].X, points[i - 1].Y, points[i].X, points[i].Y, pen);
+    TShape shape;
+    shape.Kind = TShape::kPolyline;
+    for (const TPoint& p : points) shape.Points.push_back(Map(p.X, p.Y));
+    shape.Pen = pen;
+    Shapes.push_back(std::move(shape));
 }
+
+void TFixedSurface::DrawPolygon(const std::vector<TPoint>& points, const TPenExt& pen,
+                                std::uint32_t fill) {
+    TShape shape;
+    shape.Kind = TShape::kPolygon;
+    for (const TPoint& p : points) shape.Points.push_back(Map(p.X, p.Y));
+    shape.Pen = pen;
+    shape.Fill = fill;
+    Shapes.push_back(std::move(shape));
+}
+
+void TFixedSurface::DrawArc(const TRect& ellipse, int startDegrees, int spanDegrees,
+                            const TPenExt& pen) {
+    TShape shape;
+    shape.Kind = TShape::kArc;
+    shape.Rect = MapRect(ellipse);
+    shape.Start = startDegrees;
+    shape.Span = spanDegrees;
+    shape.Pen = pen;
+    Shapes.push_back(std::move(shape));
+}
+
+void TFixedSurface::SetClip(const TRect& r) { Clips.push_back(MapRect(r)); }
 
 void TFixedSurface::DrawGraphic(const TGraphic&, const TRect&) { ++Graphics; }
 

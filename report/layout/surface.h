@@ -128,6 +128,13 @@ public:
     virtual void DrawRectangle(const TRect& r, const TPenExt& pen, std::uint32_t fill) = 0;
     virtual void DrawEllipse(const TRect& r, const TPenExt& pen, std::uint32_t fill) = 0;
     virtual void DrawPolyline(const std::vector<TPoint>& points, const TPenExt& pen) = 0;
+    // A closed polygon, filled unless `fill` is kNoColor. Default: its outline as a polyline.
+    virtual void DrawPolygon(const std::vector<TPoint>& points, const TPenExt& pen,
+                             std::uint32_t fill);
+    // Part of the outline of the ellipse in `ellipse`: from `startDegrees` (0 at three o'clock,
+    // anticlockwise as seen on the page) over `spanDegrees`. Default: a polyline close to it.
+    virtual void DrawArc(const TRect& ellipse, int startDegrees, int spanDegrees,
+                         const TPenExt& pen);
     // A picture's own drawing (the picture kinds draw through this, scaled into `r`).
     virtual void DrawGraphic(const TGraphic& graphic, const TRect& r) = 0;
     // Moves (and turns by quarter turns: 1 anticlockwise, -1 clockwise) what is drawn until
@@ -184,6 +191,18 @@ public:
     std::vector<TRect> Fills;
     std::vector<TRect> Lines;  // lines drawn, as the rectangle between their ends
     int Graphics = 0;
+    // Every shape drawn, with its pen and fill (positions moved by the transforms).
+    struct TShape {
+        enum TKind : std::uint8_t { kRectangle, kEllipse, kPolyline, kPolygon, kArc };
+        TKind Kind = kRectangle;
+        TRect Rect;                  // rectangle, ellipse, the arc's ellipse
+        std::vector<TPoint> Points;  // polyline, polygon
+        int Start = 0, Span = 0;     // arc, degrees
+        TPenExt Pen;
+        std::uint32_t Fill = kNoColor;
+    };
+    std::vector<TShape> Shapes;
+    std::vector<TRect> Clips;  // every clip set
 
     std::uint64_t MetricsId() const override;
     void FillRect(const TRect& r, std::uint32_t color) override;
@@ -191,10 +210,14 @@ public:
     void DrawRectangle(const TRect& r, const TPenExt& pen, std::uint32_t fill) override;
     void DrawEllipse(const TRect& r, const TPenExt& pen, std::uint32_t fill) override;
     void DrawPolyline(const std::vector<TPoint>& points, const TPenExt& pen) override;
+    void DrawPolygon(const std::vector<TPoint>& points, const TPenExt& pen,
+                     std::uint32_t fill) override;
+    void DrawArc(const TRect& ellipse, int startDegrees, int spanDegrees,
+                 const TPenExt& pen) override;
     void DrawGraphic(const TGraphic& graphic, const TRect& r) override;
     void PushTransform(int dx, int dy, int quarterTurns) override;
     void PopTransform() override;
-    void SetClip(const TRect&) override {}
+    void SetClip(const TRect& r) override;
     void ClearClip() override {}
 
 protected:
@@ -208,6 +231,7 @@ private:
         int Dx, Dy, Turns;
     };
     TPoint Map(double x, double y) const;
+    TRect MapRect(const TRect& r) const;
     int charWidth_, ascent_, descent_;
     std::vector<TTransform> transforms_;
 };

@@ -211,6 +211,26 @@ void TQtSurface::DrawPolyline(const std::vector<layout::TPoint>& points,
     painter_->drawPolyline(poly);
 }
 
+void TQtSurface::DrawPolygon(const std::vector<layout::TPoint>& points, const layout::TPenExt& pen,
+                             std::uint32_t fill) {
+    if (!painter_ || points.size() < 2) return;
+    QPolygonF poly;
+    for (const auto& p : points) poly << QPointF(p.X, p.Y);
+    painter_->setPen(PenOf(pen));
+    painter_->setBrush(fill == layout::kNoColor ? QBrush(Qt::NoBrush) : QBrush(QtColor(fill)));
+    painter_->drawPolygon(poly);
+    painter_->setBrush(Qt::NoBrush);
+}
+
+void TQtSurface::DrawArc(const layout::TRect& ellipse, int startDegrees, int spanDegrees,
+                         const layout::TPenExt& pen) {
+    if (!painter_) return;
+    painter_->setPen(PenOf(pen));
+    // Qt counts sixteenths of a degree.
+    painter_->drawArc(QRectF(ellipse.Left, ellipse.Top, ellipse.Width(), ellipse.Height()),
+                      startDegrees * 16, spanDegrees * 16);
+}
+
 void TQtSurface::DrawGraphic(const layout::TGraphic& graphic, const layout::TRect& r) {
     if (!painter_ || r.Width() <= 0 || r.Height() <= 0) return;
     const layout::TPictureData* data = graphic.Picture();

@@ -37,6 +37,10 @@ public:
                      std::uint32_t fill) override;
     void DrawPolyline(const std::vector<layout::TPoint>& points,
                       const layout::TPenExt& pen) override;
+    void DrawPolygon(const std::vector<layout::TPoint>& points, const layout::TPenExt& pen,
+                     std::uint32_t fill) override;
+    void DrawArc(const layout::TRect& ellipse, int startDegrees, int spanDegrees,
+                 const layout::TPenExt& pen) override;
     void DrawGraphic(const layout::TGraphic& graphic, const layout::TRect& r) override;
     void PushTransform(int dx, int dy, int quarterTurns) override;
     void PopTransform() override;

@@ -65,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         TTextCase{"a\\tab b", "a>b"}, TTextCase{"x{\\*\\bkmkstart m}y", "xy"},
         TTextCase{"a{\\footnote {\\super 1} note}b", "ab"},
         TTextCase{"{\\field{\\*\\fldinst MERGEFIELD Navn}{\\fldrslt Kari}}", "Kari"},
-        TTextCase{"{\\shp{\\*\\shpinst{\\sp{\\sn a}{\\sv b}}}{\\shprslt old}}after", "after"},
+        // A shape's result is its text unless it holds a drawing object.
+        TTextCase{"{\\shp{\\*\\shpinst{\\sp{\\sn a}{\\sv b}}}{\\shprslt old}}after", "oldafter"},
         TTextCase{"{\\*\\shppict{\\pict\\pngblip 89504e47}}{\\nonshppict{\\pict\\wmetafile8 "
                   "0100}}x",
                   "x"},

@@ -356,6 +356,7 @@ std::unique_ptr<layout::TBuildDocument> TRTFDocumentBuilder::LoadFile(
     layout::TReadOptions read;
     read.FieldComputer = metaOnly ? nullptr : host;
     read.PictureFactory = PictureFactory();
+    read.MetaOnly = metaOnly;
     return layout::ReadRtfDocument(source, read);
 }
 

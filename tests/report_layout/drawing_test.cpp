@@ -1,0 +1,463 @@
+// Drawing objects read from "\do" and "\shp" groups, placed on the page and drawn, with fixed
+// metrics (12-point text: 120-twip characters, 240-twip lines, baseline 192 below the line's top)
+// on Letter paper with one-inch margins, so the content area begins at (1440, 1440).
+#include <gtest/gtest.h>
+
+#include "layout_test_util.h"
+#include "report/layout/drawing.h"
+#include "report/layout/drawing_reader.h"
+
+using namespace layouttest;
+using TShape = TFixedSurface::TShape;
+
+namespace {
+
+const std::string kPage = "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440 ";
+
+struct TPainted {
+    std::unique_ptr<TBuildDocument> Doc;
+    TDocumentLayout Layout;
+    TFixedSurface Paint;
+};
+
+// The first page of the document around `body`, painted.
+std::unique_ptr<TPainted> PaintFirst(const std::string& body, const TReadOptions& options = {}) {
+    auto p = std::make_unique<TPainted>();
+    p->Doc = Read(Rtf(kPage + body), options);
+    TFixedSurface measure;
+    p->Layout = LayoutDocument(*p->Doc, measure);
+    if (!p->Layout.Pages.empty()) PaintPage(p->Layout.Pages.front(), p->Paint, p->Layout.PageCount);
+    return p;
+}
+
+std::vector<TShape> Shapes(const std::string& body) {
+    return PaintFirst("\\pard " + body + "\\par ")->Paint.Shapes;
+}
+
+// The run whose text is `text`.
+const TFixedSurface::TRun* RunOf(const TFixedSurface& s, const std::string& text) {
+    for (const auto& r : s.Runs)
+        if (r.Text == text) return &r;
+    return nullptr;
+}
+
+const TDrawingObject* FirstObject(TBuildDocument& d) {
+    for (const auto& i : Items(d))
+        if (auto* o = dynamic_cast<const TDrawingObject*>(i.get())) return o;
+    return nullptr;
+}
+
+struct TKindCase {
+    const char* Do;  // the words of a "\do" group anchored to the page
+    TShape::TKind Kind;
+    TRect Rect;
+    std::vector<TPoint> Points;
+    int Start;
+    TPenExt Pen;
+    std::uint32_t Fill;
+};
+void PrintTo(const TKindCase& c, std::ostream* os) { *os << c.Do; }
+
+class DrawingKind : public ::testing::TestWithParam<TKindCase> {};
+
+TEST_P(DrawingKind, IsDrawnInItsRectangleWithItsPenAndFill) {
+    const TKindCase& c = GetParam();
+    const auto shapes = Shapes(std::string("{\\*\\do\\dobxpage\\dobypage\\dodhgt1") + c.Do + "}");
+    ASSERT_EQ(shapes.size(), 1u);
+    const TShape& s = shapes.front();
+    EXPECT_EQ(s.Kind, c.Kind);
+    if (c.Points.empty()) {
+        EXPECT_EQ(s.Rect, c.Rect);
+    } else {
+        ASSERT_EQ(s.Points.size(), c.Points.size());
+        for (std::size_t i = 0; i < c.Points.size(); ++i) {
+            EXPECT_EQ(s.Points[i].X, c.Points[i].X) << i;
+            EXPECT_EQ(s.Points[i].Y, c.Points[i].Y) << i;
+        }
+    }
+    if (c.Kind == TShape::kArc) {
+        EXPECT_EQ(s.Start, c.Start);
+        EXPECT_EQ(s.Span, 90);
+    }
+    EXPECT_EQ(s.Pen.Width, c.Pen.Width);
+    EXPECT_EQ(s.Pen.Color, c.Pen.Color);
+    EXPECT_EQ(s.Pen.Style, c.Pen.Style);
+    if (c.Kind != TShape::kPolyline && c.Kind != TShape::kArc) {
+        EXPECT_EQ(s.Fill, c.Fill);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drawing, DrawingKind,
+    ::testing::Values(
+        // Line colour red, fill blue: each word sets one byte.
+        TKindCase{"\\dprect\\dpx1000\\dpy2000\\dpxsize3000\\dpysize500\\dplinew20\\dplinecor255"
+                  "\\dpfillbgcr0\\dpfillbgcg0\\dpfillbgcb255",
+                  TShape::kRectangle, {1000, 2000, 4000, 2500}, {}, 0, {20, 0x0000FF, 0},
+                  0xFF0000},
+        // White is no fill; no line width is a hairline; the style words.
+        TKindCase{"\\dpellipse\\dpx500\\dpy600\\dpxsize1000\\dpysize400\\dplinedash",
+                  TShape::kEllipse, {500, 600, 1500, 1000}, {}, 0, {1, 0, kLineDash}, kNoColor},
+        TKindCase{"\\dprect\\dpx0\\dpy0\\dpxsize10\\dpysize10\\dplinedado\\dplinedadodo",
+                  TShape::kRectangle, {0, 0, 10, 10}, {}, 0, {1, 0, kLineDashDotDot}, kNoColor},
+        TKindCase{"\\dprect\\dpx0\\dpy0\\dpxsize10\\dpysize10\\dplinew15\\dplinehollow0",
+                  TShape::kRectangle, {0, 0, 10, 10}, {}, 0, {15, 0, kLineHollow}, kNoColor},
+        // An arc is a quarter of the ellipse around the corner it bends about.
+        TKindCase{"\\dparc\\dpx1000\\dpy1000\\dpxsize2000\\dpysize1000", TShape::kArc,
+                  {-1000, 1000, 3000, 3000}, {}, 0, {1, 0, 0}, kNoColor},
+        TKindCase{"\\dparc\\dparcflipx\\dpx1000\\dpy1000\\dpxsize2000\\dpysize1000", TShape::kArc,
+                  {1000, 1000, 5000, 3000}, {}, 90, {1, 0, 0}, kNoColor},
+        TKindCase{"\\dparc\\dparcflipy\\dpx1000\\dpy1000\\dpxsize2000\\dpysize1000", TShape::kArc,
+                  {-1000, 0, 3000, 2000}, {}, 270, {1, 0, 0}, kNoColor},
+        TKindCase{"\\dparc\\dparcflipx\\dparcflipy\\dpx1000\\dpy1000\\dpxsize2000\\dpysize1000",
+                  TShape::kArc, {1000, 0, 5000, 2000}, {}, 180, {1, 0, 0}, kNoColor},
+        // Points are relative to the rectangle; "\dpline" has two.
+        TKindCase{"\\dpline\\dpptx0\\dppty0\\dpptx2000\\dppty500\\dpx1000\\dpy3000\\dpxsize2000"
+                  "\\dpysize500\\dplinecob255",
+                  TShape::kPolyline, {}, {{1000, 3000}, {3000, 3500}}, 0, {1, 0xFF0000, 0},
+                  kNoColor},
+        TKindCase{"\\dppolyline\\dppolycount3\\dpptx0\\dppty100\\dpptx50\\dppty0\\dpptx100"
+                  "\\dppty100\\dpx200\\dpy300\\dpxsize100\\dpysize100",
+                  TShape::kPolyline, {}, {{200, 400}, {250, 300}, {300, 400}}, 0, {1, 0, 0},
+                  kNoColor},
+        // A polygon is closed and filled, written alone or after "\dppolyline".
+        TKindCase{"\\dppolygon\\dppolycount3\\dpptx0\\dppty100\\dpptx50\\dppty0\\dpptx100"
+                  "\\dppty100\\dpx200\\dpy300\\dpxsize100\\dpysize100\\dpfillbgcg0",
+                  TShape::kPolygon, {}, {{200, 400}, {250, 300}, {300, 400}}, 0, {1, 0, 0},
+                  0xFF00FF},
+        TKindCase{"\\dppolyline\\dppolygon\\dppolycount2\\dpptx0\\dppty0\\dpptx10\\dppty10"
+                  "\\dpx0\\dpy0\\dpxsize10\\dpysize10",
+                  TShape::kPolygon, {}, {{0, 0}, {10, 10}}, 0, {1, 0, 0}, kNoColor}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST(Drawing, ReferencesPlaceTheObjectOnThePageTheMarginsOrTheParagraph) {
+    // Page: as given. Margin: from the content's corner. Column and paragraph: from the column's
+    // left edge and the top of the paragraph the object stands in (the second line here).
+    const auto p = PaintFirst(
+        "\\pard First\\par "
+        "\\pard {\\*\\do\\dobxpage\\dobypage\\dprect\\dpx100\\dpy200\\dpxsize10\\dpysize10}"
+        "{\\*\\do\\dobxmargin\\dobymargin\\dprect\\dpx100\\dpy200\\dpxsize10\\dpysize10}"
+        "{\\*\\do\\dobxcolumn\\dobypara\\dprect\\dpx100\\dpy200\\dpxsize10\\dpysize10}"
+        "Second\\par ");
+    const auto& s = p->Paint.Shapes;
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[0].Rect, (TRect{100, 200, 110, 210}));
+    EXPECT_EQ(s[1].Rect, (TRect{1540, 1640, 1550, 1650}));
+    EXPECT_EQ(s[2].Rect, (TRect{1540, 1880, 1550, 1890}));
+    // Drawn over the text, which stays where it was.
+    const TFixedSurface::TRun* second = RunOf(p->Paint, "Second");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->Baseline, 1440 + 240 + 192);
+}
+
+TEST(Drawing, ATextBoxKeepsTheTextClearAndDrawsItsTextInsideItsMargins) {
+    const auto p = PaintFirst(
+        "\\pard {\\*\\do\\dobxcolumn\\dobypara\\dptxbx{\\dptxbxtext\\pard Box\\par}"
+        "\\dpx0\\dpy0\\dpxsize3000\\dpysize1000\\dplinew10}After\\par ");
+    const TFixedSurface::TRun* box = RunOf(p->Paint, "Box");
+    const TFixedSurface::TRun* after = RunOf(p->Paint, "After");
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(box->X, 1440 + 144);
+    EXPECT_EQ(box->Baseline, 1440 + 72 + 192);
+    EXPECT_EQ(after->Baseline, 1440 + 1000 + 192);
+    ASSERT_EQ(p->Paint.Shapes.size(), 1u);
+    EXPECT_EQ(p->Paint.Shapes[0].Rect, (TRect{1440, 1440, 4440, 2440}));
+    // Clipped to the box less its bottom margin, with room to the left.
+    ASSERT_EQ(p->Paint.Clips.size(), 1u);
+    EXPECT_EQ(p->Paint.Clips[0], (TRect{440, 1440, 4440, 2440 - 72}));
+}
+
+TEST(Drawing, ATextBoxWithNoMarginsDrawsItsTextAtItsCornerAndWithoutPenNoOutline) {
+    const auto p = PaintFirst(
+        "\\pard {\\*\\do\\dobxpage\\dobypage\\dptxbx\\dptxbxmar0{\\dptxbxtext\\pard\\fs20 Corner"
+        "\\par}\\dpx2000\\dpy3000\\dpxsize3000\\dpysize1000}Text\\par ");
+    const TFixedSurface::TRun* corner = RunOf(p->Paint, "Corner");
+    ASSERT_NE(corner, nullptr);
+    EXPECT_EQ(corner->X, 2000);
+    EXPECT_EQ(corner->Baseline, 3000 + 160);
+    EXPECT_TRUE(p->Paint.Shapes.empty());
+}
+
+TEST(Drawing, TheTextBoxTextUsesTheDocumentsFontsAndColours) {
+    const auto p = PaintFirst(
+        "\\pard\\f1 {\\*\\do\\dobxpage\\dobypage\\dptxbx{\\dptxbxtext\\pard\\cf3 Red\\par}"
+        "\\dpx2000\\dpy3000\\dpxsize3000\\dpysize1000}Text\\par ");
+    const TFixedSurface::TRun* red = RunOf(p->Paint, "Red");
+    ASSERT_NE(red, nullptr);
+    // The character state of the paragraph the box stands in carries over into the box.
+    EXPECT_EQ(red->Font.Face, "Times New Roman");
+}
+
+TEST(Drawing, GroupMembersAreMovedByTheGroupsPositionNestedGroupsAlike) {
+    const auto s = Shapes(
+        "{\\*\\do\\dobxpage\\dobypage\\dpgroup\\dpcount3\\dpx1000\\dpy1000\\dpxsize5000"
+        "\\dpysize2000"
+        "\\dprect\\dpx0\\dpy0\\dpxsize1000\\dpysize1000"
+        "\\dpgroup\\dpcount1\\dpx2000\\dpy500\\dpxsize2000\\dpysize1000"
+        "\\dpellipse\\dpx100\\dpy100\\dpxsize500\\dpysize500"
+        "\\dpendgroup\\dpx0\\dpy0\\dpxsize0\\dpysize0"
+        "\\dprect\\dpx4000\\dpy0\\dpxsize1000\\dpysize1000"
+        "\\dpendgroup\\dpx0\\dpy0\\dpxsize0\\dpysize0}");
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[0].Rect, (TRect{1000, 1000, 2000, 2000}));
+    EXPECT_EQ(s[1].Kind, TShape::kEllipse);
+    EXPECT_EQ(s[1].Rect, (TRect{3100, 1600, 3600, 2100}));
+    EXPECT_EQ(s[2].Rect, (TRect{5000, 1000, 6000, 2000}));
+}
+
+TEST(Drawing, ACalloutDrawsItsLineAndThenItsTextBox) {
+    const auto p = PaintFirst(
+        "\\pard {\\*\\do\\dobxpage\\dobypage\\dpcallout\\dpcotsingle\\dpcooffset0\\dpcolength0"
+        "\\dpx1000\\dpy1000\\dpxsize3000\\dpysize2000"
+        "\\dppolyline\\dppolycount2\\dpptx0\\dppty2000\\dpptx1000\\dppty500\\dpx1000\\dpy1000"
+        "\\dpxsize1000\\dpysize2000"
+        "\\dptxbx{\\dptxbxtext\\pard Note\\par}\\dpx2000\\dpy1000\\dpxsize2000\\dpysize1000"
+        "\\dplinew20}Text\\par ");
+    const auto& s = p->Paint.Shapes;
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].Kind, TShape::kPolyline);
+    ASSERT_EQ(s[0].Points.size(), 2u);
+    EXPECT_EQ(s[0].Points[0].Y, 3000);
+    EXPECT_EQ(s[0].Points[1].X, 2000);
+    EXPECT_EQ(s[1].Kind, TShape::kRectangle);
+    EXPECT_EQ(s[1].Rect, (TRect{2000, 1000, 4000, 2000}));
+    const TFixedSurface::TRun* note = RunOf(p->Paint, "Note");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->X, 2000 + 144);
+    const TDrawingObject* o = FirstObject(*p->Doc);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->Width(), 3000);
+    EXPECT_EQ(o->Height(), 2000);
+}
+
+// ---- shapes
+
+const std::string kShapeText =
+    "\\dptxbx{\\dptxbxtext\\pard Box\\par}\\dpx0\\dpy0\\dpxsize3000\\dpysize1000";
+
+std::string Shape(const std::string& inst, const std::string& result) {
+    return "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright3000\\shpbottom1000\\shpbxcolumn"
+           "\\shpbypara" +
+           inst + "{\\sp{\\sn shapeType}{\\sv 202}}}{\\shprslt " + result + "}}";
+}
+
+TEST(Drawing, AShapeIsDrawnFromTheDrawingObjectOfItsResult) {
+    const auto p = PaintFirst(
+        "\\pard " +
+        Shape("\\shpwr3", "{\\*\\do\\dobxpage\\dobypage\\dodhgt1\\dprect\\dpx1000\\dpy2000"
+                           "\\dpxsize500\\dpysize600\\dplinew20} Old") +
+        "After\\par ");
+    const auto& s = p->Paint.Shapes;
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].Rect, (TRect{1000, 2000, 1500, 2600}));
+    // The rest of the result stays unread.
+    EXPECT_NE(RunOf(p->Paint, "After"), nullptr);
+    EXPECT_EQ(RunOf(p->Paint, "OldAfter"), nullptr);
+    EXPECT_EQ(RunOf(p->Paint, " OldAfter"), nullptr);
+}
+
+struct TWrapCase {
+    const char* Inst;
+    int AfterTop;  // where the text after the shape begins
+};
+void PrintTo(const TWrapCase& c, std::ostream* os) { *os << c.Inst; }
+
+class ShapeWrap : public ::testing::TestWithParam<TWrapCase> {};
+
+TEST_P(ShapeWrap, DecidesWhetherTheTextKeepsClear) {
+    const auto p = PaintFirst("\\pard " +
+                              Shape(GetParam().Inst, "{\\*\\do\\dobxcolumn\\dobypara" +
+                                                         kShapeText + "}") +
+                              "After\\par ");
+    const TFixedSurface::TRun* after = RunOf(p->Paint, "After");
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->Baseline, GetParam().AfterTop + 192);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drawing, ShapeWrap,
+    ::testing::Values(TWrapCase{"\\shpwr3", 1440}, TWrapCase{"", 1440},
+                      TWrapCase{"\\shpwr2", 1440 + 1000}, TWrapCase{"\\shpwr1", 1440 + 1000},
+                      // 63500 EMU are 100 twips; the top distance lies above the box.
+                      TWrapCase{"\\shpwr1{\\sp{\\sn dyWrapDistBottom}{\\sv 63500}}"
+                                "{\\sp{\\sn dyWrapDistTop}{\\sv 127000}}",
+                                1440 + 1100},
+                      // A value that is no number keeps the distance.
+                      TWrapCase{"\\shpwr1{\\sp{\\sn dyWrapDistBottom}{\\sv x}}", 1440 + 1000}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST(Drawing, AShapesTextBoxTakesItsMarginsFromTheShapesProperties) {
+    const auto p = PaintFirst(
+        "\\pard " +
+        Shape("\\shpwr3{\\sp{\\sn dxTextLeft}{\\sv 0}}{\\sp{\\sn dyTextTop}{\\sv 317500}}",
+              "{\\*\\do\\dobxpage\\dobypage\\dptxbx\\dptxbxmar72{\\dptxbxtext\\pard Box\\par}"
+              "\\dpx2000\\dpy3000\\dpxsize3000\\dpysize2000}") +
+        "After\\par ");
+    const TFixedSurface::TRun* box = RunOf(p->Paint, "Box");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->X, 2000);
+    EXPECT_EQ(box->Baseline, 3000 + 500 + 192);
+    ASSERT_EQ(p->Paint.Clips.size(), 1u);
+    EXPECT_EQ(p->Paint.Clips[0].Bottom, 3000 + 2000 - 72);  // the bottom margin stays
+}
+
+TEST(Drawing, AShapeKeepsItsPropertiesAsNameAndValue) {
+    const std::string rtf = "{\\shp{\\*\\shpinst\\shpleft10\\shptop20\\shpright30\\shpbottom40"
+                            "\\shpwr2\\shpwrk1\\shpz3\\shplid1025\\shpfblwtxt1"
+                            "{\\sp{\\sn fillColor}{\\sv 255}}{\\sp{\\sn lineWidth}{\\sv 12700}}}"
+                            "{\\shprslt{\\*\\do\\dprect}}}";
+    korvant::report::TRtfStringStream s(rtf);
+    korvant::report::TRtfTokenizer t(s);
+    t.Next();
+    t.Next();
+    TRTFShapeObject shape;
+    shape.Parse(t);
+    EXPECT_EQ(shape.Properties, (std::vector<std::string>{"fillColor=255", "lineWidth=12700"}));
+    EXPECT_EQ(shape.Property("lineWidth"), "12700");
+    EXPECT_EQ(shape.Property("line"), std::nullopt);
+    EXPECT_EQ(shape.Left, 10);
+    EXPECT_EQ(shape.Bottom, 40);
+    EXPECT_EQ(shape.WrapKind, 2);
+    EXPECT_EQ(shape.WrapSide, 1);
+    EXPECT_EQ(shape.Z, 3);
+    EXPECT_EQ(shape.Lid, 1025);
+    EXPECT_TRUE(shape.BelowText);
+    auto object = shape.TakeObject();
+    ASSERT_NE(object, nullptr);
+    EXPECT_TRUE(object->Wrap);
+    EXPECT_NE(dynamic_cast<const TRectangle*>(object->Graphic()), nullptr);
+}
+
+TEST(Drawing, AShapeGroupIsDrawnFromItsResultNotFromItsMembers) {
+    const auto s = Shapes(
+        "{\\shpgrp{\\*\\shpinst\\shpwr3{\\shp{\\*\\shpinst\\shpwr3}{\\shprslt{\\*\\do\\dprect"
+        "\\dpx0\\dpy0\\dpxsize9\\dpysize9}}}}{\\shprslt{\\*\\do\\dobxpage\\dobypage\\dpgroup"
+        "\\dpcount1\\dpx100\\dpy100\\dpxsize500\\dpysize500\\dpellipse\\dpx0\\dpy0\\dpxsize500"
+        "\\dpysize500\\dpendgroup}}}");
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].Kind, TShape::kEllipse);
+    EXPECT_EQ(s[0].Rect, (TRect{100, 100, 600, 600}));
+}
+
+TEST(Drawing, AShapeWithoutADrawingObjectGivesItsResultAsText) {
+    const auto p = PaintFirst("\\pard " + Shape("\\shpwr3", "\\pard Result\\par") + "After\\par ");
+    EXPECT_TRUE(p->Paint.Shapes.empty());
+    EXPECT_NE(RunOf(p->Paint, "Result"), nullptr);
+    EXPECT_NE(RunOf(p->Paint, "After"), nullptr);
+}
+
+// ---- reading only the header
+
+TEST(Drawing, MetaOnlyReadingStopsAtTheFirstPictureDrawingOrShape) {
+    TReadOptions meta;
+    meta.MetaOnly = true;
+    for (const std::string& stop :
+         {std::string("{\\*\\do\\dprect}"), Shape("", "{\\*\\do\\dprect}"), std::string("{\\pict\\pngblip 00}"),
+          std::string("{\\shpgrp{\\*\\shpinst}}")}) {
+        const std::string body = "\\pard Before\\par " + stop + "\\pard After\\par ";
+        auto doc = Read(Rtf(kPage + body), meta);
+        ASSERT_EQ(Items(*doc).size(), 1u) << stop;
+        EXPECT_NE(dynamic_cast<const TAttributedText*>(Items(*doc)[0].get()), nullptr);
+        // Read in full, the text after it is there.
+        auto full = Read(Rtf(kPage + body));
+        EXPECT_GE(Items(*full).size(), 2u) << stop;
+    }
+}
+
+// ---- bad input
+
+TEST(Drawing, AHugePointCountIsBoundedAndPointsBeyondTheCountAreAdded) {
+    auto doc = Read(Rtf("{\\*\\do\\dppolyline\\dppolycount2000000000\\dpptx1\\dppty2}"
+                        "{\\*\\do\\dppolyline\\dpptx1\\dppty2\\dpptx3\\dppty4}x\\par "));
+    std::vector<const TPolyLine*> lines;
+    for (const auto& i : Items(*doc))
+        if (auto* o = dynamic_cast<const TDrawingObject*>(i.get()))
+            lines.push_back(dynamic_cast<const TPolyLine*>(o->Graphic()));
+    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_NE(lines[0], nullptr);
+    EXPECT_EQ(lines[0]->Points.size(), static_cast<std::size_t>(TPolyLine::MaxPoints));
+    EXPECT_EQ(lines[0]->Points[0].Y, 2);
+    ASSERT_NE(lines[1], nullptr);
+    ASSERT_EQ(lines[1]->Points.size(), 2u);
+    EXPECT_EQ(lines[1]->Points[1].X, 3);
+    // A list full to the limit takes no more points.
+    std::string many = "{\\*\\do\\dppolyline";
+    for (int i = 0; i < TPolyLine::MaxPoints + 10; ++i) many += "\\dpptx1\\dppty1";
+    auto big = Read(Rtf(many + "}x\\par "));
+    const auto* o = FirstObject(*big);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(dynamic_cast<const TPolyLine*>(o->Graphic())->Points.size(),
+              static_cast<std::size_t>(TPolyLine::MaxPoints));
+}
+
+TEST(Drawing, DeepGroupsAreDrawnFlatBeyondTheLimitAndNothingIsLost) {
+    std::string deep = "{\\*\\do\\dobxpage\\dobypage";
+    const int depth = 2000;
+    for (int i = 0; i < depth; ++i) deep += "\\dpgroup\\dpx1\\dpy0\\dpxsize10\\dpysize10";
+    deep += "\\dprect\\dpx0\\dpy0\\dpxsize5\\dpysize5";
+    for (int i = 0; i < depth; ++i) deep += "\\dpendgroup";
+    deep += "}";
+    const auto s = Shapes(deep);
+    ASSERT_EQ(s.size(), 1u);
+    // Every group that nests moves its members by one.
+    EXPECT_EQ(s[0].Rect.Left, TRTFDrawingObjectReader::MaxGroupDepth);
+}
+
+TEST(Drawing, TextBoxesInsideTextBoxesStopAtTheDepthLimit) {
+    std::string deep;
+    const int depth = 300;
+    for (int i = 0; i < depth; ++i)
+        deep += "{\\*\\do\\dobxpage\\dobypage\\dptxbx\\dpx0\\dpy0\\dpxsize100\\dpysize100"
+                "{\\dptxbxtext\\pard ";
+    for (int i = 0; i < depth; ++i) deep += "\\par}}";
+    const auto p = PaintFirst("\\pard " + deep + "After\\par ");
+    EXPECT_NE(RunOf(p->Paint, "After"), nullptr);
+    // The boxes kept, each inside the one before.
+    int kept = 0;
+    const TTextSequence* seq = &p->Doc->Sections.front()->Content;
+    for (;;) {
+        const TDrawingObject* o = nullptr;
+        for (const auto& i : seq->Items())
+            if ((o = dynamic_cast<const TDrawingObject*>(i.get()))) break;
+        if (!o) break;
+        ++kept;
+        seq = &dynamic_cast<const TTextBox&>(*o->Graphic()).Text;
+    }
+    EXPECT_EQ(kept, TRtfParagraphParser::MaxDrawingDepth);
+}
+
+TEST(Drawing, MissingValuesAndWordsOfOtherKindsDoNoHarm) {
+    // No kind: no object. Words before the kind, and words of another kind, are not applied.
+    auto none = Read(Rtf("{\\*\\do\\dobxpage\\dpx5\\dpptx3\\dparcflipx\\dptxbxmar0}x\\par "));
+    EXPECT_EQ(FirstObject(*none), nullptr);
+    auto doc = Read(Rtf("{\\*\\do\\dpx5\\dprect\\dpx\\dpy\\dpxsize-40\\dpysize\\dpptx3"
+                        "\\dparcflipx\\dptxbxmar0{\\dptxbxtext lost\\par}\\dplinew99999999}x\\par "));
+    const TDrawingObject* o = FirstObject(*doc);
+    ASSERT_NE(o, nullptr);
+    const TRectGraphic* g = o->Graphic();
+    EXPECT_EQ(g->Left, 0);
+    EXPECT_EQ(o->Width(), 0);  // a negative size is no size
+    EXPECT_EQ(g->LineWidth, 1440);
+    EXPECT_FALSE(o->Wrap);
+    EXPECT_TRUE(o->Overlay);
+    // The text box text of a rectangle is not read as body text either.
+    for (const auto& i : Items(*doc))
+        if (auto* para = dynamic_cast<const TAttributedText*>(i.get())) {
+            EXPECT_EQ(para->Text().find("lost"), std::string::npos);
+        }
+}
+
+TEST(Drawing, AnObjectInATableGoesBeforeTheTableAndTheTableStaysWhole) {
+    auto doc = Read(Rtf("\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell "
+                        "{\\*\\do\\dobxcolumn\\dobypara\\dprect\\dpxsize10\\dpysize10}b\\cell\\row "
+                        "\\pard after\\par "));
+    const auto& items = Items(*doc);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_NE(dynamic_cast<const TDrawingObject*>(items[0].get()), nullptr);
+    const auto* table = dynamic_cast<const TTableParagraph*>(items[1].get());
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->Count(), 1);
+}
+
+}  // namespace
