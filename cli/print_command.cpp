@@ -32,7 +32,7 @@ const char* const kPrintHelp =
     "  --datadir KATALOG   katalogen der malene og saksbehandlerregisteret Kontor.idb letes\n"
     "                      etter først (standard: programmets datakatalog)\n"
     "Malene letes etter i datakatalogen og så i programkatalogen. Saksbehandleren er den\n"
-    "brukerinnstillingene velger (SaksbehID).\n";
+    "Korvants brukerinnstillinger velger (SaksbehID i ~/.config/Tavlo/Korvant/Korvant.ini).\n";
 
 namespace {
 
@@ -96,7 +96,9 @@ int PrintCommand(const std::vector<std::string>& a, std::ostream& out, std::ostr
         const fs::path registerFile = persist::CaseHandlerFile(folder);
         if (fs::is_regular_file(registerFile, ec)) {
             caseHandlers = persist::MakeCaseHandlerRegister(registerFile);
-            persist::SelectUserCaseHandler(*caseHandlers);
+            // The user's case handler of the program (korvant-cli has no settings of its own).
+            persist::SelectUserCaseHandler(
+                *caseHandlers, support::UserConfigFolder() / "Tavlo" / "Korvant" / "Korvant.ini");
         }
         print::TPrintSources sources;
         sources.Manager = &model.Manager();

@@ -62,8 +62,9 @@ std::string TermName(std::int32_t months) {
     switch (months) {
         case 1: return "Måned"_cp1252;
         case 2: return "Annenhv";
-        case 3: return "Tertial";
-        case 4: return "Kvartal";
+        // Three months are a quarter, four a third of the year.
+        case 3: return "Kvartal";
+        case 4: return "Tertial";
         case 6: return "Halvår"_cp1252;
         case 12: return "År"_cp1252;
         default: return {};
