@@ -404,6 +404,10 @@ TEST_F(Frames, ANewCalculationFinancesTheVatACustomerNotRegisteredCannotReclaim)
         << "[Kunde]\r\nMvaPliktig=Nei\r\n[Laan]\r\nPrisInklMva=125000\r\nPrisExMva=100000\r\n"
            "LaanMva=Nei\r\nBelop=100000\r\n";
     auto* inklMva = Ctl<TBoxCheck>(laan, edLaanebelopInklMva);
+    // At start-up, before any file, the form's own state agrees with the rule.
+    EXPECT_FALSE(Ctl<TBoxCheck>(laan, edMvaPliktigJa)->isChecked());
+    EXPECT_TRUE(inklMva->isChecked());
+    EXPECT_FALSE(inklMva->isEnabled());
     for (const fs::path& before : {registered, notRegistered}) {
         SCOPED_TRACE(before.filename().string());
         ASSERT_TRUE(files.OpenFile(before));
