@@ -95,8 +95,8 @@ void TPolyLine::DrawAt(TDrawingSurface& s, int dx, int dy) const {
 // ---- TTextBox ----------------------------------------------------------------------------------
 
 int TTextBox::InnerWidth() const {
-    const std::int64_t inner = static_cast<std::int64_t>(Width()) - std::max(0, MarginLeft) -
-                               std::max(0, MarginRight);
+    const std::int64_t inner =
+        static_cast<std::int64_t>(Width()) - std::max(0, MarginLeft) - std::max(0, MarginRight);
     return std::max(1, ClampTwips(inner));
 }
 
@@ -111,8 +111,8 @@ void TTextBox::DrawAt(TDrawingSurface& s, int dx, int dy) const {
     const TPenExt pen{LineWidth, LineColor, LineStyle};
     if (LineWidth > 0 || FillColor != kNoColor) s.DrawRectangle(b, pen, FillColor);
     const int left = std::max(0, MarginLeft), top = std::max(0, MarginTop);
-    const int bottom = std::max(b.Top, ClampTwips(static_cast<std::int64_t>(b.Bottom) -
-                                                  std::max(0, MarginBottom)));
+    const int bottom = std::max(
+        b.Top, ClampTwips(static_cast<std::int64_t>(b.Bottom) - std::max(0, MarginBottom)));
     // Text that reaches left of the box (a negative indent) is kept.
     s.SetClip({ClampTwips(static_cast<std::int64_t>(b.Left) - 1000), b.Top, b.Right, bottom});
     const int x = ClampTwips(static_cast<std::int64_t>(b.Left) + left);

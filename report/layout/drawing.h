@@ -27,11 +27,11 @@ enum TLineStyle : int {
 // is drawn from: the anchor of its object, or the group it belongs to.
 class TRectGraphic : public TImage {
 public:
-    int Left = 0, Top = 0;          // "\dpx", "\dpy"
-    int SizeX = 0, SizeY = 0;       // "\dpxsize", "\dpysize"
-    int LineStyle = kLineSolid;     // TLineStyle
-    int LineWidth = 0;              // 0: the thinnest line the device draws
-    std::uint32_t LineColor = 0;    // red + green * 256 + blue * 65536
+    int Left = 0, Top = 0;        // "\dpx", "\dpy"
+    int SizeX = 0, SizeY = 0;     // "\dpxsize", "\dpysize"
+    int LineStyle = kLineSolid;   // TLineStyle
+    int LineWidth = 0;            // 0: the thinnest line the device draws
+    std::uint32_t LineColor = 0;  // red + green * 256 + blue * 65536
     std::uint32_t FillColor = kNoColor;
     // Kept, not drawn.
     std::uint32_t FillForeColor = 0;

@@ -407,8 +407,7 @@ bool TRTFShapeObject::OnDestination(TRtfTokenizer& t, bool) {
 std::optional<std::string> TRTFShapeObject::Property(std::string_view name) const {
     for (auto it = Properties.rbegin(); it != Properties.rend(); ++it) {
         const std::string_view p = *it;
-        if (p.size() > name.size() && p.compare(0, name.size(), name) == 0 &&
-            p[name.size()] == '=')
+        if (p.size() > name.size() && p.compare(0, name.size(), name) == 0 && p[name.size()] == '=')
             return std::string(p.substr(name.size() + 1));
     }
     return std::nullopt;

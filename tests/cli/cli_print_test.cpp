@@ -19,7 +19,8 @@ protected:
     void SetUp() override {
         CliTest::SetUp();
         fs::create_directories(dir / "data");
-        for (const auto& e : fs::directory_iterator(kData.parent_path().parent_path() / "templates"))
+        for (const auto& e :
+             fs::directory_iterator(kData.parent_path().parent_path() / "templates"))
             fs::copy_file(e.path(), dir / "data" / e.path().filename());
         write("data/Kontor.idb",
               "[Saksbeh]\r\nNextID=2\r\nRecordCount=1\r\nRecordID0=1\r\n\r\n[Saksbeh#1]\r\n"
@@ -64,7 +65,7 @@ std::string T0(long long v) {
 
 // The engine's figures of a calculation file, read through korvant-cli calc --format csv.
 struct TFigures {
-    std::map<std::string, std::string> Key;  // "leasing.Terminbelop" -> "6510"
+    std::map<std::string, std::string> Key;   // "leasing.Terminbelop" -> "6510"
     long long LeasingPaid = 0, LaanPaid = 0;  // course rows T and G (and IN for the loan)
 };
 
@@ -84,8 +85,9 @@ TEST_F(CliPrint, EverySevenPrintoutCarriesTheEnginesFigures) {
         const char* Customer;
         const char* Regnr;
     };
-    for (const TCase& c : {TCase{"privat.ls", true, "Bjørn Ødegård", "EL12345"},
-                           TCase{"bedrift.ls", false, "Fjordkraft Anlegg AS Kari Nordmann", "JX4521"}}) {
+    for (const TCase& c :
+         {TCase{"privat.ls", true, "Bjørn Ødegård", "EL12345"},
+          TCase{"bedrift.ls", false, "Fjordkraft Anlegg AS Kari Nordmann", "JX4521"}}) {
         SCOPED_TRACE(c.File);
         const fs::path calc = kData / "calc" / c.File;
         const TRun figures = run({"calc", calc.string(), "--format", "csv"});
@@ -141,15 +143,14 @@ TEST_F(CliPrint, EverySevenPrintoutCarriesTheEnginesFigures) {
             const long long basis = std::stoll(f.Key.at("leasing.Leasingbelop")) - 40000;
             const long long leasingTotal = f.LeasingPaid + 140000;  // the residual value
             EXPECT_NE(leasingOffer.find("kredittbeløp kr " + T0(basis) +
-                                        ", totale kredittkostnader kr " +
-                                        T0(leasingTotal - basis) + ", totalt å betale kr " +
-                                        T0(leasingTotal)),
+                                        ", totale kredittkostnader kr " + T0(leasingTotal - basis) +
+                                        ", totalt å betale kr " + T0(leasingTotal)),
                       std::string::npos)
                 << leasingOffer;
-            EXPECT_NE(laanOffer.find("kredittbeløp kr " + T0(272500) +
-                                     ", totale kredittkostnader kr " + T0(f.LaanPaid - 272500) +
-                                     ", totalt å betale kr " + T0(f.LaanPaid)),
-                      std::string::npos)
+            EXPECT_NE(
+                laanOffer.find("kredittbeløp kr " + T0(272500) + ", totale kredittkostnader kr " +
+                               T0(f.LaanPaid - 272500) + ", totalt å betale kr " + T0(f.LaanPaid)),
+                std::string::npos)
                 << laanOffer;
             EXPECT_NE(laanOffer.find("Nedbetalingstid: 5 år"), std::string::npos);
         } else {
@@ -161,7 +162,9 @@ TEST_F(CliPrint, EverySevenPrintoutCarriesTheEnginesFigures) {
 
 TEST_F(CliPrint, ANameWithRtfCharactersReachesThePdfAsTyped) {
     std::string calc = slurp(kData / "calc" / "privat.ls");
-    const std::string from = "Navn=Bj\xF8rn \xD8" "deg\xE5rd\r\n";
+    const std::string from =
+        "Navn=Bj\xF8rn \xD8"
+        "deg\xE5rd\r\n";
     ASSERT_NE(calc.find(from), std::string::npos);
     calc.replace(calc.find(from), from.size(), "Navn=Bj\xF8rn {\xDDr} \\ \xC6se\r\n");
     write("kunde.ls", calc);

@@ -93,41 +93,97 @@ INSTANTIATE_TEST_SUITE_P(
         // Line colour red, fill blue: each word sets one byte.
         TKindCase{"\\dprect\\dpx1000\\dpy2000\\dpxsize3000\\dpysize500\\dplinew20\\dplinecor255"
                   "\\dpfillbgcr0\\dpfillbgcg0\\dpfillbgcb255",
-                  TShape::kRectangle, {1000, 2000, 4000, 2500}, {}, 0, {20, 0x0000FF, 0},
+                  TShape::kRectangle,
+                  {1000, 2000, 4000, 2500},
+                  {},
+                  0,
+                  {20, 0x0000FF, 0},
                   0xFF0000},
         // White is no fill; no line width is a hairline; the style words.
         TKindCase{"\\dpellipse\\dpx500\\dpy600\\dpxsize1000\\dpysize400\\dplinedash",
-                  TShape::kEllipse, {500, 600, 1500, 1000}, {}, 0, {1, 0, kLineDash}, kNoColor},
+                  TShape::kEllipse,
+                  {500, 600, 1500, 1000},
+                  {},
+                  0,
+                  {1, 0, kLineDash},
+                  kNoColor},
         TKindCase{"\\dprect\\dpx0\\dpy0\\dpxsize10\\dpysize10\\dplinedado\\dplinedadodo",
-                  TShape::kRectangle, {0, 0, 10, 10}, {}, 0, {1, 0, kLineDashDotDot}, kNoColor},
+                  TShape::kRectangle,
+                  {0, 0, 10, 10},
+                  {},
+                  0,
+                  {1, 0, kLineDashDotDot},
+                  kNoColor},
         TKindCase{"\\dprect\\dpx0\\dpy0\\dpxsize10\\dpysize10\\dplinew15\\dplinehollow0",
-                  TShape::kRectangle, {0, 0, 10, 10}, {}, 0, {15, 0, kLineHollow}, kNoColor},
+                  TShape::kRectangle,
+                  {0, 0, 10, 10},
+                  {},
+                  0,
+                  {15, 0, kLineHollow},
+                  kNoColor},
         // An arc is a quarter of the ellipse around the corner it bends about.
-        TKindCase{"\\dparc\\dpx1000\\dpy1000\\dpxsize2000\\dpysize1000", TShape::kArc,
-                  {-1000, 1000, 3000, 3000}, {}, 0, {1, 0, 0}, kNoColor},
-        TKindCase{"\\dparc\\dparcflipx\\dpx1000\\dpy1000\\dpxsize2000\\dpysize1000", TShape::kArc,
-                  {1000, 1000, 5000, 3000}, {}, 90, {1, 0, 0}, kNoColor},
-        TKindCase{"\\dparc\\dparcflipy\\dpx1000\\dpy1000\\dpxsize2000\\dpysize1000", TShape::kArc,
-                  {-1000, 0, 3000, 2000}, {}, 270, {1, 0, 0}, kNoColor},
+        TKindCase{"\\dparc\\dpx1000\\dpy1000\\dpxsize2000\\dpysize1000",
+                  TShape::kArc,
+                  {-1000, 1000, 3000, 3000},
+                  {},
+                  0,
+                  {1, 0, 0},
+                  kNoColor},
+        TKindCase{"\\dparc\\dparcflipx\\dpx1000\\dpy1000\\dpxsize2000\\dpysize1000",
+                  TShape::kArc,
+                  {1000, 1000, 5000, 3000},
+                  {},
+                  90,
+                  {1, 0, 0},
+                  kNoColor},
+        TKindCase{"\\dparc\\dparcflipy\\dpx1000\\dpy1000\\dpxsize2000\\dpysize1000",
+                  TShape::kArc,
+                  {-1000, 0, 3000, 2000},
+                  {},
+                  270,
+                  {1, 0, 0},
+                  kNoColor},
         TKindCase{"\\dparc\\dparcflipx\\dparcflipy\\dpx1000\\dpy1000\\dpxsize2000\\dpysize1000",
-                  TShape::kArc, {1000, 0, 5000, 2000}, {}, 180, {1, 0, 0}, kNoColor},
+                  TShape::kArc,
+                  {1000, 0, 5000, 2000},
+                  {},
+                  180,
+                  {1, 0, 0},
+                  kNoColor},
         // Points are relative to the rectangle; "\dpline" has two.
         TKindCase{"\\dpline\\dpptx0\\dppty0\\dpptx2000\\dppty500\\dpx1000\\dpy3000\\dpxsize2000"
                   "\\dpysize500\\dplinecob255",
-                  TShape::kPolyline, {}, {{1000, 3000}, {3000, 3500}}, 0, {1, 0xFF0000, 0},
+                  TShape::kPolyline,
+                  {},
+                  {{1000, 3000}, {3000, 3500}},
+                  0,
+                  {1, 0xFF0000, 0},
                   kNoColor},
         TKindCase{"\\dppolyline\\dppolycount3\\dpptx0\\dppty100\\dpptx50\\dppty0\\dpptx100"
                   "\\dppty100\\dpx200\\dpy300\\dpxsize100\\dpysize100",
-                  TShape::kPolyline, {}, {{200, 400}, {250, 300}, {300, 400}}, 0, {1, 0, 0},
+                  TShape::kPolyline,
+                  {},
+                  {{200, 400}, {250, 300}, {300, 400}},
+                  0,
+                  {1, 0, 0},
                   kNoColor},
         // A polygon is closed and filled, written alone or after "\dppolyline".
         TKindCase{"\\dppolygon\\dppolycount3\\dpptx0\\dppty100\\dpptx50\\dppty0\\dpptx100"
                   "\\dppty100\\dpx200\\dpy300\\dpxsize100\\dpysize100\\dpfillbgcg0",
-                  TShape::kPolygon, {}, {{200, 400}, {250, 300}, {300, 400}}, 0, {1, 0, 0},
+                  TShape::kPolygon,
+                  {},
+                  {{200, 400}, {250, 300}, {300, 400}},
+                  0,
+                  {1, 0, 0},
                   0xFF00FF},
         TKindCase{"\\dppolyline\\dppolygon\\dppolycount2\\dpptx0\\dppty0\\dpptx10\\dppty10"
                   "\\dpx0\\dpy0\\dpxsize10\\dpysize10",
-                  TShape::kPolygon, {}, {{0, 0}, {10, 10}}, 0, {1, 0, 0}, kNoColor}),
+                  TShape::kPolygon,
+                  {},
+                  {{0, 0}, {10, 10}},
+                  0,
+                  {1, 0, 0},
+                  kNoColor}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(Drawing, ReferencesPlaceTheObjectOnThePageTheMarginsOrTheParagraph) {
@@ -243,11 +299,12 @@ std::string Shape(const std::string& inst, const std::string& result) {
 }
 
 TEST(Drawing, AShapeIsDrawnFromTheDrawingObjectOfItsResult) {
-    const auto p = PaintFirst(
-        "\\pard " +
-        Shape("\\shpwr3", "{\\*\\do\\dobxpage\\dobypage\\dodhgt1\\dprect\\dpx1000\\dpy2000"
-                           "\\dpxsize500\\dpysize600\\dplinew20} Old") +
-        "After\\par ");
+    const auto p =
+        PaintFirst("\\pard " +
+                   Shape("\\shpwr3",
+                         "{\\*\\do\\dobxpage\\dobypage\\dodhgt1\\dprect\\dpx1000\\dpy2000"
+                         "\\dpxsize500\\dpysize600\\dplinew20} Old") +
+                   "After\\par ");
     const auto& s = p->Paint.Shapes;
     ASSERT_EQ(s.size(), 1u);
     EXPECT_EQ(s[0].Rect, (TRect{1000, 2000, 1500, 2600}));
@@ -266,10 +323,9 @@ void PrintTo(const TWrapCase& c, std::ostream* os) { *os << c.Inst; }
 class ShapeWrap : public ::testing::TestWithParam<TWrapCase> {};
 
 TEST_P(ShapeWrap, DecidesWhetherTheTextKeepsClear) {
-    const auto p = PaintFirst("\\pard " +
-                              Shape(GetParam().Inst, "{\\*\\do\\dobxcolumn\\dobypara" +
-                                                         kShapeText + "}") +
-                              "After\\par ");
+    const auto p = PaintFirst(
+        "\\pard " + Shape(GetParam().Inst, "{\\*\\do\\dobxcolumn\\dobypara" + kShapeText + "}") +
+        "After\\par ");
     const TFixedSurface::TRun* after = RunOf(p->Paint, "After");
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(after->Baseline, GetParam().AfterTop + 192);
@@ -303,10 +359,11 @@ TEST(Drawing, AShapesTextBoxTakesItsMarginsFromTheShapesProperties) {
 }
 
 TEST(Drawing, AShapeKeepsItsPropertiesAsNameAndValue) {
-    const std::string rtf = "{\\shp{\\*\\shpinst\\shpleft10\\shptop20\\shpright30\\shpbottom40"
-                            "\\shpwr2\\shpwrk1\\shpz3\\shplid1025\\shpfblwtxt1"
-                            "{\\sp{\\sn fillColor}{\\sv 255}}{\\sp{\\sn lineWidth}{\\sv 12700}}}"
-                            "{\\shprslt{\\*\\do\\dprect}}}";
+    const std::string rtf =
+        "{\\shp{\\*\\shpinst\\shpleft10\\shptop20\\shpright30\\shpbottom40"
+        "\\shpwr2\\shpwrk1\\shpz3\\shplid1025\\shpfblwtxt1"
+        "{\\sp{\\sn fillColor}{\\sv 255}}{\\sp{\\sn lineWidth}{\\sv 12700}}}"
+        "{\\shprslt{\\*\\do\\dprect}}}";
     korvant::report::TRtfStringStream s(rtf);
     korvant::report::TRtfTokenizer t(s);
     t.Next();
@@ -353,8 +410,8 @@ TEST(Drawing, MetaOnlyReadingStopsAtTheFirstPictureDrawingOrShape) {
     TReadOptions meta;
     meta.MetaOnly = true;
     for (const std::string& stop :
-         {std::string("{\\*\\do\\dprect}"), Shape("", "{\\*\\do\\dprect}"), std::string("{\\pict\\pngblip 00}"),
-          std::string("{\\shpgrp{\\*\\shpinst}}")}) {
+         {std::string("{\\*\\do\\dprect}"), Shape("", "{\\*\\do\\dprect}"),
+          std::string("{\\pict\\pngblip 00}"), std::string("{\\shpgrp{\\*\\shpinst}}")}) {
         const std::string body = "\\pard Before\\par " + stop + "\\pard After\\par ";
         auto doc = Read(Rtf(kPage + body), meta);
         ASSERT_EQ(Items(*doc).size(), 1u) << stop;
@@ -368,8 +425,9 @@ TEST(Drawing, MetaOnlyReadingStopsAtTheFirstPictureDrawingOrShape) {
 // ---- bad input
 
 TEST(Drawing, AHugePointCountIsBoundedAndPointsBeyondTheCountAreAdded) {
-    auto doc = Read(Rtf("{\\*\\do\\dppolyline\\dppolycount2000000000\\dpptx1\\dppty2}"
-                        "{\\*\\do\\dppolyline\\dpptx1\\dppty2\\dpptx3\\dppty4}x\\par "));
+    auto doc =
+        Read(Rtf("{\\*\\do\\dppolyline\\dppolycount2000000000\\dpptx1\\dppty2}"
+                 "{\\*\\do\\dppolyline\\dpptx1\\dppty2\\dpptx3\\dppty4}x\\par "));
     std::vector<const TPolyLine*> lines;
     for (const auto& i : Items(*doc))
         if (auto* o = dynamic_cast<const TDrawingObject*>(i.get()))
@@ -408,8 +466,9 @@ TEST(Drawing, TextBoxesInsideTextBoxesStopAtTheDepthLimit) {
     std::string deep;
     const int depth = 300;
     for (int i = 0; i < depth; ++i)
-        deep += "{\\*\\do\\dobxpage\\dobypage\\dptxbx\\dpx0\\dpy0\\dpxsize100\\dpysize100"
-                "{\\dptxbxtext\\pard ";
+        deep +=
+            "{\\*\\do\\dobxpage\\dobypage\\dptxbx\\dpx0\\dpy0\\dpxsize100\\dpysize100"
+            "{\\dptxbxtext\\pard ";
     for (int i = 0; i < depth; ++i) deep += "\\par}}";
     const auto p = PaintFirst("\\pard " + deep + "After\\par ");
     EXPECT_NE(RunOf(p->Paint, "After"), nullptr);
@@ -431,8 +490,9 @@ TEST(Drawing, MissingValuesAndWordsOfOtherKindsDoNoHarm) {
     // No kind: no object. Words before the kind, and words of another kind, are not applied.
     auto none = Read(Rtf("{\\*\\do\\dobxpage\\dpx5\\dpptx3\\dparcflipx\\dptxbxmar0}x\\par "));
     EXPECT_EQ(FirstObject(*none), nullptr);
-    auto doc = Read(Rtf("{\\*\\do\\dpx5\\dprect\\dpx\\dpy\\dpxsize-40\\dpysize\\dpptx3"
-                        "\\dparcflipx\\dptxbxmar0{\\dptxbxtext lost\\par}\\dplinew99999999}x\\par "));
+    auto doc =
+        Read(Rtf("{\\*\\do\\dpx5\\dprect\\dpx\\dpy\\dpxsize-40\\dpysize\\dpptx3"
+                 "\\dparcflipx\\dptxbxmar0{\\dptxbxtext lost\\par}\\dplinew99999999}x\\par "));
     const TDrawingObject* o = FirstObject(*doc);
     ASSERT_NE(o, nullptr);
     const TRectGraphic* g = o->Graphic();
@@ -449,9 +509,10 @@ TEST(Drawing, MissingValuesAndWordsOfOtherKindsDoNoHarm) {
 }
 
 TEST(Drawing, AnObjectInATableGoesBeforeTheTableAndTheTableStaysWhole) {
-    auto doc = Read(Rtf("\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell "
-                        "{\\*\\do\\dobxcolumn\\dobypara\\dprect\\dpxsize10\\dpysize10}b\\cell\\row "
-                        "\\pard after\\par "));
+    auto doc =
+        Read(Rtf("\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell "
+                 "{\\*\\do\\dobxcolumn\\dobypara\\dprect\\dpxsize10\\dpysize10}b\\cell\\row "
+                 "\\pard after\\par "));
     const auto& items = Items(*doc);
     ASSERT_EQ(items.size(), 3u);
     EXPECT_NE(dynamic_cast<const TDrawingObject*>(items[0].get()), nullptr);

@@ -60,9 +60,9 @@ TEST_F(ProgramTest, F1ShowsTheHelpPageOfTheActivePage) {
     fs::create_directories(pages);
     WriteFile(pages / "index.html", Page("Innhold", "<h1>Innhold</h1>"));
     WriteFile(pages / "laan.htm", Page("Lån", "<h1>Lån</h1>"));
-    WriteFile(pages / "beregninger.htm",
-              Page("Beregninger", "<a name=\"leasing\"></a><h2>Leasing</h2>"
-                                  "<a name=\"laan\"></a><h2>Lån</h2>"));
+    WriteFile(pages / "beregninger.htm", Page("Beregninger",
+                                              "<a name=\"leasing\"></a><h2>Leasing</h2>"
+                                              "<a name=\"laan\"></a><h2>Lån</h2>"));
     WriteFile(process_.ProgramDir / "Korvant_help.map",
               "31=laan\r\n22=beregninger#leasing\r\n32=beregninger#laan\r\n");
     ASSERT_TRUE(online::InstallProgramHelp());
