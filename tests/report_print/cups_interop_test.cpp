@@ -2,6 +2,7 @@
 // socket in a scratch folder) with a cups-pdf queue. The job must be completed by the queue,
 // and what it received must have the document's page count. Skipped, with the reason, when
 // cupsd or the cups-pdf backend is not there or the daemon does not start.
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -118,6 +119,49 @@ protected:
         unsetenv("CUPS_SERVER");
     }
 
+    // A queue whose driver offers trays (the cups-pdf driver with an InputSlot choice).
+    bool AddTrayQueue(const QString& name) {
+        QFile base(QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"));
+        if (!base.open(QIODevice::ReadOnly)) return false;
+        QByteArray ppd = base.readAll();
+        const int at = ppd.indexOf("*OpenUI");
+        if (at < 0) return false;
+        ppd.insert(at,
+                   "*OpenUI *InputSlot/Papirskuff: PickOne\n"
+                   "*OrderDependency: 20 AnySetup *InputSlot\n*DefaultInputSlot: Auto\n"
+                   "*InputSlot Auto/Automatisk: \"\"\n"
+                   "*InputSlot Tray1/Skuff 1: \"<</MediaPosition 1>>setpagedevice\"\n"
+                   "*InputSlot Tray2/Skuff 2: \"<</MediaPosition 2>>setpagedevice\"\n"
+                   "*CloseUI: *InputSlot\n");
+        const QString file = dir_.path() + "/skuffer.ppd";
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(ppd) != ppd.size()) return false;
+        out.close();
+        return RunTool(QStringLiteral("lpadmin"),
+                       {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+                        QStringLiteral("cups-pdf:/"), QStringLiteral("-P"), file}) == 0;
+    }
+
+    // What the daemon holds of a job: its paper source and whether it is completed.
+    struct TJob {
+        std::string Source;
+        bool Completed = false;
+    };
+    static TJob JobAttributes(int id) {
+        ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        const std::string uri = "ipp://localhost/jobs/" + std::to_string(id);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+        ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+        TJob job;
+        if (!response) return job;
+        if (ipp_attribute_t* a = ippFindAttribute(response, "media-source", IPP_TAG_ZERO))
+            job.Source = ippGetString(a, 0, nullptr);
+        if (ipp_attribute_t* a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
+            job.Completed = ippGetInteger(a, 0) == IPP_JSTATE_COMPLETED;
+        ippDelete(response);
+        return job;
+    }
+
     // The job files the daemon kept (d<job>-<file>).
     QStringList JobFiles() const {
         return QDir(dir_.path() + "/spool").entryList({QStringLiteral("d*-*")}, QDir::Files);
@@ -162,4 +206,45 @@ TEST_F(PrivateCups, JobReachesThePdfPrinterWithItsPages) {
     ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
     // Two copies, one after the other, in one job.
     EXPECT_EQ(PdfPages(dir_.path() + "/spool/" + files.front()), 6);
+}
+
+TEST_F(PrivateCups, PagesFromOtherTraysGoAsJobsOfTheirOwn) {
+    const QString queue = QStringLiteral("korvant-skuffer");
+    ASSERT_TRUE(AddTrayQueue(queue));
+    EnsureApp();
+    // The printer's own list, with the driver's names.
+    const std::vector<TPaperSource> sources = PaperSourcesOf(queue.toStdString());
+    ASSERT_EQ(sources.size(), 3u);
+    EXPECT_EQ(sources[0].Id, "auto");
+    EXPECT_EQ(sources[1].Id, "tray-1");
+    EXPECT_EQ(sources[1].Name, "Skuff 1");
+    EXPECT_EQ(sources[2].Id, "tray-2");
+    // The cups-pdf queue offers none: its jobs never split.
+    EXPECT_TRUE(PaperSourcesOf(kQueue).empty());
+
+    // A letter: the first page from tray 1, the following ones from tray 2.
+    TRTFDocumentBuilder builder;
+    builder.PrinterName = queue.toStdString();
+    TPrintOptions o;
+    o.SetMaxPageNumber(2);
+    o.Page(1).SourceSet = true;
+    o.Page(1).Source = 2;
+    o.Page(2).SourceSet = true;
+    o.Page(2).Source = 3;
+    builder.SetOptions(&o);
+    korvant::report::TRtfStringStream source(PagesRtf(3));
+    korvant::report::TTvFieldComputer host;
+    EXPECT_EQ(builder.PrintRTFStream(source, &host), 3);
+
+    const bool completed =
+        WaitFor([&] { return JobAttributes(1).Completed && JobAttributes(2).Completed; }, 60000);
+    QFile log(dir_.path() + "/log/error_log");
+    log.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(completed) << "jobbene ble ikke fullført:\n" << log.readAll().toStdString();
+    EXPECT_EQ(JobAttributes(1).Source, "tray-1");
+    EXPECT_EQ(JobAttributes(2).Source, "tray-2");
+    const QStringList files = JobFiles();
+    ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
+    EXPECT_EQ(PdfPages(dir_.path() + "/spool/" + files[0]), 1);
+    EXPECT_EQ(PdfPages(dir_.path() + "/spool/" + files[1]), 2);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -180,4 +181,125 @@ TEST(PrintPlaces, WatermarkPlacesAndTimeStampText) {
     EXPECT_EQ(p[4].Y, 14222);
     EXPECT_EQ(TimeStampText(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 1))),
               QStringLiteral("31.12.2026 23:59:01"));
+}
+
+TEST(PaperSources, SheetSourceFollowsTheSectionsBinsOrThePageRecord) {
+    korvant::layout::TBuildSection section;
+    section.FirstBin = 3;
+    section.OtherBin = 0;
+    TPageOptions record;
+    record.SourceSet = true;
+    record.Source = 5;
+    struct Case {
+        bool firstPageSections, withSection, firstOfSection;
+        int expected;
+    } cases[] = {
+        {false, true, true, 5},  // the page record, the section's bins not asked
+        {true, true, true, 3},   // the section's first-page bin
+        {true, true, false, 2},  // no other-pages bin in the section: the merge's
+        {true, false, true, 1},  // no section: the merge's first-page bin
+        {true, false, false, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SheetSource(record, c.firstPageSections, c.withSection ? &section : nullptr,
+                              c.firstOfSection, 1, 2),
+                  c.expected)
+            << c.firstPageSections << c.withSection << c.firstOfSection;
+    record.SourceSet = false;
+    EXPECT_EQ(SheetSource(record, false, &section, true, 1, 2), 0);
+    EXPECT_EQ(SheetSource(record, true, nullptr, true, 0, 0), 0);
+}
+
+TEST(PaperSources, SourceNumbersCountFromOneInThePrintersList) {
+    const std::vector<TPaperSource> sources{{"auto", "Automatisk"}, {"tray-1", "Skuff 1"}};
+    EXPECT_EQ(PaperSourceId(sources, 0), "");
+    EXPECT_EQ(PaperSourceId(sources, 1), "auto");
+    EXPECT_EQ(PaperSourceId(sources, 2), "tray-1");
+    EXPECT_EQ(PaperSourceId(sources, 3), "");  // not offered: the printer's own choice
+    EXPECT_EQ(PaperSourceId(sources, -1), "");
+    EXPECT_TRUE(PaperSourcesOf("finnes-ikke").empty());  // no print system answers here
+    EXPECT_EQ(PaperSourceName("tray-12"), "Skuff 12");
+    EXPECT_EQ(PaperSourceName("manual"), "Manuell");
+    EXPECT_EQ(PaperSourceName("tray-"), "tray-");
+    EXPECT_EQ(PaperSourceName("x-vendor-tray"), "x-vendor-tray");
+}
+
+TEST(PaperSources, MergeOptionsTakeTheBinsOfTheFirstAndTheFollowingPages) {
+    TPrintOptions o;
+    o.Duplex = 1;
+    o.SetMaxPageNumber(2);
+    o.Page(1).SourceSet = true;
+    o.Page(1).Source = 2;
+    o.Page(2).Source = 4;  // not set: no bin
+    const auto m = MergePrintOptions(&o);
+    EXPECT_TRUE(m.Duplex);
+    EXPECT_EQ(m.FirstPageBin, 2);
+    EXPECT_EQ(m.OtherPagesBin, 0);
+    o.Page(2).SourceSet = true;
+    EXPECT_EQ(MergePrintOptions(&o).OtherPagesBin, 4);
+    const auto none = MergePrintOptions(nullptr);
+    EXPECT_FALSE(none.Duplex);
+    EXPECT_EQ(none.FirstPageBin, 0);
+}
+
+TEST_F(PrintFixture, ASheetFromAnotherSourceBeginsANewJob) {
+    TPrintOptions o;
+    o.SetMaxPageNumber(2);
+    o.Page(1).SourceSet = true;
+    o.Page(1).Source = 2;
+    o.Page(2).SourceSet = true;
+    o.Page(2).Source = 3;
+    const QString file = Out("kilder.pdf");
+    int jobs = 0;
+    // Pages 1 | 2 3 from two trays; the second job is what the file holds at the end.
+    EXPECT_EQ(Print(PagesRtf(3), o, file,
+                    [&](TPrinterFormatter& f) {
+                        f.Sources = std::vector<TPaperSource>{
+                            {"auto", "Automatisk"}, {"tray-1", "Skuff 1"}, {"tray-2", "Skuff 2"}};
+                        f.OnPageEnd = [&](int) { jobs = f.Jobs(); };
+                    }),
+              3);
+    EXPECT_EQ(jobs, 2);
+    EXPECT_EQ(PdfPages(file), 2);
+    // Without the printer offering sources, one job.
+    EXPECT_EQ(Print(PagesRtf(3), o, file,
+                    [&](TPrinterFormatter& f) { f.OnPageEnd = [&](int) { jobs = f.Jobs(); }; }),
+              3);
+    EXPECT_EQ(jobs, 1);
+    EXPECT_EQ(PdfPages(file), 3);
+}
+
+TEST_F(PrintFixture, TheMergesFirstPageSectionsReachThePrinter) {
+    // A template whose second page starts a section of its own (FIRSTPAGE), printed by the
+    // merge's print job; the first-page bin of the options feeds each section's first page.
+    QFile templ(Out("mal.rtf"));
+    ASSERT_TRUE(templ.open(QIODevice::WriteOnly));
+    templ.write(
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Arial;}}\\paperw11906"
+        "\\paperh16838 \\sectd\\pard Brev en\\par \\page @FIRSTPAGE\\pard Brev to\\par "
+        "\\page\\pard Vedlegg\\par }");
+    templ.close();
+    TPrintOptions o;
+    o.SetMaxPageNumber(2);
+    o.Page(1).SourceSet = true;
+    o.Page(1).Source = 2;
+    o.Page(2).SourceSet = true;
+    o.Page(2).Source = 3;
+    korvant::report::TRtfExtended engine;
+    TMergePrintJob* job = nullptr;
+    int sections = -1;
+    engine.DocumentBuilderFactory = [&](const korvant::report::TPrintOptions&) {
+        auto j = std::make_unique<TMergePrintJob>(&o, Out("flettet.pdf"));
+        job = j.get();
+        j->Builder().OnPageEnd = [&](int) {
+            if (job->Builder().Formatter())
+                sections = job->Builder().Formatter()->FirstPageSections ? 1 : 0;
+        };
+        return j;
+    };
+    engine.PrintMerged("Tilbud", Out("mal.rtf").toStdString(), MergePrintOptions(&o));
+    EXPECT_TRUE(engine.FirstPageUsed());
+    EXPECT_EQ(sections, 1);
+    EXPECT_EQ(PdfPages(Out("flettet.pdf")), 3);
+    EXPECT_TRUE(PdfText(Out("flettet.pdf")).contains(QStringLiteral("Vedlegg")));
 }

@@ -7,7 +7,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -29,8 +28,12 @@ std::string ToIni(const QString& s) { return platform::utf8ToCp1252(s.toStdStrin
 }  // namespace
 
 TFormPrinterSetup::TFormPrinterSetup(TPrinterSetup& setup, const std::vector<std::string>& printers,
-                                     QWidget* parent)
-    : QDialog(parent), setup_(setup) {
+                                     QWidget* parent, TSourcesLookup sourcesOf)
+    : QDialog(parent), setup_(setup), sourcesOf_(std::move(sourcesOf)) {
+    if (!sourcesOf_)
+        sourcesOf_ = [](const std::string& printer) {
+            return PaperSourcesOf(printer.empty() ? TInstalledPrinters().DefaultName() : printer);
+        };
     setWindowTitle(QStringLiteral("Skriveroppsett"));
     auto* box = new QVBoxLayout(this);
     tabPrintJobs = new QTabWidget(this);
@@ -63,10 +66,9 @@ TFormPrinterSetup::TFormPrinterSetup(TPrinterSetup& setup, const std::vector<std
             label->setFlags(Qt::ItemIsEnabled);
             grid->setItem(row, 0, label);
             const TPageOptions rec = n <= job->MaxPageNumber() ? job->Page(n) : TPageOptions{};
-            auto* source = new QSpinBox;
-            source->setRange(0, 99);
-            source->setSpecialValueText(QStringLiteral("Standard"));
-            source->setValue(rec.SourceSet ? rec.Source : 0);
+            auto* source = new QComboBox;
+            // The number as stored, until the printer's list gives it a name.
+            source->setProperty("source", rec.SourceSet ? rec.Source : 0);
             grid->setCellWidget(row, 1, source);
             auto* orient = new QComboBox;
             orient->addItems({QStringLiteral("Standard"), QStringLiteral("Stående"),
@@ -80,6 +82,9 @@ TFormPrinterSetup::TFormPrinterSetup(TPrinterSetup& setup, const std::vector<std
         v->addWidget(grid, 1);
         tabPrintJobs->addTab(page, FromIni(job->Name()));
         Tabs.push_back({job.get(), printer, duplex, grid});
+        const TTab tab = Tabs.back();
+        FillSources(tab);
+        connect(printer, &QComboBox::currentIndexChanged, this, [this, tab] { FillSources(tab); });
     }
     auto* net = new QGroupBox(QStringLiteral("&Nettverksoppsett"), this);
     auto* netBox = new QVBoxLayout(net);
@@ -99,6 +104,24 @@ TFormPrinterSetup::TFormPrinterSetup(TPrinterSetup& setup, const std::vector<std
     resize(520, 420);
 }
 
+void TFormPrinterSetup::FillSources(const TTab& tab) {
+    const std::vector<TPaperSource> sources =
+        sourcesOf_(tab.edPrinters->currentData().toString().toStdString());
+    for (int row = 0; row < tab.grOptions->rowCount(); ++row) {
+        auto* box = static_cast<QComboBox*>(tab.grOptions->cellWidget(row, 1));
+        // What is chosen now (or stored) stays chosen when the new printer offers it.
+        const int chosen =
+            box->count() > 0 ? box->currentData().toInt() : box->property("source").toInt();
+        box->clear();
+        box->addItem(QStringLiteral("Standard"), 0);
+        for (std::size_t i = 0; i < sources.size(); ++i)
+            box->addItem(QString::fromStdString(sources[i].Name), static_cast<int>(i + 1));
+        if (chosen > static_cast<int>(sources.size()))
+            box->addItem(QStringLiteral("Papirkilde %1 (finnes ikke)").arg(chosen), chosen);
+        box->setCurrentIndex(std::max(0, box->findData(chosen)));
+    }
+}
+
 void TFormPrinterSetup::Apply() {
     setup_.SetCommonSetup(edSharedSetup->isChecked());
     for (const auto& t : Tabs) {
@@ -108,7 +131,8 @@ void TFormPrinterSetup::Apply() {
         job.SetMaxPageNumber(std::max(job.MaxPageNumber(), kGridPages));
         for (int row = 0; row < kGridPages; ++row) {
             TPageOptions& rec = job.Page(row + 1);
-            const int source = static_cast<QSpinBox*>(t.grOptions->cellWidget(row, 1))->value();
+            const int source =
+                static_cast<QComboBox*>(t.grOptions->cellWidget(row, 1))->currentData().toInt();
             rec.SourceSet = source > 0;
             rec.Source = source;
             const int o = static_cast<QComboBox*>(t.grOptions->cellWidget(row, 2))->currentIndex();

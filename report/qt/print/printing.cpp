@@ -101,6 +101,15 @@ QString TimeStampText(const QDateTime& t) {
     return t.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
 }
 
+int SheetSource(const TPageOptions& record, bool firstPageSections,
+                const layout::TBuildSection* section, bool firstOfSection, int mergeFirstBin,
+                int mergeOtherBin) {
+    if (!firstPageSections) return record.SourceSet ? std::max(0, record.Source) : 0;
+    int bin = section ? (firstOfSection ? section->FirstBin : section->OtherBin) : 0;
+    if (bin <= 0) bin = firstOfSection ? mergeFirstBin : mergeOtherBin;
+    return std::max(0, bin);
+}
+
 // ---- TPrinterFormatter
 
 TPrinterFormatter::TPrinterFormatter(QPrinter& printer, const TPrintOptions& options)
@@ -133,6 +142,7 @@ void TPrinterFormatter::BeginSheet(bool first) {
             painter_.reset();
             throw EPrintError("Får ikke kontakt med " + name);
         }
+        ++jobs_;
         return;
     }
     if (!printer_.newPage()) {
@@ -142,8 +152,8 @@ void TPrinterFormatter::BeginSheet(bool first) {
     }
 }
 
-void TPrinterFormatter::ApplyPageOptions(const layout::TLaidOutPage& page,
-                                         const layout::TBuildSection* section) {
+std::string TPrinterFormatter::ApplyPageOptions(const layout::TLaidOutPage& page,
+                                                const layout::TBuildSection* section) {
     const TPageOptions rec = options_.ForPage(pageCounter_);
     QPageLayout pl = printer_.pageLayout();
     const bool continuous = options_.PageHeightTwips().has_value();
@@ -163,14 +173,15 @@ void TPrinterFormatter::ApplyPageOptions(const layout::TLaidOutPage& page,
     pl.setMargins(QMarginsF(0, 0, 0, 0));
     printer_.setPageLayout(pl);
     if (rec.Duplex > 0) printer_.setDuplex(QPrinter::DuplexLongSide);
-    int bin = -1;
-    if (FirstPageSections && section)
-        bin = sheetUsed_ ? section->OtherBin : section->FirstBin;
-    else if (rec.SourceSet)
-        bin = rec.Source;
-    // A source the printer does not offer is ignored by the driver.
-    if (bin > 0 && bin <= QPrinter::LastPaperSource)
-        printer_.setPaperSource(static_cast<QPrinter::PaperSource>(bin));
+    const int source =
+        SheetSource(rec, FirstPageSections, section, !sheetUsed_, FirstPageBin, OtherPagesBin);
+    if (!Sources) {
+        Sources.emplace();
+        if (printer_.outputFileName().isEmpty())
+            *Sources = PaperSourcesOf(Utf8(printer_.printerName()));
+    }
+    // A source the printer does not offer leaves the choice to the printer.
+    return PaperSourceId(*Sources, source);
 }
 
 void TPrinterFormatter::DrawWatermark(const layout::TRect& page) {
@@ -238,8 +249,19 @@ int TPrinterFormatter::PrintDocument(layout::TBuildDocument& doc) {
             const bool newSheet =
                 first || top == 0 || top + page.PageRect.Height() > sheetHeight + 60;
             if (newSheet) {
-                ApplyPageOptions(page, section);
-                BeginSheet(first);
+                const std::string source = ApplyPageOptions(page, section);
+                bool begin = first;
+                if (!first && source != jobSource_) {
+                    // One source per CUPS job: the sheets so far go as a job of their own.
+                    EndPrintJob();
+                    begin = true;
+                }
+                if (begin) {
+                    if (printer_.outputFileName().isEmpty()) SetJobPaperSource(printer_, source);
+                    jobSource_ = source;
+                    Log("Papirkilde=" + (source.empty() ? std::string("standard") : source));
+                }
+                BeginSheet(begin);
                 top = 0;
                 Log("StartPage=" + std::to_string(pageCounter_));
             }
@@ -334,6 +356,9 @@ int TRTFDocumentBuilder::PrintRTFStream(report::TStream& source, report::TTvFiel
     BeginPrinting();
     int pages = 0;
     try {
+        formatter_->FirstPageSections = FirstPageSections;
+        formatter_->FirstPageBin = FirstPageBin;
+        formatter_->OtherPagesBin = OtherPagesBin;
         pages = formatter_->PrintDocument(*doc);
     } catch (...) {
         // The job is given up; the nesting counter closes it.
@@ -358,6 +383,71 @@ std::unique_ptr<layout::TBuildDocument> TRTFDocumentBuilder::LoadFile(
     read.PictureFactory = PictureFactory();
     read.MetaOnly = metaOnly;
     return layout::ReadRtfDocument(source, read);
+}
+
+// ---- the merge's print job
+
+report::TPrintOptions MergePrintOptions(const TPrintOptions* options) {
+    report::TPrintOptions o;
+    if (!options) return o;
+    o.Duplex = options->Duplex > 0;
+    const auto bin = [&](int n) {
+        if (options->MaxPageNumber() < n) return 0;
+        const TPageOptions& rec = options->Page(n);
+        return rec.SourceSet ? std::max(0, rec.Source) : 0;
+    };
+    o.FirstPageBin = bin(1);
+    o.OtherPagesBin = bin(2);
+    return o;
+}
+
+namespace {
+
+// Word fields of the merged document (MERGEFIELD) ask the merge's host first.
+class TMergeFields : public report::TTvFieldComputer {
+public:
+    report::TGetFieldEvent GetField;
+    std::string FieldValue(std::string_view name) override {
+        if (GetField)
+            if (auto v = GetField(name)) return report::MergeValueText(*v);
+        return report::TTvFieldComputer::FieldValue(name);
+    }
+};
+
+}  // namespace
+
+TMergePrintJob::TMergePrintJob(const TPrintOptions* options, QString outputFile,
+                               std::string printerName) {
+    builder_.SetOptions(options);
+    builder_.OutputFile = std::move(outputFile);
+    builder_.PrinterName = std::move(printerName);
+}
+
+void TMergePrintJob::SetFieldEvents(report::TGetFieldEvent getField, report::TMergeRtfStreamEvent) {
+    getField_ = std::move(getField);
+}
+
+void TMergePrintJob::BeginJob(std::string_view) { builder_.BeginPrinting(); }
+
+void TMergePrintJob::AddDocument(report::TStream& rtf, bool firstPageUsed, int firstPageBin,
+                                 int otherPagesBin) {
+    builder_.FirstPageSections = firstPageUsed;
+    builder_.FirstPageBin = firstPageBin;
+    builder_.OtherPagesBin = otherPagesBin;
+    TMergeFields fields;
+    fields.GetField = getField_;
+    pages_ += builder_.PrintRTFStream(rtf, &fields);
+}
+
+void TMergePrintJob::EndJob() { builder_.EndPrinting(); }
+
+report::TDocumentBuilderFactory MergePrintJobFactory(const TPrintOptions* options,
+                                                     QString outputFile) {
+    std::optional<TPrintOptions> copy;
+    if (options) copy = *options;
+    return [copy, outputFile](const report::TPrintOptions&) {
+        return std::make_unique<TMergePrintJob>(copy ? &*copy : nullptr, outputFile);
+    };
 }
 
 }  // namespace korvant::reportqt
