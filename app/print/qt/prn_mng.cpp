@@ -250,6 +250,10 @@ bool ShowPreviewWindow(const QString& title, const fs::path& merged, bool wide,
     dialog.resize(dpi * (wide ? 900 : 700) / 96,
                   height - dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight));
     dialog.move(dialog.x(), 0);
+    // The page's width fits the window; the zoom buttons enlarge it.
+    const int pageWidth = preview->Container().width();
+    const int room = dialog.width() - 2 * dialog.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (pageWidth > room && room > 0) preview->Container().SetZoom(double(room) / pageWidth);
     dialog.setProperty("reportTitle", title);
     QApplication::restoreOverrideCursor();
     return controls::ExecModal(dialog) == QDialog::Accepted;
