@@ -22,8 +22,9 @@
 using namespace korvant;
 
 int main(int argc, char** argv) {
-    support::SetCommandLine(argc, argv);
     QApplication app(argc, argv);
+    // After Qt has taken its own options out ("-platform xcb" is no file to open).
+    support::SetCommandLine(argc, argv);
     controls::SetupApplication(app);
     ui::LoadQtTranslation();
     app.setWindowIcon(QIcon::fromTheme(QStringLiteral("korvant"),

@@ -19,10 +19,10 @@ bool readSwitch() {
     while (start < all.size()) {
         std::size_t end = all.find('\0', start);
         if (end == std::string::npos) end = all.size();
-        const std::string_view arg(all.data() + start, end - start);
-        if (!first && arg.size() == 5 && (arg[0] == '-' || arg[0] == '/') &&
-            SameText(arg.substr(1), "LOGG"))
-            return true;
+        std::string_view arg(all.data() + start, end - start);
+        // LOGG alone or after '-' or '/', in any case.
+        if (arg.size() == 5 && (arg[0] == '-' || arg[0] == '/')) arg.remove_prefix(1);
+        if (!first && SameText(arg, "LOGG")) return true;
         first = false;
         start = end + 1;
     }

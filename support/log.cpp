@@ -147,16 +147,18 @@ std::filesystem::path ProgramLogName() {
 
 }  // namespace
 
+bool IsCommandLineSwitch(std::string_view arg, std::string_view name) {
+    if (arg.size() == name.size() + 1 && (arg[0] == '-' || arg[0] == '/')) arg.remove_prefix(1);
+    if (arg.size() != name.size()) return false;
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; };
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (lower(arg[i]) != lower(name[i])) return false;
+    return true;
+}
+
 bool HasCommandLineSwitch(std::string_view name) {
-    for (const std::string& arg : SystemInputs().CommandLine()) {
-        if (arg.size() != name.size() + 1 || (arg[0] != '-' && arg[0] != '/')) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < name.size() && same; ++i) {
-            auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; };
-            same = lower(arg[i + 1]) == lower(name[i]);
-        }
-        if (same) return true;
-    }
+    for (const std::string& arg : SystemInputs().CommandLine())
+        if (IsCommandLineSwitch(arg, name)) return true;
     return false;
 }
 

@@ -54,7 +54,7 @@ private:
 
 // The program-wide log: folder + base name + ".log", the folder the first writable of the
 // local data directory, the documents folder and the temporary folder (none: the current
-// folder). Enabled by the switch LOGG after '-' or '/', in any case.
+// folder). Enabled by the switch LOGG, alone or after '-' or '/', in any case.
 // Its first use resolves the program's folders, which belongs to the main thread: the program
 // touches the log at start, before other threads run. After that ProgramLog, LogEnabled,
 // LogLine and LogFmt are safe from any thread.
@@ -67,7 +67,9 @@ void LogFmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // no other thread logs).
 void ResetProgramLog();
 
-// True when the command line holds -name or /name (any case).
+// True when the argument is the switch: name, -name or /name, in any case.
+bool IsCommandLineSwitch(std::string_view arg, std::string_view name);
+// True when the command line holds the switch.
 bool HasCommandLineSwitch(std::string_view name);
 
 }  // namespace korvant::support

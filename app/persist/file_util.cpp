@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <string_view>
+
 namespace korvant::persist {
 
 std::filesystem::path FolderOf(const std::filesystem::path& fileName) {
@@ -20,6 +23,15 @@ bool IsAppendable(const std::filesystem::path& fileName) {
     if (fd < 0) return false;
     ::close(fd);
     return true;
+}
+
+bool LooksLikeText(const std::filesystem::path& fileName) {
+    std::ifstream in(fileName, std::ios::binary);
+    char head[4096];
+    in.read(head, sizeof head);
+    if (in.bad()) return true;
+    return std::string_view(head, static_cast<size_t>(in.gcount())).find('\0') ==
+           std::string_view::npos;
 }
 
 void CopyFileSafely(const std::filesystem::path& source, const std::filesystem::path& target) {

@@ -17,6 +17,10 @@ bool IsAppendable(const std::filesystem::path& fileName);
 // Throws platform::EFileError, leaving the target as it was.
 void CopyFileSafely(const std::filesystem::path& source, const std::filesystem::path& target);
 
+// False when the file's start holds a zero byte: INI and calculation files are text, such a
+// file is something else (or damaged). A file that cannot be read counts as text here.
+bool LooksLikeText(const std::filesystem::path& fileName);
+
 // A path as text for a message (UTF-8).
 std::string PathText(const std::filesystem::path& path);
 

@@ -15,10 +15,10 @@
 #include <QVBoxLayout>
 
 #include <exception>
-#include <fstream>
 #include <system_error>
 
 #include "app/persist/case_handler_forms.h"
+#include "app/persist/file_util.h"
 #include "app/ui/form_data_dir.h"
 #include "app/ui/frame_beregninger.h"
 #include "app/ui/frame_kunde.h"
@@ -27,6 +27,7 @@
 #include "controls/widgets/dialogs.h"
 #include "platform/registry.h"
 #include "support/folders.h"
+#include "support/ini.h"
 #include "support/log.h"
 #include "support/system.h"
 
@@ -359,13 +360,20 @@ void TFormMain::OpenFileArgument(const QString& arg) {
 
 void TFormMain::RestorePlace() {
     const QPoint designed = pos();
-    if (!controls::RestoreFormPlace(this, true, false)) return;
+    if (!controls::RestoreFormPlace(this, true, false)) {
+        std::string stored;
+        if (support::IniReadKey(support::UserSettingsFile(), "FormMain", "xywh", "", stored) &&
+            !stored.empty())
+            support::LogFmt("FormMain: lagret plass \"%s\" kan ikke leses; vinduet sentreres",
+                            stored.c_str());
+        return;
+    }
     // A place stored on a screen that is gone is not used.
     const QRect screen = controls::UsableScreen(this);
     // Its top left corner (where the title bar is grabbed) must lie on the screen.
     if (!screen.contains(QRect(pos(), QSize(40, 20)))) {
-        support::LogFmt("FormMain: lagret plass %d,%d ligger utenfor skjermen; sentrert", pos().x(),
-                        pos().y());
+        support::LogFmt("FormMain: lagret plass %d,%d ligger utenfor skjermen; vinduet sentreres",
+                        pos().x(), pos().y());
         move(designed);
         controls::SetFormPosition(this, controls::TFormPosition::poScreenCenter);
         controls::CenterOver(this, nullptr);
@@ -534,12 +542,8 @@ QString CalcFileArgumentError(const fs::path& file) {
     if (QString::fromStdString(file.extension().string())
             .compare(QStringLiteral(".ls"), Qt::CaseInsensitive) != 0)
         return QStringLiteral("%1 er ikke en beregningsfil (.ls)").arg(name);
-    // A calculation file is INI text: a zero byte at its start says it is something else.
-    std::ifstream in(file, std::ios::binary);
-    char head[4096];
-    in.read(head, sizeof head);
-    if (!in.bad() && std::string_view(head, static_cast<size_t>(in.gcount())).find('\0') !=
-                         std::string_view::npos)
+    // A calculation file is INI text.
+    if (!persist::LooksLikeText(file))
         return QStringLiteral("%1 er ikke en beregningsfil").arg(name);
     return {};
 }

@@ -114,8 +114,11 @@ TEST(ProgramLog, SwitchAndFolder) {
         std::vector<std::string> args;
         bool enabled;
     } cases[] = {
-        {{}, false},       {{"/logg"}, true},   {{"-LOGG"}, true},   {{"fil.ls", "/LoGg"}, true},
-        {{"LOGG"}, false}, {{"/loggx"}, false}, {{"--logg"}, false},
+        {{}, false},         {{"/logg"}, true},
+        {{"-LOGG"}, true},   {{"fil.ls", "/LoGg"}, true},
+        {{"LOGG"}, true},    {{"logg"}, true},
+        {{"/loggx"}, false}, {{"--logg"}, false},
+        {{"xlogg"}, false},  {{"/path=/logg"}, false},
     };
     for (const auto& c : cases) {
         TFakeProcess proc;

@@ -10,6 +10,7 @@
 #include "controls/widgets/fast_edit.h"
 #include "controls/widgets/select_edits.h"
 #include "platform/registry.h"
+#include "support/folders.h"
 #include "support/ini.h"
 #include "tests/calc/manual_timer.h"
 #include "tests/support/test_util.h"
@@ -46,8 +47,11 @@ protected:
     std::unique_ptr<ui::TFormMain> Make(QStringList args = {}) {
         return std::make_unique<ui::TFormMain>(manager_, nullptr, args, services_);
     }
+    // The user settings file, its folders made (so a place can be written before a window).
     fs::path UserSettings() const {
-        return process_.Home / ".config" / "Tavlo" / "Korvant" / "Korvant.ini";
+        const fs::path file = support::UserSettingsFile();
+        EXPECT_EQ(file, process_.Home / ".config" / "Tavlo" / "Korvant" / "Korvant.ini");
+        return file;
     }
 
     support::test::TFakeProcess process_;
@@ -246,7 +250,7 @@ TEST_F(FormMainTest, AfterTheFirstActivationTheSizeIsFixedAndThePlaceIsKept) {
 }
 
 TEST_F(FormMainTest, APlaceOffTheScreenIsNotUsed) {
-    support::IniWriteKey(UserSettings(), "FormMain", "xywh", "90000,90000,788,595");
+    ASSERT_TRUE(support::IniWriteKey(UserSettings(), "FormMain", "xywh", "90000,90000,788,595"));
     auto form = Make();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(screen.contains(form->pos())) << form->pos().x() << "," << form->pos().y();

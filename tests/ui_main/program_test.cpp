@@ -7,6 +7,8 @@
 #include "online/help.h"
 #include "online/help_form.h"
 #include "platform/registry.h"
+#include "support/ini.h"
+#include "support/log.h"
 #include "tests/calc/manual_timer.h"
 #include "tests/support/test_util.h"
 
@@ -16,6 +18,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 using namespace korvant;
@@ -160,6 +163,81 @@ TEST_F(ProgramTest, OnlyAWebAddressOfTheSettingsIsOpened) {
     ASSERT_EQ(script.Shown().size(), 1u);
     EXPECT_EQ(script.Shown()[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(script.Shown()[0].text.startsWith(QStringLiteral("Kunne ikke åpne")));
+}
+
+TEST_F(ProgramTest, TheLogSwitchInEveryFormIsNoFileArgument) {
+    const struct {
+        std::vector<std::string> args;
+        bool logged;
+        QStringList files;
+    } cases[] = {
+        {{"kunde.ls"}, false, {"kunde.ls"}},        {{"LOGG", "kunde.ls"}, true, {"kunde.ls"}},
+        {{"kunde.ls", "logg"}, true, {"kunde.ls"}}, {{"-LOGG"}, true, {}},
+        {{"/LoGg", "/path=/tmp/"}, true, {}},       {{"--logg"}, false, {"--logg"}},
+        {{"LOGGEN.ls"}, false, {"LOGGEN.ls"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        process_.Args = c.args;
+        support::ResetProgramLog();
+        EXPECT_EQ(app::FileArguments(c.args), c.files);
+        support::LogLine("Korvant starter");
+        EXPECT_EQ(support::LogEnabled(), c.logged);
+        EXPECT_EQ(fs::exists(process_.ProgramDir / "Korvant.log"), c.logged);
+        fs::remove(process_.ProgramDir / "Korvant.log");
+    }
+}
+
+TEST_F(ProgramTest, ABadSettingsFileLeavesTheDefaultsAndIsLogged) {
+    process_.Args = {"LOGG"};
+    const fs::path file = process_.ProgramDir / "Korvant.ini";
+    const std::string damaged("[Config]\r\nDatadir=\0\x01\x02\xff\r\n[Produsent]\r\n", 35);
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        bool opened;
+        const char* logged;
+    } cases[] = {
+        {"skadet", [&] { WriteFile(file, damaged); }, false, "er skadet (ikke tekst)"},
+        {"mappe", [&] { fs::create_directories(file); }, false, "kan ikke brukes"},
+        {"borte", [&] { WriteFile(file, "[Config]\r\nDatadir=/finnes/ikke/\r\n"); }, true,
+         "Datakatalogen /finnes/ikke/ finnes ikke"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(file);
+        c.make();
+        support::ResetProgramLog();
+        {
+            std::unique_ptr<persist::TIniSectionDb> settings = app::OpenSettings();
+            EXPECT_EQ(settings != nullptr, c.opened);
+            // The window starts with what it has and uses the local data directory.
+            ui::TFormMain form(manager_, settings.get(), {}, app::ProgramServices());
+            EXPECT_EQ(form.FileMng().DataDir(), process_.ProgramDir / "");
+        }
+        const std::string log = support::test::ReadFile(process_.ProgramDir / "Korvant.log");
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_TRUE(process_.Shown.empty());
+    }
+    // The damaged file was not written over.
+    fs::remove_all(file);
+    WriteFile(file, damaged);
+    app::OpenSettings();
+    EXPECT_EQ(support::test::ReadFile(file), damaged);
+}
+
+TEST_F(ProgramTest, AStoredPlaceThatCannotBeUsedIsLogged) {
+    process_.Args = {"LOGG"};
+    const fs::path user = support::UserSettingsFile();  // (its folders are made here)
+    for (const char* xywh : {"90000,90000,788,595", "vindu"}) {
+        SCOPED_TRACE(xywh);
+        support::ResetProgramLog();
+        support::IniWriteKey(user, "FormMain", "xywh", xywh);
+        Make();
+        const std::string log = support::test::ReadFile(process_.ProgramDir / "Korvant.log");
+        EXPECT_NE(log.find("FormMain: lagret plass"), std::string::npos) << log;
+        EXPECT_NE(log.find("vinduet sentreres"), std::string::npos) << log;
+    }
 }
 
 }  // namespace
