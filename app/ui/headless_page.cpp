@@ -181,25 +181,6 @@ THeadlessField& THeadlessPage::Field(TPageCtl ctl) const {
 
 std::string THeadlessPage::ResultText(TPageCtl ctl) const { return Field(ctl).Shown(); }
 
-std::string THeadlessPage::Raw(TPageCtl ctl) const { return Field(ctl).GetStr(); }
-int THeadlessPage::Integer(TPageCtl ctl) const { return Field(ctl).AsInteger(); }
-double THeadlessPage::Float(TPageCtl ctl) const { return Field(ctl).AsFloat(); }
-controls::TPackedDate THeadlessPage::Date(TPageCtl ctl) const { return Field(ctl).AsDate(); }
-bool THeadlessPage::Checked(TPageCtl ctl) const { return Field(ctl).Checked(); }
-std::string THeadlessPage::Selected(TPageCtl ctl) const { return Field(ctl).Selected(); }
-void THeadlessPage::SetRaw(TPageCtl ctl, std::string_view raw) { Field(ctl).SetStr(raw); }
-void THeadlessPage::SetChecked(TPageCtl ctl, bool on) { Field(ctl).SetChecked(on); }
-void THeadlessPage::SetEnabled(TPageCtl ctl, bool on) { Field(ctl).Enabled = on; }
-void THeadlessPage::SetVisible(TPageCtl ctl, bool on) { Field(ctl).Visible = on; }
-void THeadlessPage::SetCaption(TPageCtl ctl, std::string_view text) {
-    Field(ctl).Caption = std::string(text);
-}
-
-void THeadlessPage::SetResult(TPageCtl ctl, std::string_view raw) {
-    // A display field: shown through its mask, without a length limit.
-    Field(ctl).SetStr(raw);
-}
-
 void THeadlessPage::SetGridCell(int row, int col, std::string_view text) {
     if (row < 0 || col < 0 || col >= 4) return;
     while (static_cast<int>(grid_.size()) <= row) grid_.emplace_back();

@@ -20,7 +20,7 @@ namespace korvant::ui {
 // One control: an edit (number or date), a check box, a drop-down, a label or a result field.
 // Every change of its value (by the program or a file) notifies its listeners at once, as the
 // controls raise their change and click events.
-class THeadlessField : public QObject {
+class THeadlessField : public QObject, public TPageField {
 public:
     THeadlessField(const TCtlSpec& spec, QObject* parent);
 
@@ -28,24 +28,29 @@ public:
 
     // Edits: the raw value through the field's mask, as the edit's filter keeps it (a text
     // longer than the limit is cut); the shown text.
-    std::string GetStr() const;
-    void SetStr(std::string_view raw);
+    std::string GetStr() const override;
+    void SetStr(std::string_view raw) override;
     const std::string& Shown() const { return shown_; }
-    int AsInteger() const;
-    double AsFloat() const;
-    controls::TPackedDate AsDate() const;
+    int AsInteger() const override;
+    double AsFloat() const override;
+    controls::TPackedDate AsDate() const override;
 
-    bool Checked() const { return checked_; }
-    void SetChecked(bool on);
+    bool Checked() const override { return checked_; }
+    void SetChecked(bool on) override;
 
     // Drop-downs: the selected item's key, empty when none; selecting by key ("12" of "12=År").
-    std::string Selected() const;
+    std::string Selected() const override;
     void SetSelectValue(std::string_view key);
     std::string SelectedCaption() const;
 
     bool Enabled = true;
     bool Visible = true;
     std::string Caption;
+    void SetEnabled(bool on) override { Enabled = on; }
+    void SetVisible(bool on) override { Visible = on; }
+    void SetCaption(std::string_view text) override { Caption = std::string(text); }
+    // A display field: shown through its mask, without a length limit.
+    void SetResult(std::string_view raw) override { SetStr(raw); }
 
     // Listeners of the change (or click) event.
     void OnChange(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
@@ -65,7 +70,7 @@ private:
 // Makes the field database know the headless fields (edits, check boxes, drop-downs).
 void RegisterHeadlessCtrlLinks();
 
-class THeadlessPage : public QObject, public TPageView {
+class THeadlessPage : public QObject, public TFieldPageView {
 public:
     using TGridRow = std::array<std::string, 4>;
 
@@ -79,22 +84,13 @@ public:
     std::string ResultText(TPageCtl ctl) const;
     const std::vector<TGridRow>& Grid() const { return grid_; }
 
-    std::string Raw(TPageCtl ctl) const override;
-    int Integer(TPageCtl ctl) const override;
-    double Float(TPageCtl ctl) const override;
-    controls::TPackedDate Date(TPageCtl ctl) const override;
-    bool Checked(TPageCtl ctl) const override;
-    std::string Selected(TPageCtl ctl) const override;
-    void SetRaw(TPageCtl ctl, std::string_view raw) override;
-    void SetChecked(TPageCtl ctl, bool on) override;
-    void SetEnabled(TPageCtl ctl, bool on) override;
-    void SetVisible(TPageCtl ctl, bool on) override;
-    void SetCaption(TPageCtl ctl, std::string_view text) override;
-    void SetResult(TPageCtl ctl, std::string_view raw) override;
     int GridRowCount() const override { return static_cast<int>(grid_.size()); }
     void AppendGridRow() override { grid_.emplace_back(); }
     void SetGridCell(int row, int col, std::string_view text) override;
     void ClearGrid() override { grid_.assign(1, TGridRow{}); }
+
+protected:
+    TPageField& FieldOf(TPageCtl ctl) const override { return Field(ctl); }
 
 private:
     std::vector<THeadlessField*> fields_;  // by TPageCtl, owned as children

@@ -48,4 +48,45 @@ public:
     virtual void ClearGrid() = 0;
 };
 
+// One control as the rules see it, with the value access of TPageView.
+class TPageField {
+public:
+    virtual ~TPageField() = default;
+
+    virtual std::string GetStr() const = 0;
+    virtual void SetStr(std::string_view raw) = 0;
+    virtual int AsInteger() const = 0;
+    virtual double AsFloat() const = 0;
+    virtual controls::TPackedDate AsDate() const = 0;
+    virtual bool Checked() const = 0;
+    virtual void SetChecked(bool on) = 0;
+    virtual std::string Selected() const = 0;
+    virtual void SetEnabled(bool on) = 0;
+    virtual void SetVisible(bool on) = 0;
+    virtual void SetCaption(std::string_view text) = 0;
+    virtual void SetResult(std::string_view raw) = 0;
+};
+
+// A page view made of one field per control: the window's frames and the headless pages differ
+// only in their fields and their grid.
+class TFieldPageView : public TPageView {
+public:
+    std::string Raw(TPageCtl ctl) const final { return FieldOf(ctl).GetStr(); }
+    int Integer(TPageCtl ctl) const final { return FieldOf(ctl).AsInteger(); }
+    double Float(TPageCtl ctl) const final { return FieldOf(ctl).AsFloat(); }
+    controls::TPackedDate Date(TPageCtl ctl) const final { return FieldOf(ctl).AsDate(); }
+    bool Checked(TPageCtl ctl) const final { return FieldOf(ctl).Checked(); }
+    std::string Selected(TPageCtl ctl) const final { return FieldOf(ctl).Selected(); }
+    void SetRaw(TPageCtl ctl, std::string_view raw) final { FieldOf(ctl).SetStr(raw); }
+    void SetChecked(TPageCtl ctl, bool on) final { FieldOf(ctl).SetChecked(on); }
+    void SetEnabled(TPageCtl ctl, bool on) final { FieldOf(ctl).SetEnabled(on); }
+    void SetVisible(TPageCtl ctl, bool on) final { FieldOf(ctl).SetVisible(on); }
+    void SetCaption(TPageCtl ctl, std::string_view text) final { FieldOf(ctl).SetCaption(text); }
+    void SetResult(TPageCtl ctl, std::string_view raw) final { FieldOf(ctl).SetResult(raw); }
+
+protected:
+    // The control's field; std::logic_error for a control that is not on the page.
+    virtual TPageField& FieldOf(TPageCtl ctl) const = 0;
+};
+
 }  // namespace korvant::ui

@@ -19,74 +19,68 @@ namespace korvant::ui {
 using controls::FromCp1252;
 using controls::ToCp1252;
 
+// A control of the form: the value through the program's edits, enabling with the disabled
+// colour.
+class TWidgetField final : public TPageField {
+public:
+    explicit TWidgetField(QWidget* widget) : widget_(widget) {}
+    QWidget* Widget() const { return widget_; }
+
+    std::string GetStr() const override { return As<controls::TFastEdit>()->GetStr(); }
+    void SetStr(std::string_view raw) override { As<controls::TFastEdit>()->SetStr(raw); }
+    int AsInteger() const override { return As<controls::TFastEdit>()->AsInteger(); }
+    double AsFloat() const override { return As<controls::TFastEdit>()->AsFloat(); }
+    controls::TPackedDate AsDate() const override {
+        return As<controls::TDatetimeEdit>()->AsPackedDate();
+    }
+    bool Checked() const override { return As<QCheckBox>()->isChecked(); }
+    void SetChecked(bool on) override { As<QCheckBox>()->setChecked(on); }
+    std::string Selected() const override {
+        const QVariant v = As<controls::TCustomSelectEdit>()->SelectValue();
+        return v.isNull() ? std::string() : ToCp1252(v.toString());
+    }
+    void SetEnabled(bool on) override { controls::SetControlEnabled(widget_, on); }
+    void SetVisible(bool on) override { widget_->setVisible(on); }
+    void SetCaption(std::string_view text) override { As<QLabel>()->setText(FromCp1252(text)); }
+    void SetResult(std::string_view raw) override { As<controls::TBorderText>()->SetStr(raw); }
+
+private:
+    template <class T>
+    T* As() const {
+        T* w = qobject_cast<T*>(widget_);
+        if (!w)
+            throw std::logic_error(widget_->objectName().toStdString() +
+                                   " is not of the expected class");
+        return w;
+    }
+
+    QWidget* widget_;
+};
+
 TWidgetPageView::TWidgetPageView(QWidget* frame, std::span<const TPageCtl> controls,
                                  controls::TAdvancedGrid* grid)
-    : controls_(static_cast<size_t>(TPageCtl::calcNettoNV) + 1, nullptr), grid_(grid) {
+    : fields_(static_cast<size_t>(TPageCtl::calcNettoNV) + 1), grid_(grid) {
     for (TPageCtl ctl : controls) {
         auto* w = frame->findChild<QWidget*>(QString::fromLatin1(Spec(ctl).Name));
         if (!w)
             throw std::logic_error(std::string(Spec(ctl).Name) + " is missing on " +
                                    frame->objectName().toStdString());
-        controls_[static_cast<size_t>(ctl)] = w;
+        fields_[static_cast<size_t>(ctl)] = std::make_unique<TWidgetField>(w);
     }
     if (!grid_)
         throw std::logic_error("grForlop is missing on " + frame->objectName().toStdString());
 }
 
+TWidgetPageView::~TWidgetPageView() = default;
+
+TPageField& TWidgetPageView::FieldOf(TPageCtl ctl) const {
+    TWidgetField* f = fields_[static_cast<size_t>(ctl)].get();
+    if (!f) throw std::logic_error(std::string(Spec(ctl).Name) + " is not a control of the page");
+    return *f;
+}
+
 QWidget* TWidgetPageView::Control(TPageCtl ctl) const {
-    QWidget* w = controls_[static_cast<size_t>(ctl)];
-    if (!w) throw std::logic_error(std::string(Spec(ctl).Name) + " is not a control of the page");
-    return w;
-}
-
-template <class T>
-T* TWidgetPageView::As(TPageCtl ctl) const {
-    T* w = qobject_cast<T*>(Control(ctl));
-    if (!w) throw std::logic_error(std::string(Spec(ctl).Name) + " is not of the expected class");
-    return w;
-}
-
-std::string TWidgetPageView::Raw(TPageCtl ctl) const {
-    return As<controls::TFastEdit>(ctl)->GetStr();
-}
-
-int TWidgetPageView::Integer(TPageCtl ctl) const {
-    return As<controls::TFastEdit>(ctl)->AsInteger();
-}
-
-double TWidgetPageView::Float(TPageCtl ctl) const {
-    return As<controls::TFastEdit>(ctl)->AsFloat();
-}
-
-controls::TPackedDate TWidgetPageView::Date(TPageCtl ctl) const {
-    return As<controls::TDatetimeEdit>(ctl)->AsPackedDate();
-}
-
-bool TWidgetPageView::Checked(TPageCtl ctl) const { return As<QCheckBox>(ctl)->isChecked(); }
-
-std::string TWidgetPageView::Selected(TPageCtl ctl) const {
-    const QVariant v = As<controls::TCustomSelectEdit>(ctl)->SelectValue();
-    return v.isNull() ? std::string() : ToCp1252(v.toString());
-}
-
-void TWidgetPageView::SetRaw(TPageCtl ctl, std::string_view raw) {
-    As<controls::TFastEdit>(ctl)->SetStr(raw);
-}
-
-void TWidgetPageView::SetChecked(TPageCtl ctl, bool on) { As<QCheckBox>(ctl)->setChecked(on); }
-
-void TWidgetPageView::SetEnabled(TPageCtl ctl, bool on) {
-    controls::SetControlEnabled(Control(ctl), on);
-}
-
-void TWidgetPageView::SetVisible(TPageCtl ctl, bool on) { Control(ctl)->setVisible(on); }
-
-void TWidgetPageView::SetCaption(TPageCtl ctl, std::string_view text) {
-    As<QLabel>(ctl)->setText(FromCp1252(text));
-}
-
-void TWidgetPageView::SetResult(TPageCtl ctl, std::string_view raw) {
-    As<controls::TBorderText>(ctl)->SetStr(raw);
+    return static_cast<TWidgetField&>(FieldOf(ctl)).Widget();
 }
 
 void TWidgetPageView::SetUpSummaryGrid(controls::TAdvancedGrid* grid) {

@@ -3,6 +3,7 @@
 // and the yearly-summary grid.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -16,27 +17,18 @@ class TAdvancedGrid;
 
 namespace korvant::ui {
 
-class TWidgetPageView : public TPageView {
+class TWidgetField;
+
+class TWidgetPageView : public TFieldPageView {
 public:
     // Throws std::logic_error when the frame lacks one of the controls.
     TWidgetPageView(QWidget* frame, std::span<const TPageCtl> controls,
                     controls::TAdvancedGrid* grid);
+    ~TWidgetPageView() override;
 
     QWidget* Control(TPageCtl ctl) const;
     controls::TAdvancedGrid* Grid() const { return grid_; }
 
-    std::string Raw(TPageCtl ctl) const override;
-    int Integer(TPageCtl ctl) const override;
-    double Float(TPageCtl ctl) const override;
-    controls::TPackedDate Date(TPageCtl ctl) const override;
-    bool Checked(TPageCtl ctl) const override;
-    std::string Selected(TPageCtl ctl) const override;
-    void SetRaw(TPageCtl ctl, std::string_view raw) override;
-    void SetChecked(TPageCtl ctl, bool on) override;
-    void SetEnabled(TPageCtl ctl, bool on) override;
-    void SetVisible(TPageCtl ctl, bool on) override;
-    void SetCaption(TPageCtl ctl, std::string_view text) override;
-    void SetResult(TPageCtl ctl, std::string_view raw) override;
     int GridRowCount() const override;
     void AppendGridRow() override;
     void SetGridCell(int row, int col, std::string_view text) override;
@@ -46,11 +38,11 @@ public:
     // amounts right-aligned, rows 18 high, no fixed column, one title row.
     static void SetUpSummaryGrid(controls::TAdvancedGrid* grid);
 
-private:
-    template <class T>
-    T* As(TPageCtl ctl) const;
+protected:
+    TPageField& FieldOf(TPageCtl ctl) const override;
 
-    std::vector<QWidget*> controls_;  // by TPageCtl
+private:
+    std::vector<std::unique_ptr<TWidgetField>> fields_;  // by TPageCtl
     controls::TAdvancedGrid* grid_;
 };
 
