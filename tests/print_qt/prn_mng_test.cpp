@@ -66,6 +66,11 @@ TEST_F(PrnMng, PrintMergesAndPrintsWithTheWaitWindowClosedAfter) {
     std::ifstream in(dir_ / "printed.pdf", std::ios::binary);
     std::string pdf((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
+    // The job carries the printout's title, which the PDF keeps in UTF-16.
+    const std::string title = "Tilbud - Leasing";
+    std::string utf16 = "/Title (\xFE\xFF";
+    for (char c : title) utf16 += std::string{'\0', c};
+    EXPECT_NE(pdf.find(utf16 + ")"), std::string::npos);
     EXPECT_EQ(controls::BusyMessageWindow(), nullptr);
 }
 
@@ -114,6 +119,12 @@ TEST_F(PrnMng, AMissingOrBrokenTemplatePrintsNothing) {
     Template("tilbud-laan.rtf", "{\\rtf1\\ansi Kunde \\{k.Navn\\}\\par @FOR(i=1 TO\\par}");
     EXPECT_THROW(prn_->Print(4), report::EExtRtfException);
     EXPECT_FALSE(Printed());
+    Template("tilbud-laan.rtf", "Dette er ikke RTF");
+    EXPECT_THROW_HAS(prn_->Print(4), std::runtime_error,
+                     "Utskriftsmalen \xABtilbud-laan.rtf\xBB er ikke et RTF-dokument");
+    EXPECT_THROW_HAS(prn_->SaveAsPdf(4, dir_ / "ut.pdf"), std::runtime_error, "ikke et RTF");
+    EXPECT_FALSE(Printed());
+    EXPECT_FALSE(fs::exists(dir_ / "ut.pdf"));
     EXPECT_THROW_MSG(prn_->Print(7), EUnknownPrintChoice, "Ukjent utskriftsvalg");
 }
 

@@ -28,6 +28,7 @@
 #include "report/qt/print/preview.h"
 #include "report/qt/print/printing.h"
 #include "report/qt/qt_picture.h"
+#include "report/rtf_file_parser.h"
 #include "support/folders.h"
 #include "text/cp1252_case.h"
 
@@ -41,6 +42,18 @@ QString Qt(const std::string& cp1252) {
     return QString::fromStdString(platform::cp1252ToUtf8(cp1252));
 }
 
+// Runs a merge of the template; a template that is no RTF is named in the message.
+template <class F>
+void MergeOf(const fs::path& templ, F&& merge) {
+    try {
+        merge();
+    } catch (const report::ENoRtf&) {
+        throw std::runtime_error(
+            platform::utf8ToCp1252("Utskriftsmalen «" + templ.filename().string() +
+                                   "» er ikke et RTF-dokument (" + templ.string() + ")."));
+    }
+}
+
 bool IsWidgetApplication() { return qobject_cast<QApplication*>(QCoreApplication::instance()); }
 
 // Closes the wait window on every way out of a request.
@@ -50,37 +63,6 @@ struct TWaitWindow {
     TWaitWindow(const TWaitWindow&) = delete;
     TWaitWindow& operator=(const TWaitWindow&) = delete;
 };
-
-// The merge's print jobs on the Qt printer: one job, every merged document laid out into it.
-class TQtMergeBuilder : public report::TDocumentBuilder {
-public:
-    TQtMergeBuilder(const reportqt::TPrintOptions* options, QString outputFile) {
-        builder_.SetOptions(options);
-        builder_.OutputFile = std::move(outputFile);
-    }
-    void SetFieldEvents(report::TGetFieldEvent, report::TMergeRtfStreamEvent) override {}
-    void BeginJob(std::string_view) override { builder_.BeginPrinting(); }
-    void AddDocument(report::TStream& rtf, bool, int, int) override {
-        fields_.DocumentName.clear();
-        builder_.PrintRTFStream(rtf, &fields_);
-    }
-    void EndJob() override { builder_.EndPrinting(); }
-
-private:
-    reportqt::TRTFDocumentBuilder builder_;
-    report::TTvFieldComputer fields_;
-};
-
-report::TPrintOptions MergeOptions(const reportqt::TPrintOptions* options) {
-    report::TPrintOptions o;
-    if (!options) return o;
-    o.Duplex = options->Duplex != 0;
-    if (options->MaxPageNumber() >= 1 && options->Page(1).SourceSet)
-        o.FirstPageBin = options->Page(1).Source;
-    if (options->MaxPageNumber() >= 2 && options->Page(2).SourceSet)
-        o.OtherPagesBin = options->Page(2).Source;
-    return o;
-}
 
 }  // namespace
 
@@ -109,9 +91,11 @@ std::string TPrnMng::Merge(int choice) {
     report::TRtfExtended engine;
     Attach(engine);
     engine.TemplateDir = templ.parent_path();
-    auto source = engine.OpenSourcePath(templ);
     report::TMemoryStream merged;
-    engine.Convert(*source, merged);
+    MergeOf(templ, [&] {
+        auto source = engine.OpenSourcePath(templ);
+        engine.Convert(*source, merged);
+    });
     return merged.Bytes();
 }
 
@@ -152,11 +136,8 @@ void TPrnMng::Print(int choice) {
     const reportqt::TPrintOptions* options = setup.OptionsFor(PrintOptionsFor(choice));
     report::TRtfExtended engine;
     Attach(engine);
-    const QString toFile = PrintToFile;
-    engine.DocumentBuilderFactory = [options, toFile](const report::TPrintOptions&) {
-        return std::make_unique<TQtMergeBuilder>(options, toFile);
-    };
-    engine.PrintMerged(title, templ, MergeOptions(options));
+    engine.DocumentBuilderFactory = reportqt::MergePrintJobFactory(options, PrintToFile);
+    MergeOf(templ, [&] { engine.PrintMerged(title, templ, reportqt::MergePrintOptions(options)); });
 }
 
 void TPrnMng::Preview(int choice) {
@@ -184,7 +165,7 @@ void TPrnMng::Preview(int choice) {
         temp.setAutoRemove(false);
         report::TRtfExtended engine;
         Attach(engine);
-        engine.MergeToFile(templ, tempPath);
+        MergeOf(templ, [&] { engine.MergeToFile(templ, tempPath); });
         HideWaitWindow();
         print = ShowPreview ? ShowPreview(Qt(title), tempPath, WidePreview(choice))
                             : ShowPreviewWindow(Qt(title), tempPath, WidePreview(choice),

@@ -325,7 +325,7 @@ void TRTFDocumentBuilder::BeginPrinting() {
             printer_->setPrinterName(QString::fromStdString(name));
             if (!printer_->isValid()) throw EPrintError("Får ikke kontakt med " + name);
         }
-        printer_->setDocName(QStringLiteral("RTF"));
+        printer_->setDocName(DocName.isEmpty() ? QStringLiteral("RTF") : DocName);
         formatter_ =
             std::make_unique<TPrinterFormatter>(*printer_, options_ ? *options_ : TPrintOptions{});
         formatter_->OnPageNumber = OnPageNumber;
@@ -427,7 +427,10 @@ void TMergePrintJob::SetFieldEvents(report::TGetFieldEvent getField, report::TMe
     getField_ = std::move(getField);
 }
 
-void TMergePrintJob::BeginJob(std::string_view) { builder_.BeginPrinting(); }
+void TMergePrintJob::BeginJob(std::string_view title) {
+    builder_.DocName = QString::fromStdString(platform::cp1252ToUtf8(std::string(title)));
+    builder_.BeginPrinting();
+}
 
 void TMergePrintJob::AddDocument(report::TStream& rtf, bool firstPageUsed, int firstPageBin,
                                  int otherPagesBin) {

@@ -136,6 +136,8 @@ public:
     std::string PrinterName;
     // A file to print to instead of a printer (PDF), for "print to file".
     QString OutputFile;
+    // The job's name in the printer queue (and a PDF's title); empty: "RTF".
+    QString DocName;
     // From the merge: the next document uses first-page sections, and the paper bins of the
     // print options for the first and the following pages.
     bool FirstPageSections = false;
