@@ -1,9 +1,13 @@
 // Reading and laying out documents with the Qt font metrics at printer resolution: the offer
 // letter merged from its template, the thirty-year loan course report, and documents of
-// paragraphs and tables from 50 to 500 pages (the growth must be linear).
+// paragraphs and tables from 50 to 500 pages (the growth must be linear); the preview window
+// of a merged printout shown (goal: 0.2 s warm) and the course report written as PDF (0.5 s).
+// bench/report_layout/vs_libreoffice.py compares the same work with LibreOffice.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -14,6 +18,7 @@
 #include "report/layout/document_parser.h"
 #include "report/merge_engine.h"
 #include "report/qt/pdf_writer.h"
+#include "report/qt/print/preview.h"
 
 namespace fs = std::filesystem;
 using namespace korvant;
@@ -21,12 +26,12 @@ using namespace korvant;
 namespace {
 
 void EnsureApp() {
-    if (QGuiApplication::instance()) return;
+    if (QApplication::instance()) return;
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
     static char name[] = "layout_bench";
     static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);  // lives as long as the program
+    new QApplication(argc, argv);  // lives as long as the program
 }
 
 std::string Merge(const std::string& templ, calc::TCalcManager* manager) {
@@ -44,8 +49,18 @@ std::string Merge(const std::string& templ, calc::TCalcManager* manager) {
     return out.Bytes();
 }
 
+// With KORVANT_BENCH_RTF_DIR set, the merged documents are written there as well, for the
+// comparison with LibreOffice (vs_libreoffice.py).
+const std::string& Kept(const std::string& rtf, const char* name) {
+    if (const char* dir = std::getenv("KORVANT_BENCH_RTF_DIR")) {
+        QFile f(QString::fromUtf8(dir) + "/" + QString::fromLatin1(name));
+        if (f.open(QIODevice::WriteOnly)) f.write(rtf.data(), static_cast<qint64>(rtf.size()));
+    }
+    return rtf;
+}
+
 const std::string& Offer() {
-    static const std::string rtf = Merge("tilbud-leasing.rtf", nullptr);
+    static const std::string rtf = Kept(Merge("tilbud-leasing.rtf", nullptr), "tilbud.rtf");
     return rtf;
 }
 
@@ -62,7 +77,7 @@ const std::string& CourseReport() {
         m.Laan.SetTermin(1);
         m.Laan.SetBelop(1000000);
         m.Laan.SetLaaneType("Annuitet");
-        return Merge("rapport-Laan.rtf", &m);
+        return Kept(Merge("rapport-Laan.rtf", &m), "forlop-30-aar.rtf");
     }();
     return rtf;
 }
@@ -149,8 +164,38 @@ void BM_CourseReportToPdf(benchmark::State& state) {
     fs::remove(pdf);
 }
 
+// The preview as the printouts page shows it: the merged file read and laid out, the window
+// shown and its first screen painted.
+void PreviewOf(benchmark::State& state, const std::string& rtf) {
+    EnsureApp();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("STMP.rtf"));
+    {
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write(rtf.data(), static_cast<qint64>(rtf.size()));
+    }
+    int pages = 0;
+    for (auto _ : state) {
+        reportqt::TPreviewWindow window;
+        window.Container().UseDocumentMargins = false;
+        window.Container().PreviewMargin = 250;
+        window.Container().LoadFile(file.toStdString());
+        window.resize(900, 1000);
+        window.show();
+        benchmark::DoNotOptimize(window.grab());
+        pages = window.Container().PageCount();
+    }
+    state.counters["pages"] = pages;
+}
+
+void BM_PreviewOffer(benchmark::State& state) { PreviewOf(state, Offer()); }
+void BM_PreviewCourseReport(benchmark::State& state) { PreviewOf(state, CourseReport()); }
+
 }  // namespace
 
+BENCHMARK(BM_PreviewOffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewCourseReport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OfferReadAndLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OfferLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CourseReportReadAndLayout)->Unit(benchmark::kMillisecond);

@@ -34,7 +34,23 @@ int main(int argc, char** argv) {
                 scratch.filePath(QStringLiteral("korvant-shot-program.ini")).toStdString(),
                 scratch.filePath(QStringLiteral("korvant-shot-user.ini")).toStdString());
             reportqt::RegisterJobTypes(setup);
-            reportqt::TFormPrinterSetup form(setup, {"Kontor", "Lager"});
+            // The letterhead on the first page from tray 1, the rest from tray 2, on a printer
+            // with trays (what its print system would list).
+            reportqt::TPrintOptions& letter = *setup.OptionsFor(1);
+            letter.PrinterName = "Kontor";
+            letter.SetMaxPageNumber(2);
+            letter.Page(1).SourceSet = letter.Page(2).SourceSet = true;
+            letter.Page(1).Source = 2;
+            letter.Page(2).Source = 3;
+            reportqt::TFormPrinterSetup form(
+                setup, {"Kontor", "Lager"}, nullptr, [](const std::string& printer) {
+                    return printer == "Kontor"
+                               ? std::vector<reportqt::TPaperSource>{{"auto", "Automatisk"},
+                                                                     {"tray-1", "Skuff 1"},
+                                                                     {"tray-2", "Skuff 2"},
+                                                                     {"manual", "Manuell"}}
+                               : std::vector<reportqt::TPaperSource>{};
+                });
             form.show();
             controls::SettleEvents();
             ok = controls::SavePng(form.grab(), out, "printer-setup.png") && ok;
