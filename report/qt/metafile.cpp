@@ -17,7 +17,10 @@ extern "C" {
 #include <emf2svg.h>
 }
 #include <libwmf/api.h>
+#include <libwmf/ipa.h>
 #include <libwmf/svg.h>
+
+#include "platform/cp1252.h"
 
 namespace korvant::reportqt {
 
@@ -114,6 +117,59 @@ int ResetSvg(void* context) {
     return 0;
 }
 
+// libwmf's SVG device writes the text of a metafile as it stands, so '<' and '&' would be read
+// as markup and the Windows-1252 letters are no UTF-8; the text goes to it escaped and in UTF-8.
+// The player has measured and placed the text before the device sees it.
+void (*svgDrawText)(wmfAPI*, wmfDrawText_t*) = nullptr;
+
+void DrawEscapedText(wmfAPI* api, wmfDrawText_t* text) {
+    if (!text->str) return;
+    std::string escaped;
+    for (const char* c = text->str; *c; ++c) {
+        switch (*c) {
+            case '<': escaped += "&lt;"; break;
+            case '>': escaped += "&gt;"; break;
+            case '&': escaped += "&amp;"; break;
+            default:
+                // XML allows no control characters but tab and line ends
+                if (static_cast<unsigned char>(*c) < 0x20 && *c != '\t' && *c != '\n' && *c != '\r')
+                    escaped += ' ';
+                else
+                    escaped += *c;
+        }
+    }
+    escaped = platform::cp1252ToUtf8(escaped);
+    char* original = text->str;
+    text->str = escaped.data();
+    svgDrawText(api, text);
+    text->str = original;
+}
+
+// libwmf's SVG device gives a bitmap both its place and a transform to that place, so it lands
+// far too large; the bitmap is written here in its place alone.
+void DrawBitmap(wmfAPI* api, wmfBMP_Draw_t* draw) {
+    wmf_svg_t* device = WMF_SVG_GetData(api);
+    if (!device->out || !draw->bmp.data) return;
+    const double spanX = device->bbox.BR.x - device->bbox.TL.x;
+    const double spanY = device->bbox.BR.y - device->bbox.TL.y;
+    if (!(spanX > 0) || !(spanY > 0)) return;
+    const double sx = device->width / spanX, sy = device->height / spanY;
+    const double x = (draw->pt.x - device->bbox.TL.x) * sx;
+    const double y = (draw->pt.y - device->bbox.TL.y) * sy;
+    const double w = draw->crop.w * draw->pixel_width * sx;
+    const double h = draw->crop.h * draw->pixel_height * sy;
+    char head[200];
+    std::snprintf(head, sizeof head,
+                  "<image x=\"%.3f\" y=\"%.3f\" width=\"%.3f\" height=\"%.3f\" "
+                  "preserveAspectRatio=\"none\" xlink:href=\"data:image/png;base64,",
+                  x, y, w, h);
+    char format[] = "%s";
+    wmf_stream_printf(api, device->out, format, head);
+    wmf_ipa_bmp_b64(api, draw, device->out);
+    char tail[] = "\"/>\n";
+    wmf_stream_printf(api, device->out, format, tail);
+}
+
 // libuemf (which libemf2svg loads) exports a wmf_free of its own. libwmf calls its own only when
 // libwmflite comes first in the process's lookup order, as the link order of report_qt has it;
 // otherwise no Windows metafile is played rather than one crashing the program.
@@ -160,6 +216,10 @@ TMetafileSvg PlayWindowsMetafile(const std::string& bytes) {
         if (api) wmf_api_destroy(api);
         return Failed("Metafilen kan ikke vises");
     }
+    auto* functions = static_cast<wmfFunctionReference*>(api->function_reference);
+    svgDrawText = functions->draw_text;  // the same SVG device for every picture
+    functions->draw_text = DrawEscapedText;
+    functions->bmp_draw = DrawBitmap;
     std::string data = bytes;  // libwmf reads through a non-const pointer
     wmf_error_t err = wmf_mem_open(api, reinterpret_cast<unsigned char*>(data.data()),
                                    static_cast<long>(data.size()));

@@ -5,6 +5,8 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 #include <QtGlobal>
 #include <string>
 
@@ -131,12 +133,51 @@ QImage DecodePicture(const layout::TPictureData& data) {
 
 namespace {
 
+// The SVG of a player rewritten element by element. The text of a metafile can break out of
+// the players' markup, so nothing in it may make QtSvg load a file: only links to data inside the
+// document are kept, and no declarations, entities or processing instructions. Empty when it is
+// no well-formed XML.
+std::string SafeSvg(const std::string& svg) {
+    QXmlStreamReader reader(
+        QByteArray::fromRawData(svg.data(), static_cast<qsizetype>(svg.size())));
+    reader.setNamespaceProcessing(false);  // libwmf uses xlink: without declaring it
+    QByteArray out;
+    QXmlStreamWriter writer(&out);
+    writer.writeStartDocument();
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+            case QXmlStreamReader::StartElement: {
+                writer.writeStartElement(reader.qualifiedName().toString());
+                for (const QXmlStreamAttribute& a : reader.attributes()) {
+                    const QStringView name = a.qualifiedName();
+                    const bool link = name == u"href" || name.endsWith(u":href");
+                    const QStringView value = a.value().trimmed();
+                    if (link && !value.startsWith(u"data:") && !value.startsWith(u"#")) continue;
+                    writer.writeAttribute(name.toString(), a.value().toString());
+                }
+                break;
+            }
+            case QXmlStreamReader::EndElement: writer.writeEndElement(); break;
+            case QXmlStreamReader::Characters:
+                writer.writeCharacters(reader.text().toString());
+                break;
+            default: break;  // declarations, comments, processing instructions
+        }
+        if (out.size() > static_cast<qsizetype>(kMetafileByteLimit)) return {};
+    }
+    if (reader.hasError()) return {};
+    writer.writeEndDocument();
+    return out.toStdString();
+}
+
 // A metafile played into SVG when read, so that drawing it (again on every page shown) only
 // renders the SVG. Windows metafiles take the size asked for, enhanced ones their own.
 std::unique_ptr<layout::TGraphic> ReadMetafile(const report::TRtfPictReader& r) {
     const bool windows = r.Kind == report::TRtfPictKind::WindowsMetafile;
     TMetafileSvg played =
         windows ? PlayWindowsMetafile(r.Picture.Bytes()) : PlayEnhancedMetafile(r.Picture.Bytes());
+    if (!played.Svg.empty()) played.Svg = SafeSvg(played.Svg);
+    if (played.Svg.empty() && played.Fault.empty()) played.Fault = "Metafilen kan ikke vises";
     if (!played.Svg.empty() &&
         !QSvgRenderer(
              QByteArray::fromRawData(played.Svg.data(), static_cast<qsizetype>(played.Svg.size())))

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <uemf.h>
@@ -45,7 +47,8 @@ inline std::string Hex(const std::string& bytes) {
 }
 
 // 192 x 96 pixels (two inches by one at 96 per inch): a red square, then a blue ellipse.
-inline std::string EnhancedMetafile() {
+// With `text` also that text (UTF-8) and a small bitmap.
+inline std::string EnhancedMetafile(const char* text = nullptr) {
     const auto path = ScratchFile("fixture.emf");
     EMFTRACK* et = nullptr;
     EMFHANDLES* eht = nullptr;
@@ -68,6 +71,37 @@ inline std::string EnhancedMetafile() {
     add(createbrushindirect_set(&blue, eht, logbrush_set(U_BS_SOLID, colorref3_set(0, 0, 255), 0)));
     add(selectobject_set(blue, eht));
     add(U_EMRELLIPSE_set(rectl_set(point32_set(96, 0), point32_set(192, 96))));
+    if (text) {  // the text in a font, and a 2 x 2 bitmap stretched over the square's corner
+        uint16_t* face = U_Utf8ToUtf16le("Arial", 0, nullptr);
+        U_LOGFONT lf = logfont_set(-24, 0, 0, 0, U_FW_BOLD, 0, 0, 0, U_ANSI_CHARSET,
+                                   U_OUT_DEFAULT_PRECIS, U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY,
+                                   U_DEFAULT_PITCH | U_FF_SWISS, face);
+        std::free(face);
+        uint32_t font = 0;
+        add(extcreatefontindirectw_set(&font, eht, reinterpret_cast<const char*>(&lf), nullptr));
+        add(selectobject_set(font, eht));
+        add(U_EMRSETTEXTCOLOR_set(colorref3_set(0, 128, 0)));
+        add(U_EMRSETBKMODE_set(U_TRANSPARENT));
+        size_t chars = 0;
+        uint16_t* wide = U_Utf8ToUtf16le(text, 0, &chars);
+        std::vector<uint32_t> dx(chars, 12);
+        char* emrtext = emrtext_set(point32_set(10, 40), static_cast<U_NUM_STR>(chars), 2, wide, 0,
+                                    rectl_set(point32_set(0, 0), point32_set(-1, -1)), dx.data());
+        std::free(wide);
+        add(U_EMREXTTEXTOUTW_set(rectl_set(point32_set(10, 40), point32_set(94, 64)),
+                                 U_GM_COMPATIBLE, 1.0f, 1.0f,
+                                 reinterpret_cast<PU_EMRTEXT>(emrtext)));
+        std::free(emrtext);
+        const char px[16] = {0, 0,      0, 0, '\xff', '\xff', '\xff', 0,
+                             0, '\xff', 0, 0, 0,      0,      '\xff', 0};
+        PU_BITMAPINFO bmi = bitmapinfo_set(
+            bitmapinfoheader_set(2, 2, 1, 24, U_BI_RGB, 16, 2835, 2835, 0, 0), nullptr);
+        add(U_EMRSTRETCHDIBITS_set(rectl_set(point32_set(0, 0), point32_set(15, 15)),
+                                   point32_set(0, 0), point32_set(16, 16), point32_set(0, 0),
+                                   point32_set(2, 2), U_DIB_RGB_COLORS, U_SRCCOPY, bmi, 16,
+                                   const_cast<char*>(px)));
+        std::free(bmi);
+    }
     add(U_EMREOF_set(0, nullptr, et));
     emf_finish(et, eht);
     emf_free(&et);
@@ -85,7 +119,8 @@ constexpr std::uint16_t kWindowsRectangle = 0x041B;
 
 // Assembled here rather than with wmf_start/wmf_finish: libuemf's wmf_free has the name of
 // libwmf's, and the process must keep libwmf's.
-inline std::string WindowsMetafile() {
+// With `text` also that text (Windows-1252) and a small bitmap.
+inline std::string WindowsMetafile(const char* text = nullptr) {
     WMFHANDLES* wht = nullptr;
     wmf_htable_create(16, 16, &wht);
     std::string records;
@@ -110,6 +145,27 @@ inline std::string WindowsMetafile() {
                                  U_WLOGBRUSH_set(U_BS_SOLID, colorref3_set(0, 0, 255), 0)));
     add(wselectobject_set(blue, wht));
     add(U_WMRELLIPSE_set(U_RECT16_set(point16_set(1440, 0), point16_set(2880, 1440))));
+    int objects = 3;
+    if (text) {
+        U_FONT* font = U_FONT_set(-240, 0, 0, 0, U_FW_BOLD, 0, 0, 0, U_ANSI_CHARSET,
+                                  U_OUT_DEFAULT_PRECIS, U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY,
+                                  U_DEFAULT_PITCH | U_FF_SWISS, const_cast<char*>("Arial"));
+        uint32_t ih = 0;
+        add(wcreatefontindirect_set(&ih, wht, font));
+        std::free(font);
+        add(wselectobject_set(ih, wht));
+        add(U_WMRSETTEXTCOLOR_set(colorref3_set(0, 128, 0)));
+        add(U_WMRSETBKMODE_set(U_TRANSPARENT));
+        add(U_WMRTEXTOUT_set(point16_set(100, 400), const_cast<char*>(text)));
+        const char px[16] = {0, 0,      0, 0, '\xff', '\xff', '\xff', 0,
+                             0, '\xff', 0, 0, 0,      0,      '\xff', 0};
+        PU_BITMAPINFO bmi = bitmapinfo_set(
+            bitmapinfoheader_set(2, 2, 1, 24, U_BI_RGB, 16, 2835, 2835, 0, 0), nullptr);
+        add(U_WMRSTRETCHDIB_set(point16_set(0, 0), point16_set(240, 240), point16_set(0, 0),
+                                point16_set(2, 2), U_DIB_RGB_COLORS, U_SRCCOPY, bmi, 16, px));
+        std::free(bmi);
+        ++objects;
+    }
     add(U_WMREOF_set());
     wmf_htable_free(&wht);
     // The header record: type 1, 9 words, version 3.0, then the sizes in words.
@@ -122,7 +178,7 @@ inline std::string WindowsMetafile() {
         header[6 + i] = static_cast<char>(total >> (8 * i));
         header[12 + i] = static_cast<char>(largest >> (8 * i));
     }
-    header[10] = 3;  // the objects: a pen and two brushes
+    header[10] = static_cast<char>(objects);  // a pen, two brushes and the font
     return header + records;
 }
 

@@ -144,6 +144,34 @@ TEST_F(Metafile, BothHalvesAreDrawnInTheirPlaces) {
     EXPECT_TRUE(Is(page, 180, 136, Qt::white));  // and so does what lies right of the box
 }
 
+// The text of a metafile stays text: markup in it neither breaks the picture nor makes the SVG
+// load a file (libwmf writes text unescaped, libemf2svg in CDATA sections).
+TEST_F(Metafile, TextIsNeverMarkup) {
+    const std::string outside = "<image xlink:href=\"/tmp/x.png\" width=\"9\" height=\"9\"/>";
+    struct TCase {
+        std::string pict, shown;
+    };
+    const TCase cases[] = {
+        {WindowsPict("\\picwgoal2880\\pichgoal1440",
+                     metafiletest::WindowsMetafile(("a&b<c " + outside + " \xe6").c_str())),
+         "a&amp;b&lt;c &lt;image"},
+        {EnhancedPict("", metafiletest::EnhancedMetafile(
+                              ("a]]>" + outside + "<![CDATA[b \xc3\xa6").c_str())),
+         "\xc3\xa6"},
+    };
+    for (const TCase& c : cases) {
+        const auto g = ReadPict(c.pict);
+        ASSERT_NE(g, nullptr);
+        auto* picture = dynamic_cast<const layout::TPrintablePicture*>(g.get());
+        ASSERT_NE(picture, nullptr);
+        EXPECT_FALSE(picture->EmptyFrame()) << c.shown;
+        const std::string& svg = picture->Picture()->Bytes;
+        EXPECT_NE(svg.find(c.shown), std::string::npos) << svg;
+        EXPECT_EQ(svg.find("href=\"/tmp"), std::string::npos) << svg;
+        EXPECT_NE(svg.find("href=\"data:image/png"), std::string::npos) << svg;  // its bitmap
+    }
+}
+
 TEST_F(Metafile, DamagedOrOversizedIsAnEmptyFrameWithALogLine) {
     const std::string wmf = metafiletest::WindowsMetafile();
     const std::string emf = metafiletest::EnhancedMetafile();
