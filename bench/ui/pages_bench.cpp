@@ -10,7 +10,10 @@
 #include <sys/wait.h>
 
 #include <QApplication>
+#include <array>
 #include <memory>
+#include <span>
+#include <type_traits>
 
 #include "app/calc/calc_manager.h"
 #include "app/ui/calc_file_model.h"
@@ -36,30 +39,32 @@ QApplication& App() {
     return *app;
 }
 
-// A five-year car lease, monthly.
+struct TInput {
+    TPageCtl ctl;
+    const char* raw;
+};
+
+void Fill(TPageView& v, std::span<const TInput> inputs) {
+    for (const TInput& in : inputs) v.SetRaw(in.ctl, in.raw);
+}
+
+// A five-year car lease, monthly, for a lessee registered for VAT.
 void FillLease(TPageView& v) {
-    v.SetRaw(edPrisInklMva, "625000");
+    static const TInput kLease[] = {
+        {edPrisInklMva, "625000"}, {edForskudd, "50000"},    {edStartAvtale, "01.02.2025"},
+        {edVarighetY, "5"},        {edSluttverdi, "150000"}, {edEtableringsgebyr, "3500"},
+        {edTermingebyr, "75"},     {edRentesats, "6,9"},     {edInflasjon, "4"}};
     v.SetChecked(edMvaPliktigJa, true);
-    v.SetRaw(edForskudd, "50000");
-    v.SetRaw(edStartAvtale, "01.02.2025");
-    v.SetRaw(edVarighetY, "5");
-    v.SetRaw(edSluttverdi, "150000");
-    v.SetRaw(edEtableringsgebyr, "3500");
-    v.SetRaw(edTermingebyr, "75");
-    v.SetRaw(edRentesats, "6,9");
-    v.SetRaw(edInflasjon, "4");
+    Fill(v, kLease);
 }
 
 // A 30-year monthly annuity loan.
 void FillLoan(TPageView& v) {
-    v.SetRaw(edPrisInklMva, "4375000");
-    v.SetRaw(edEgenKap, "875000");
-    v.SetRaw(edStartAvtale, "15.06.2025");
-    v.SetRaw(edVarighetY, "30");
-    v.SetRaw(edEtableringsgebyr, "5000");
-    v.SetRaw(edTermingebyr, "50");
-    v.SetRaw(edRentesats, "4,75");
-    v.SetRaw(edInflasjon, "3");
+    static const TInput kLoan[] = {{edPrisInklMva, "4375000"},    {edEgenKap, "875000"},
+                                   {edStartAvtale, "15.06.2025"}, {edVarighetY, "30"},
+                                   {edEtableringsgebyr, "5000"},  {edTermingebyr, "50"},
+                                   {edRentesats, "4,75"},         {edInflasjon, "3"}};
+    Fill(v, kLoan);
 }
 
 // Every input's handler once, as a new calculation starts.
@@ -91,48 +96,63 @@ void MeasureTicks(benchmark::State& state, TPendingTimers& timers, TPageView& vi
     }
 }
 
-void BM_LeasingFrameTickToResults(benchmark::State& state) {
-    App();
+// The calculations, with debounce timers that fire only when told.
+struct TCalcs {
     TPendingTimers timers;
-    korvant::calc::TCalcManager manager(timers.Factory());
-    TFrameLeasing frame(manager.Leasing);
-    frame.resize(780, 430);
-    frame.show();
-    Start(frame.Rules(), LeasingPageControls());
-    Choose(frame);
-    FillLease(frame.View());
-    MeasureTicks(state, timers, frame.View(), [](int i) { return i % 2 ? "6,9" : "7,1"; });
-    if (frame.View().GridRowCount() < 6) state.SkipWithError("no yearly summary shown");
-}
-BENCHMARK(BM_LeasingFrameTickToResults)->Unit(benchmark::kMillisecond);
+    korvant::calc::TCalcManager manager{timers.Factory()};
+};
 
-void BM_LaanFrameTickToResults30Years(benchmark::State& state) {
-    App();
-    TPendingTimers timers;
-    korvant::calc::TCalcManager manager(timers.Factory());
-    TFrameLaan frame(manager.Laan);
-    frame.resize(780, 430);
-    frame.show();
-    Start(frame.Rules(), LaanPageControls());
-    Choose(frame);
-    FillLoan(frame.View());
-    MeasureTicks(state, timers, frame.View(), [](int i) { return i % 2 ? "4,75" : "4,9"; });
-    if (frame.View().GridRowCount() < 30) state.SkipWithError("no yearly summary shown");
+// A frame shown offscreen, started as a new calculation, monthly (the loan an annuity), with the
+// case's figures.
+template <class TFrame>
+struct TFrameCase : TCalcs {
+    TFrameCase(std::span<const TPageCtl> controls, void (*fill)(TPageView&))
+        : frame((App(), CalcOf(manager))) {
+        frame.resize(780, 430);
+        frame.show();
+        Start(frame.Rules(), controls);
+        Choose(frame);
+        fill(frame.View());
+    }
+    static auto& CalcOf(korvant::calc::TCalcManager& m) {
+        if constexpr (std::is_same_v<TFrame, TFrameLaan>)
+            return m.Laan;
+        else
+            return m.Leasing;
+    }
+
+    TFrame frame;
+};
+
+// A frame's tick, the rate alternating between two values; at least `rows` summary rows shown.
+template <class TFrame>
+void FrameTickToResults(benchmark::State& state, std::span<const TPageCtl> controls,
+                        void (*fill)(TPageView&), std::array<const char*, 2> rates, int rows) {
+    TFrameCase<TFrame> page(controls, fill);
+    MeasureTicks(state, page.timers, page.frame.View(), [rates](int i) { return rates[i % 2]; });
+    if (page.frame.View().GridRowCount() < rows) state.SkipWithError("no yearly summary shown");
 }
-BENCHMARK(BM_LaanFrameTickToResults30Years)->Unit(benchmark::kMillisecond);
+
+[[maybe_unused]] const benchmark::internal::Benchmark* const kFrameBenchmarks[] = {
+    benchmark::RegisterBenchmark("BM_LeasingFrameTickToResults", FrameTickToResults<TFrameLeasing>,
+                                 LeasingPageControls(), FillLease, std::array{"7,1", "6,9"}, 6)
+        ->Unit(benchmark::kMillisecond),
+    benchmark::RegisterBenchmark("BM_LaanFrameTickToResults30Years", FrameTickToResults<TFrameLaan>,
+                                 LaanPageControls(), FillLoan, std::array{"4,9", "4,75"}, 30)
+        ->Unit(benchmark::kMillisecond),
+};
 
 void BM_HeadlessLaanTickToResults30Years(benchmark::State& state) {
-    TPendingTimers timers;
-    korvant::calc::TCalcManager manager(timers.Factory());
+    TCalcs calcs;
     THeadlessPage page("FrameLaan", LaanPageControls());
-    TLaanPageRules rules(page, manager.Laan);
+    TLaanPageRules rules(page, calcs.manager.Laan);
     AttachHandlers(rules, LaanPageControls(), [&page](TPageCtl c) { return &page.Field(c); });
     rules.Loaded();
     Start(rules, LaanPageControls());
     page.Field(edTerminLengde).SetSelectValue("1");
     page.Field(edLaanetype).SetSelectValue("Annuitet");
     FillLoan(page);
-    MeasureTicks(state, timers, page, [](int i) { return i % 2 ? "4,75" : "4,9"; });
+    MeasureTicks(state, calcs.timers, page, [](int i) { return i % 2 ? "4,75" : "4,9"; });
     if (page.ResultText(calcTerminbelop).empty()) state.SkipWithError("no figures shown");
 }
 BENCHMARK(BM_HeadlessLaanTickToResults30Years)->Unit(benchmark::kMillisecond);
