@@ -133,8 +133,12 @@ TEST_F(CliPrint, EverySevenPrintoutCarriesTheEnginesFigures) {
             const std::string text = pdfText(out);
             for (const std::string& want : expected[choice - 1])
                 EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
-            if (choice != 3) EXPECT_NE(text.find(c.Customer), std::string::npos) << text;
-            if (choice == 4 || choice == 5) EXPECT_NE(text.find("Siri Solberg"), std::string::npos);
+            if (choice != 3) {
+                EXPECT_NE(text.find(c.Customer), std::string::npos) << text;
+            }
+            if (choice == 4 || choice == 5) {
+                EXPECT_NE(text.find("Siri Solberg"), std::string::npos);
+            }
         }
         // The representative example, for a private customer only.
         const std::string leasingOffer = pdfText(std::string(c.File) + "-4.pdf");
