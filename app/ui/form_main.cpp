@@ -19,9 +19,11 @@
 
 #include "app/persist/case_handler_forms.h"
 #include "app/persist/file_util.h"
+#include "app/print/qt/prn_mng.h"
 #include "app/ui/form_data_dir.h"
 #include "app/ui/frame_beregninger.h"
 #include "app/ui/frame_kunde.h"
+#include "app/ui/frame_print.h"
 #include "app/ui/frames.h"
 #include "controls/widgets/colors.h"
 #include "controls/widgets/dialogs.h"
@@ -58,6 +60,16 @@ QIcon ThemeIcon(const char* theme, const char* fallback) {
     return QIcon::fromTheme(
         QString::fromLatin1(theme),
         QIcon(QStringLiteral(":/korvant/icons/%1.svg").arg(QString::fromLatin1(fallback))));
+}
+
+// The printouts page's buttons run the print manager.
+TFramePrintServices PrintServices(print::TPrnMng& prnMng) {
+    TFramePrintServices s;
+    s.Print = [&prnMng](int choice) { prnMng.Print(choice); };
+    s.Preview = [&prnMng](int choice) { prnMng.Preview(choice); };
+    s.SaveAsPdf = [&prnMng](int choice, const fs::path& file) { prnMng.SaveAsPdf(choice, file); };
+    s.PdfFileName = [&prnMng](int choice) { return prnMng.DefaultPdfPath(choice); };
+    return s;
 }
 
 void ShowFailure(const std::exception& e) {
@@ -118,7 +130,7 @@ TFormMain::TFormMain(calc::TCalcManager& manager, persist::TIniSectionDb* settin
     pnFooter->setFixedHeight(63);
     layout->addWidget(pnFooter);
 
-    // The frames. A page whose frame is not part of this build shows its caption only.
+    // The frames.
     // The status frame and its manager come first: the calculations page sets its filter.
     FrameStatus = new TFrameStatus(pnFooter);
     auto* footerLayout = new QHBoxLayout(pnFooter);
@@ -136,7 +148,8 @@ TFormMain::TFormMain(calc::TCalcManager& manager, persist::TIniSectionDb* settin
     FrameLaan = laan;
     FrameBeregninger = new TFrameBeregninger(manager_, *errorMng_, pgRapporter);
     pgRapporter->layout()->addWidget(FrameBeregninger);
-    FramePrint = PlaceholderFrame(pgPrint, "FramePrint");
+    FramePrint = new TFramePrint(pgPrint);
+    pgPrint->layout()->addWidget(FramePrint);
 
     BuildToolbar(pnToolbar);
     BuildMenus();
@@ -157,11 +170,10 @@ TFormMain::TFormMain(calc::TCalcManager& manager, persist::TIniSectionDb* settin
     if (!oldVisible && fs::remove(oldProgram, ec))
         support::LogFmt("Gammel versjon fjernet: %s", oldProgram.c_str());
 
-    persist::TFileMngFrames frames;  // a placeholder frame has no controls to bind
-    frames.Kunde = FrameKunde;
-    frames.Leasing = FrameLeasing;
-    frames.Laan = FrameLaan;
-    fileMng_ = std::make_unique<persist::TFileMng>(this, frames, settings_);
+    fileMng_ = std::make_unique<persist::TFileMng>(
+        this, persist::TFileMngFrames{FrameKunde, FrameLeasing, FrameLaan, FramePrint}, settings_);
+    prnMng_ = std::make_unique<print::TPrnMng>(print::ProgramSources(manager_, *fileMng_));
+    FramePrint->SetServices(PrintServices(*prnMng_));
 
     if (!args.isEmpty()) OpenFileArgument(args.front());
     PageChanged();
@@ -174,6 +186,7 @@ TFormMain::TFormMain(calc::TCalcManager& manager, persist::TIniSectionDb* settin
 TFormMain::~TFormMain() {
     // FormDestroy: the place first, then the file manager (its bindings need the frames).
     controls::SaveFormPlace(this);
+    prnMng_.reset();
     fileMng_.reset();
     errorMng_.reset();
 }
@@ -186,30 +199,6 @@ QWidget* TFormMain::AddPage(const char* name, const QString& caption, int helpCo
     l->setContentsMargins(0, 0, 0, 0);
     tabsMain->addTab(page, caption);
     return page;
-}
-
-QWidget* TFormMain::PlaceholderFrame(QWidget* page, const char* frameName) {
-    auto* frame = new QWidget(page);
-    frame->setObjectName(QString::fromLatin1(frameName));
-    auto* l = new QVBoxLayout(frame);
-    QString caption = tabsMain->tabText(tabsMain->indexOf(page));
-    caption.remove(QLatin1Char('&'));
-    auto* title = new QLabel(caption, frame);
-    QFont f = title->font();
-    f.setPointSize(f.pointSize() + 6);
-    f.setBold(true);
-    title->setFont(f);
-    title->setAlignment(Qt::AlignCenter);
-    auto* note =
-        new QLabel(QStringLiteral("Denne siden er ikke med i denne utgaven av Korvant."), frame);
-    note->setAlignment(Qt::AlignCenter);
-    note->setEnabled(false);
-    l->addStretch();
-    l->addWidget(title);
-    l->addWidget(note);
-    l->addStretch();
-    page->layout()->addWidget(frame);
-    return frame;
 }
 
 void TFormMain::BuildToolbar(QWidget* toolbar) {
@@ -391,6 +380,8 @@ void TFormMain::PageChanged() {
         errorMng_->SetHideLaan(false);
     else if (page == pgRapporter)
         FrameBeregninger->FillActiveGrid();
+    else if (page == pgPrint)
+        FramePrint->Refresh();
 }
 
 void TFormMain::FormActivate() {
@@ -469,8 +460,7 @@ void TFormMain::mnPrintClick() {
         tabsMain->setCurrentWidget(pgPrint);
         return;
     }
-    controls::ShowInfo(QStringLiteral("Utskrift"),
-                       QStringLiteral("Utskriftene er ikke med i denne utgaven av Korvant."));
+    FramePrint->btPrintClick();
 }
 
 void TFormMain::mnExitClick() { close(); }

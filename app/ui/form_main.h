@@ -22,10 +22,15 @@
 class QMenuBar;
 class QWidget;
 
+namespace korvant::print {
+class TPrnMng;
+}
+
 namespace korvant::ui {
 
 class TFrameBeregninger;
 class TFrameKunde;
+class TFramePrint;
 
 // What the window runs outside itself; each may be left empty. Tests answer them.
 struct TFormMainServices {
@@ -57,7 +62,7 @@ public:
     QWidget* FrameLeasing = nullptr;
     QWidget* FrameLaan = nullptr;
     TFrameBeregninger* FrameBeregninger = nullptr;
-    QWidget* FramePrint = nullptr;
+    TFramePrint* FramePrint = nullptr;
     TFrameStatus* FrameStatus = nullptr;
 
     QTabWidget* tabsMain = nullptr;
@@ -112,7 +117,6 @@ private:
     void BuildMenus();
     void BuildToolbar(QWidget* toolbar);
     QWidget* AddPage(const char* name, const QString& caption, int helpContext);
-    QWidget* PlaceholderFrame(QWidget* page, const char* frameName);
     void OpenFileArgument(const QString& arg);
     void RestorePlace();
     // Runs a file command, showing its failure in the error box.
@@ -127,6 +131,7 @@ private:
     std::unique_ptr<TMemoSink> errorSink_;
     std::unique_ptr<calc::TErrorMng> errorMng_;
     std::unique_ptr<persist::TFileMng> fileMng_;
+    std::unique_ptr<print::TPrnMng> prnMng_;
 };
 
 // Why a file named on the command line cannot be opened as a calculation file (missing, a

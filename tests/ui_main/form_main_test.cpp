@@ -4,6 +4,7 @@
 #include "app/ui/form_data_dir.h"
 #include "app/ui/frame_beregninger.h"
 #include "app/ui/frame_kunde.h"
+#include "app/ui/frame_print.h"
 #include "controls/widgets/advanced_grid.h"
 #include "controls/widgets/border_controls.h"
 #include "controls/widgets/dialogs.h"
@@ -79,7 +80,8 @@ std::map<std::string, std::string> PageInputs(const ui::TFormMain& form) {
     std::map<std::string, std::string> inputs;
     for (auto [page, frame] : {std::pair<std::string, QWidget*>{"kunde.", form.FrameKunde},
                                {"leasing.", form.FrameLeasing},
-                               {"laan.", form.FrameLaan}}) {
+                               {"laan.", form.FrameLaan},
+                               {"print.", form.FramePrint}}) {
         for (auto* e : frame->findChildren<controls::TFastEdit*>())
             inputs[page + e->objectName().toStdString()] = e->GetStr();
         for (auto* c : frame->findChildren<QCheckBox*>())
@@ -144,6 +146,13 @@ TEST_F(FormMainTest, ATypedCalculationIsSavedAndOpensAgainFieldByField) {
         ASSERT_NE(notes, nullptr);
         notes->setFocus();
         QTest::keyClicks(notes, QString::fromUtf8("Ring før jul"));
+        // The loan offer's object and seller on the printouts page, which shows the customer.
+        form->tabsMain->setCurrentWidget(form->pgPrint);
+        form->FramePrint->SetChoice(4);
+        Type(form->FramePrint, "edLaanObjekt", "Varebil");
+        Type(form->FramePrint, "edSelgerFirma", "Bilhuset AS");
+        EXPECT_EQ(form->FramePrint->findChild<controls::TFastEdit*>("edKundeFirmaNavn")->GetStr(),
+                  "Nordmann Transport AS");
         form->tabsMain->setCurrentWidget(form->pgLeasing);
         clock_.advance(1000);
         payment = Shown(f, "calcTerminbelop");
@@ -157,11 +166,14 @@ TEST_F(FormMainTest, ATypedCalculationIsSavedAndOpensAgainFieldByField) {
         EXPECT_EQ(typed["kunde.edKundeType"], "1");
         EXPECT_EQ(typed["kunde.edKundeNavn"], "Ola Nordmann");  // the same key as the contact
         EXPECT_EQ(typed["kunde.edNotater"], "Ring før jul");
+        EXPECT_EQ(typed["print.edKundeKontPers"], "Ola Nordmann");
+        EXPECT_EQ(typed["print.edSelgerFirma"], "Bilhuset AS");
         EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral("[Ola Nordmann]")));
     }
     const std::string saved = ReadFile(calcFile_);
     for (const char* line : {"Kundetype=Bedriftskunde", "FirmaNavn=Nordmann Transport AS",
-                             "Navn=Ola Nordmann", "Orgnr=974760673", "Poststed=Troms\xF8"})
+                             "[Selger]\r\nFirma=Bilhuset AS", "Objekt=Varebil", "Navn=Ola Nordmann",
+                             "Orgnr=974760673", "Poststed=Troms\xF8"})
         EXPECT_NE(saved.find(line), std::string::npos) << line;
     auto again = Make({QString::fromStdString(calcFile_.string())});
     // A rate typed as "6,9" comes back as the field shows it with its decimals, "6,900".
@@ -340,8 +352,12 @@ TEST_F(FormMainTest, PrintOnAnotherPageOnlySwitchesToThePrintoutPage) {
     form->MenuAction(QStringLiteral("mnPrint"))->trigger();
     EXPECT_EQ(form->tabsMain->currentWidget(), form->pgPrint);
     EXPECT_TRUE(script.Shown().empty());
+    // On the page itself the command prints: here the print manager finds no template.
     form->MenuAction(QStringLiteral("mnPrint"))->trigger();
-    EXPECT_EQ(script.Shown().size(), 1u);  // on the page itself the command prints
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_TRUE(script.Shown()[0].text.startsWith(
+        QStringLiteral("Finner ikke utskriftsmalen «rapport-Leasing.rtf»")))
+        << script.Shown()[0].text.toStdString();
 }
 
 TEST_F(FormMainTest, MenuCommandsOfServicesNotBuiltAreDisabled) {
