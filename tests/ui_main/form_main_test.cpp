@@ -20,7 +20,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
@@ -358,6 +360,29 @@ TEST_F(FormMainTest, PrintOnAnotherPageOnlySwitchesToThePrintoutPage) {
     EXPECT_TRUE(script.Shown()[0].text.startsWith(
         QStringLiteral("Finner ikke utskriftsmalen «rapport-Leasing.rtf»")))
         << script.Shown()[0].text.toStdString();
+}
+
+TEST_F(FormMainTest, SaveAsPdfWritesThePrintoutOfTheOpenCalculation) {
+    fs::copy_file(fs::path(KORVANT_TEST_DATA) / ".." / ".." / "templates" / "skjema-leasing.rtf",
+                  process_.ProgramDir / "skjema-leasing.rtf");
+    auto form = Make({QString::fromStdString(calcFile_.string())});
+    form->tabsMain->setCurrentWidget(form->pgPrint);
+    form->FramePrint->SetChoice(5);
+    const fs::path pdf = process_.Dir("ut") / "skjema";
+    QString proposed;
+    TModalScript script;
+    script.Then([&](controls::TModalRequest& r) {
+        proposed = r.directory;
+        r.path = QString::fromStdString(pdf.string());
+        return QDialog::Accepted;
+    });
+    form->FramePrint->btSaveAsPdf()->click();
+    EXPECT_EQ(script.Shown().size(), 1u);  // the save dialog only: no error
+    // Named from the printout and the open calculation's customer.
+    EXPECT_TRUE(QFileInfo(proposed).fileName().startsWith(
+        QStringLiteral("Avtaleskjema - Leasing - Kari Nordmann - ")))
+        << proposed.toStdString();
+    EXPECT_EQ(ReadFile(fs::path(pdf.string() + ".pdf")).substr(0, 5), "%PDF-");
 }
 
 TEST_F(FormMainTest, MenuCommandsOfServicesNotBuiltAreDisabled) {
