@@ -28,6 +28,8 @@
 #include "controls/widgets/colors.h"
 #include "controls/widgets/dialogs.h"
 #include "platform/registry.h"
+#include "report/qt/print/print_options.h"
+#include "report/qt/print/printer_setup_dialog.h"
 #include "support/folders.h"
 #include "support/ini.h"
 #include "support/log.h"
@@ -172,6 +174,8 @@ TFormMain::TFormMain(calc::TCalcManager& manager, persist::TIniSectionDb* settin
 
     fileMng_ = std::make_unique<persist::TFileMng>(
         this, persist::TFileMngFrames{FrameKunde, FrameLeasing, FrameLaan, FramePrint}, settings_);
+    // The printer setup's job types exist before the print manager asks for their options.
+    reportqt::RegisterJobTypes(reportqt::TPrinterSetup::Instance());
     prnMng_ = std::make_unique<print::TPrnMng>(print::ProgramSources(manager_, *fileMng_));
     FramePrint->SetServices(PrintServices(*prnMng_));
 
@@ -273,7 +277,8 @@ void TFormMain::BuildMenus() {
     fil->addSeparator();
     item(fil, "mnPrint", QStringLiteral("&Utskrift"), QKeySequence(Qt::CTRL | Qt::Key_P),
          &TFormMain::mnPrintClick);
-    item(fil, "mnPrintSetup", QStringLiteral("&Skriveroppsett ..."), {}, nullptr);
+    item(fil, "mnPrintSetup", QStringLiteral("&Skriveroppsett ..."), {},
+         &TFormMain::mnPrintSetupClick);
     fil->addSeparator();
     item(fil, "mnExit", QStringLiteral("&Avslutt"), QKeySequence(Qt::ALT | Qt::Key_F4),
          &TFormMain::mnExitClick);
@@ -461,6 +466,10 @@ void TFormMain::mnPrintClick() {
         return;
     }
     FramePrint->btPrintClick();
+}
+
+void TFormMain::mnPrintSetupClick() {
+    Guarded([&] { reportqt::ExecutePrinterSetup(reportqt::TPrinterSetup::Instance(), this); });
 }
 
 void TFormMain::mnExitClick() { close(); }

@@ -93,6 +93,7 @@ public:
     void mnSaveAsClick();
     void mnRunOldVersionClick();
     void mnPrintClick();
+    void mnPrintSetupClick();
     void mnExitClick();
     void mnKopierLeasingTilLaanClick();
     void mnKopierLaanTilLeasingClick();

@@ -385,13 +385,30 @@ TEST_F(FormMainTest, SaveAsPdfWritesThePrintoutOfTheOpenCalculation) {
     EXPECT_EQ(ReadFile(fs::path(pdf.string() + ".pdf")).substr(0, 5), "%PDF-");
 }
 
+TEST_F(FormMainTest, PrinterSetupShowsAJobTypeForEachKindOfPrintout) {
+    auto form = Make();
+    QStringList tabs;
+    TModalScript script;
+    script.Then([&](controls::TModalRequest& r) {
+        auto* jobs = r.dialog->findChild<QTabWidget*>();
+        for (int i = 0; jobs && i < jobs->count(); ++i) tabs << jobs->tabText(i);
+        return QDialog::Rejected;
+    });
+    form->MenuAction(QStringLiteral("mnPrintSetup"))->trigger();
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].kind, TModalKind::Dialog);
+    EXPECT_EQ(tabs, (QStringList{QStringLiteral("Rapport/Beregninger"),
+                                 QStringLiteral("Tilbudsbrev"), QStringLiteral("Avtaleskjema")}));
+}
+
 TEST_F(FormMainTest, MenuCommandsOfServicesNotBuiltAreDisabled) {
     auto form = Make();
     // Without the program's services (as here) the about box and the home page are off too.
     for (const char* name : {"mnUpdate", "mnSupport1", "mnSupport2", "mnAbout", "mnWWW"})
         EXPECT_FALSE(form->MenuAction(QString::fromLatin1(name))->isEnabled()) << name;
-    for (const char* name : {"mnNew", "mnLoad", "mnSave", "mnSaveAs", "mnExit", "mnDataPath",
-                             "mnSaksbehandler", "mnKopierLeasingTilLaan", "mnHelpContext"})
+    for (const char* name :
+         {"mnNew", "mnLoad", "mnSave", "mnSaveAs", "mnExit", "mnDataPath", "mnSaksbehandler",
+          "mnKopierLeasingTilLaan", "mnHelpContext", "mnPrintSetup"})
         EXPECT_TRUE(form->MenuAction(QString::fromLatin1(name))->isEnabled()) << name;
     const struct {
         const char* name;
