@@ -14,8 +14,8 @@ TRect TRectGraphic::Bounds(int dx, int dy) const {
 }
 
 TPenExt TRectGraphic::Pen() const {
-    // A device's pen of no width is its thinnest line; the surface's is no line at all.
-    return {LineWidth > 0 ? LineWidth : 1, LineColor, LineStyle};
+    // A pen of no width is the device's thinnest line, as on the devices documents come from.
+    return {LineWidth, LineColor, LineStyle, LineWidth <= 0};
 }
 
 void TRectangle::DrawAt(TDrawingSurface& s, int dx, int dy) const {

@@ -30,7 +30,7 @@ public:
     int Left = 0, Top = 0;        // "\dpx", "\dpy"
     int SizeX = 0, SizeY = 0;     // "\dpxsize", "\dpysize"
     int LineStyle = kLineSolid;   // TLineStyle
-    int LineWidth = 0;            // 0: the thinnest line the device draws
+    int LineWidth = 0;            // 0: a hairline
     std::uint32_t LineColor = 0;  // red + green * 256 + blue * 65536
     std::uint32_t FillColor = kNoColor;
     // Kept, not drawn.

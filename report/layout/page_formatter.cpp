@@ -222,8 +222,7 @@ void TPageFormatter::PlaceHeld() {
     }
 }
 
-void TPageFormatter::PlacePositioned(TPageRelative& obj) {
-    if (!pageOpen_) BeginPage();
+TRect TPageFormatter::PositionedRect(TPageRelative& obj, int paraTop) {
     const TRect content = ContentRect();
     TRect box;
     switch (obj.HRef) {
@@ -242,8 +241,8 @@ void TPageFormatter::PlacePositioned(TPageRelative& obj) {
     }
     switch (obj.VRef) {
         case TRelRef::ColumnOrPara:
-            box.Top = pos_;
-            box.Bottom = std::max(pos_, content.Bottom);
+            box.Top = paraTop;
+            box.Bottom = std::max(paraTop, content.Bottom);
             break;
         case TRelRef::Margin:
             box.Top = content.Top;
@@ -271,11 +270,28 @@ void TPageFormatter::PlacePositioned(TPageRelative& obj) {
     r.Top = place(obj.VPos, obj.Y, box.Top, box.Height(), h);
     r.Right = ClampTwips(static_cast<std::int64_t>(r.Left) + w);
     r.Bottom = ClampTwips(static_cast<std::int64_t>(r.Top) + h);
+    return r;
+}
+
+void TPageFormatter::PlacePositioned(TPageRelative& obj) {
+    if (!pageOpen_) BeginPage();
+    const TRect r = PositionedRect(obj, pos_);
     positioned_.push_back({&obj, r});
     if (!obj.Overlay)
         profile_.Reserve({r.Left, r.Top - obj.WrapTop, r.Right, r.Bottom + obj.WrapBottom});
     lowest_ = std::max(lowest_, r.Bottom);
     placed_ = true;
+}
+
+void TPageFormatter::RecordSequenceObjects(TTextSequence& seq, int top) {
+    // The paragraph an object stands in begins after the items before it.
+    std::int64_t y = top;
+    for (const auto& i : seq.Items()) {
+        if (auto* r = dynamic_cast<TPageRelative*>(i.get()))
+            Record(*r, PositionedRect(*r, ClampTwips(y)));
+        else
+            y += i->Height();
+    }
 }
 
 void TPageFormatter::PlaceSubItem(TImage& item) {
@@ -430,6 +446,7 @@ void THFPageFormatter::BeginPage() {
     if (header_) {
         const TRect c = ContentRect();
         Record(*header_, {c.Left, page_.Top + headerY_, c.Right, c.Top});
+        RecordSequenceObjects(*header_, page_.Top + headerY_);
     }
 }
 
@@ -443,6 +460,7 @@ void THFPageFormatter::EndPage() {
         const TRect c = ContentRect();
         const int top = page_.Bottom - footerY_ - footer_->Height();
         Record(*footer_, {c.Left, top, c.Right, page_.Bottom - footerY_});
+        RecordSequenceObjects(*footer_, top);
     }
     pageOpen_ = false;
 }
@@ -490,6 +508,7 @@ void THFPageFormatter::ApplySection(TBuildSection& section, TBuildDocument& doc)
         if (header_) {
             const TRect c = ContentRect();
             Record(*header_, {c.Left, page_.Top + headerY_, c.Right, c.Top});
+            RecordSequenceObjects(*header_, page_.Top + headerY_);
         }
     }
 }

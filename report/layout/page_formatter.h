@@ -78,6 +78,10 @@ protected:
     // edges of a column.
     void PlaceLine(const TImage& item);
     void PlacePositioned(TPageRelative& obj);
+    // Where a positioned object goes on the current page, its paragraph beginning at `paraTop`.
+    TRect PositionedRect(TPageRelative& obj, int paraTop);
+    // The positioned objects of a header or footer drawn from `top` (they keep no text clear).
+    void RecordSequenceObjects(TTextSequence& seq, int top);
     // Moves on to the next column or page when `height` does not fit below the position.
     void FitTest(std::int64_t height);
     void MoveOn();

@@ -83,9 +83,11 @@ struct TFaceMetrics {
 
 // The pen of lines and frames.
 struct TPenExt {
-    int Width = 0;  // twips; 0 draws nothing
+    int Width = 0;  // twips; 0 draws nothing unless the pen is a hairline
     std::uint32_t Color = 0;
     int Style = 0;  // 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot, 5 none
+    // The thinnest line the device draws (one printer dot, one screen pixel), whatever the width.
+    bool Hairline = false;
 };
 
 // What a page-number graphic shows while a page is drawn.

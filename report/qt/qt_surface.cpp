@@ -163,9 +163,10 @@ void TQtSurface::FillRect(const layout::TRect& r, std::uint32_t color) {
 namespace {
 
 QPen PenOf(const layout::TPenExt& pen) {
-    if (pen.Width <= 0 || pen.Style == 5) return QPen(Qt::NoPen);
+    if ((pen.Width <= 0 && !pen.Hairline) || pen.Style == 5) return QPen(Qt::NoPen);
     QPen p(QtColor(pen.Color));
-    p.setWidthF(pen.Width);
+    // Width 0 is Qt's cosmetic pen: one device pixel, in a PDF the viewer's thinnest line.
+    p.setWidthF(pen.Hairline ? 0 : pen.Width);
     switch (pen.Style) {
         case 1: p.setStyle(Qt::DashLine); break;
         case 2: p.setStyle(Qt::DotLine); break;

@@ -82,6 +82,7 @@ TEST_P(DrawingKind, IsDrawnInItsRectangleWithItsPenAndFill) {
     EXPECT_EQ(s.Pen.Width, c.Pen.Width);
     EXPECT_EQ(s.Pen.Color, c.Pen.Color);
     EXPECT_EQ(s.Pen.Style, c.Pen.Style);
+    EXPECT_EQ(s.Pen.Hairline, c.Pen.Hairline);
     if (c.Kind != TShape::kPolyline && c.Kind != TShape::kArc) {
         EXPECT_EQ(s.Fill, c.Fill);
     }
@@ -105,14 +106,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {500, 600, 1500, 1000},
                   {},
                   0,
-                  {1, 0, kLineDash},
+                  {0, 0, kLineDash, true},
                   kNoColor},
         TKindCase{"\\dprect\\dpx0\\dpy0\\dpxsize10\\dpysize10\\dplinedado\\dplinedadodo",
                   TShape::kRectangle,
                   {0, 0, 10, 10},
                   {},
                   0,
-                  {1, 0, kLineDashDotDot},
+                  {0, 0, kLineDashDotDot, true},
                   kNoColor},
         TKindCase{"\\dprect\\dpx0\\dpy0\\dpxsize10\\dpysize10\\dplinew15\\dplinehollow0",
                   TShape::kRectangle,
@@ -127,28 +128,28 @@ INSTANTIATE_TEST_SUITE_P(
                   {-1000, 1000, 3000, 3000},
                   {},
                   0,
-                  {1, 0, 0},
+                  {0, 0, 0, true},
                   kNoColor},
         TKindCase{"\\dparc\\dparcflipx\\dpx1000\\dpy1000\\dpxsize2000\\dpysize1000",
                   TShape::kArc,
                   {1000, 1000, 5000, 3000},
                   {},
                   90,
-                  {1, 0, 0},
+                  {0, 0, 0, true},
                   kNoColor},
         TKindCase{"\\dparc\\dparcflipy\\dpx1000\\dpy1000\\dpxsize2000\\dpysize1000",
                   TShape::kArc,
                   {-1000, 0, 3000, 2000},
                   {},
                   270,
-                  {1, 0, 0},
+                  {0, 0, 0, true},
                   kNoColor},
         TKindCase{"\\dparc\\dparcflipx\\dparcflipy\\dpx1000\\dpy1000\\dpxsize2000\\dpysize1000",
                   TShape::kArc,
                   {1000, 0, 5000, 2000},
                   {},
                   180,
-                  {1, 0, 0},
+                  {0, 0, 0, true},
                   kNoColor},
         // Points are relative to the rectangle; "\dpline" has two.
         TKindCase{"\\dpline\\dpptx0\\dppty0\\dpptx2000\\dppty500\\dpx1000\\dpy3000\\dpxsize2000"
@@ -157,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   {{1000, 3000}, {3000, 3500}},
                   0,
-                  {1, 0xFF0000, 0},
+                  {0, 0xFF0000, 0, true},
                   kNoColor},
         TKindCase{"\\dppolyline\\dppolycount3\\dpptx0\\dppty100\\dpptx50\\dppty0\\dpptx100"
                   "\\dppty100\\dpx200\\dpy300\\dpxsize100\\dpysize100",
@@ -165,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   {{200, 400}, {250, 300}, {300, 400}},
                   0,
-                  {1, 0, 0},
+                  {0, 0, 0, true},
                   kNoColor},
         // A polygon is closed and filled, written alone or after "\dppolyline".
         TKindCase{"\\dppolygon\\dppolycount3\\dpptx0\\dppty100\\dpptx50\\dppty0\\dpptx100"
@@ -174,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   {{200, 400}, {250, 300}, {300, 400}},
                   0,
-                  {1, 0, 0},
+                  {0, 0, 0, true},
                   0xFF00FF},
         TKindCase{"\\dppolyline\\dppolygon\\dppolycount2\\dpptx0\\dppty0\\dpptx10\\dppty10"
                   "\\dpx0\\dpy0\\dpxsize10\\dpysize10",
@@ -182,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   {{0, 0}, {10, 10}},
                   0,
-                  {1, 0, 0},
+                  {0, 0, 0, true},
                   kNoColor}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
@@ -519,6 +520,35 @@ TEST(Drawing, AnObjectInATableGoesBeforeTheTableAndTheTableStaysWhole) {
     const auto* table = dynamic_cast<const TTableParagraph*>(items[1].get());
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->Count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Drawing, ObjectsOfHeadersAndFootersAreDrawnOnEveryPage) {
+    // The header begins 720 below the page's top edge; its second paragraph 240 lower. The
+    // footer's one line ends 720 above the bottom edge (15840 - 720 - 240).
+    const std::string body =
+        "{\\header \\pard Head\\par \\pard {\\*\\do\\dobxcolumn\\dobypara\\dprect\\dpx10\\dpy20"
+        "\\dpxsize100\\dpysize100}Line\\par}"
+        "{\\footer \\pard {\\*\\do\\dobxpage\\dobypage\\dpellipse\\dpx50\\dpy60\\dpxsize70"
+        "\\dpysize80}{\\*\\do\\dobxmargin\\dobypara\\dprect\\dpx0\\dpy0\\dpxsize5\\dpysize5}"
+        "Foot\\par}"
+        "\\pard One\\page Two\\par ";
+    auto doc = Read(Rtf(kPage + body));
+    TFixedSurface measure;
+    const TDocumentLayout layout = LayoutDocument(*doc, measure);
+    ASSERT_EQ(layout.Pages.size(), 2u);
+    for (const auto& page : layout.Pages) {
+        TFixedSurface paint;
+        PaintPage(page, paint, layout.PageCount);
+        ASSERT_EQ(paint.Shapes.size(), 3u);
+        EXPECT_EQ(paint.Shapes[0].Rect, (TRect{1450, 720 + 240 + 20, 1550, 720 + 240 + 120}));
+        EXPECT_EQ(paint.Shapes[1].Kind, TShape::kEllipse);
+        EXPECT_EQ(paint.Shapes[1].Rect, (TRect{50, 60, 120, 140}));
+        EXPECT_EQ(paint.Shapes[2].Rect, (TRect{1440, 14880, 1445, 14885}));
+    }
 }
 
 }  // namespace
