@@ -636,6 +636,10 @@ int CalcCommand(const std::vector<std::string>& a, std::ostream& out, std::ostre
     }
     if (!file) return Usage(err, "calc mangler beregningsfil");
 #ifdef KORVANT_CHART
+    // The calculation file is only read: a chart named like it would replace it.
+    std::error_code same;
+    if (chart && fs::equivalent(*chart, *file, same))
+        return Usage(err, "--chart kan ikke skrive over beregningsfilen");
     // Made before the calculation objects, so that they live under the application object.
     if (chart) EnsureWidgetApplication();
 #endif

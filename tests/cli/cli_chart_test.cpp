@@ -102,6 +102,14 @@ TEST_F(CliTest, CalcChartIsNotWrittenWhenTheComparisonCannotBeMade) {
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_EQ(slurp(dir / "diagram.png"), "old");
     }
+    // The calculation file itself is never the chart.
+    write("kunde.ls", slurp(kData / "varebil.ls"));
+    const TRun same = run({"calc", path("kunde.ls"), "--chart", dir.string() + "/./kunde.ls"});
+    EXPECT_EQ(same.exit, 2);
+    EXPECT_NE(same.err.find("--chart kan ikke skrive over beregningsfilen"), std::string::npos)
+        << same.err;
+    EXPECT_EQ(slurp(dir / "kunde.ls"), slurp(kData / "varebil.ls"));
+
     // A folder that does not exist: the reason, and nothing left behind.
     const TRun r =
         run({"calc", (kData / "varebil.ls").string(), "--chart", path("mangler/diagram.png")});
