@@ -69,16 +69,7 @@ TFrameKunde::TFrameKunde(QWidget* parent) : QWidget(parent) {
     addRow(pnKunde1C_, "Fødselsnr", {MakeFnrEdit("edKundeFnr", pnKunde1C_)});
 
     pnKunde1D_ = makePanel("pnKunde1D");
-    addRow(pnKunde1D_, "Adresse1", {edit<TAlfaEdit>("edKundeAdresse1", pnKunde1D_)});
-    addRow(pnKunde1D_, "Adresse2", {edit<TAlfaEdit>("edKundeAdresse2", pnKunde1D_)});
-    addRow(pnKunde1D_, "Postnr / poststed",
-           {MakePostNrEdit("edKundePostNr", pnKunde1D_),
-            edit<TAlfaEdit>("edKundePoststed", pnKunde1D_)});
-    const std::pair<const char*, const char*> phones[] = {
-        {"Telefonnr", "edKundeTlf"}, {"Mobiltlf.nr", "edKundeMobil"}, {"Telefax", "edKundeFax"}};
-    for (const auto& [caption, name] : phones)
-        addRow(pnKunde1D_, caption, {MakePhoneEdit(name, pnKunde1D_)});
-    addRow(pnKunde1D_, "E-post", {edit<TAlfaEdit>("edKundeEpost", pnKunde1D_)});
+    AddAddressRows(pnKunde1D_, kKundeAddressControls, kLabelWidth);
 
     auto* notes = new QVBoxLayout;
     notes->addWidget(new QLabel(QString::fromUtf8("Diverse notater"), this));

@@ -222,14 +222,10 @@ void TFramePrint::BuildPanels() {
     addRow(selger, "Firma", {text("edSelgerFirma", selger)});
     addRow(selger, "Org.nr", {MakeOrgnrEdit("edSelgerOrgNr", selger)});
     addRow(selger, "Kontaktperson", {text("edSelgerKontakt", selger)});
-    addRow(selger, "Adresse1", {text("edSelgerAdresse1", selger)});
-    addRow(selger, "Adresse2", {text("edSelgerAdresse2", selger)});
-    addRow(selger, "Postnr / poststed",
-           {MakePostNrEdit("edSelgerPostnr", selger), text("edSelgerPoststed", selger)});
-    addRow(selger, "Telefonnr", {MakePhoneEdit("edSelgerTlf", selger)});
-    addRow(selger, "Mobiltlf.nr", {MakePhoneEdit("edSelgerMobil", selger)});
-    addRow(selger, "Telefax", {MakePhoneEdit("edSelgerFax", selger)});
-    addRow(selger, "E-post", {text("edSelgerEpost", selger)});
+    AddAddressRows(selger,
+                   {"edSelgerAdresse1", "edSelgerAdresse2", "edSelgerPostnr", "edSelgerPoststed",
+                    "edSelgerTlf", "edSelgerMobil", "edSelgerFax", "edSelgerEpost"},
+                   kLabelWidth);
     auto* copy = new QPushButton(QStringLiteral("Saksbehandler ---> Selger"), selger);
     copy->setObjectName("btCopySaksbehToSelger");
     copy->setStatusTip(QStringLiteral("Fyller inn selgeren fra saksbehandleren"));
@@ -260,14 +256,7 @@ void TFramePrint::BuildPanels() {
     addRow(kundeC, "Navn", {text("edKundeNavn", kundeC)});
 
     QWidget* kundeD = panel(P::pnKunde1D);
-    addRow(kundeD, "Adresse1", {text("edKundeAdresse1", kundeD)});
-    addRow(kundeD, "Adresse2", {text("edKundeAdresse2", kundeD)});
-    addRow(kundeD, "Postnr / poststed",
-           {MakePostNrEdit("edKundePostNr", kundeD), text("edKundePoststed", kundeD)});
-    addRow(kundeD, "Telefonnr", {MakePhoneEdit("edKundeTlf", kundeD)});
-    addRow(kundeD, "Mobiltlf.nr", {MakePhoneEdit("edKundeMobil", kundeD)});
-    addRow(kundeD, "Telefax", {MakePhoneEdit("edKundeFax", kundeD)});
-    addRow(kundeD, "E-post", {text("edKundeEpost", kundeD)});
+    AddAddressRows(kundeD, kKundeAddressControls, kLabelWidth);
 
     QWidget* kundeE = panel(P::pnKunde1E);
     edKundeSivilstand_ = MakeEdit<controls::TChoiceBox>("edKundeSivilstand", kundeE);

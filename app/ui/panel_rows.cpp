@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 
+#include "controls/widgets/fast_edit.h"
 #include "controls/widgets/special_edits.h"
 
 namespace korvant::ui {
@@ -82,6 +83,18 @@ QWidget* MakePhoneEdit(const char* name, QWidget* parent) {
     e->SetMaxLength(11);
     e->setFixedWidth(100);
     return e;
+}
+
+void AddAddressRows(QWidget* panel, const TAddressControls& names, int labelWidth) {
+    auto text = [panel](const char* name) { return MakeEdit<controls::TAlfaEdit>(name, panel); };
+    AddPanelRow(panel, "Adresse1", {text(names.Adresse1)}, labelWidth);
+    AddPanelRow(panel, "Adresse2", {text(names.Adresse2)}, labelWidth);
+    AddPanelRow(panel, "Postnr / poststed",
+                {MakePostNrEdit(names.PostNr, panel), text(names.Poststed)}, labelWidth);
+    AddPanelRow(panel, "Telefonnr", {MakePhoneEdit(names.Tlf, panel)}, labelWidth);
+    AddPanelRow(panel, "Mobiltlf.nr", {MakePhoneEdit(names.Mobil, panel)}, labelWidth);
+    AddPanelRow(panel, "Telefax", {MakePhoneEdit(names.Fax, panel)}, labelWidth);
+    AddPanelRow(panel, "E-post", {text(names.Epost)}, labelWidth);
 }
 
 void FixPanelHeight(QWidget* panel) { panel->setFixedHeight(panel->sizeHint().height()); }

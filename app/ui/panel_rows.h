@@ -44,6 +44,26 @@ QWidget* MakeFnrEdit(const char* name, QWidget* parent);
 QWidget* MakePostNrEdit(const char* name, QWidget* parent);
 QWidget* MakePhoneEdit(const char* name, QWidget* parent);
 
+// The object names of an address block (the customer's, the seller's).
+struct TAddressControls {
+    const char* Adresse1;
+    const char* Adresse2;
+    const char* PostNr;
+    const char* Poststed;
+    const char* Tlf;
+    const char* Mobil;
+    const char* Fax;
+    const char* Epost;
+};
+// The rows "Adresse1", "Adresse2", "Postnr / poststed", "Telefonnr", "Mobiltlf.nr", "Telefax",
+// "E-post".
+void AddAddressRows(QWidget* panel, const TAddressControls& names, int labelWidth);
+// The customer's address block, bound to the same keys on every page that shows it.
+inline constexpr TAddressControls kKundeAddressControls = {
+    "edKundeAdresse1", "edKundeAdresse2", "edKundePostNr", "edKundePoststed",
+    "edKundeTlf",      "edKundeMobil",    "edKundeFax",    "edKundeEpost",
+};
+
 // Fixes the panel's height to what its rows need (the pages stack panels by hand).
 void FixPanelHeight(QWidget* panel);
 
