@@ -374,8 +374,11 @@ std::vector<std::string> TRegistry::GetValueNames() const {
 
 void TRegistry::WriteString(std::string_view name, std::string_view value) {
     Change(HiveFile(), root_, [&](THive& hive) {
+        const std::size_t keys = hive.Keys.size();
         TKey& k = MakeKey(hive, current_);
         TValue* v = FindValue(k, name);
+        // The program writes its registration at every start: an unchanged value costs no write.
+        if (v && !v->IsNumber && v->Text == value && hive.Keys.size() == keys) return false;
         if (!v) {
             k.Values.push_back({std::string(name), false, {}, 0});
             v = &k.Values.back();
@@ -397,8 +400,12 @@ std::string TRegistry::ReadString(std::string_view name) const {
 
 void TRegistry::WriteInteger(std::string_view name, std::int32_t value) {
     Change(HiveFile(), root_, [&](THive& hive) {
+        const std::size_t keys = hive.Keys.size();
         TKey& k = MakeKey(hive, current_);
         TValue* v = FindValue(k, name);
+        if (v && v->IsNumber && v->Number == static_cast<std::uint32_t>(value) &&
+            hive.Keys.size() == keys)
+            return false;
         if (!v) {
             k.Values.push_back({std::string(name), true, {}, 0});
             v = &k.Values.back();

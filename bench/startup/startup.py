@@ -2,10 +2,13 @@
 """Start-up benchmark: Korvant started offscreen with a calculation open.
 
 Measures the time from starting the process to the main window being shown (the program log's
-line "FormMain vist") and the resident memory once the window is idle, over several runs.
-Goals: first window within 0.5 s, at most 80 MB resident. Exits with 1 when a median misses.
+line "FormMain vist") and the resident memory once the window is idle. Each run starts the
+program twice in a new home: the first start registers the file type with the desktop tools,
+later starts find it in place. Goals: first window within 0.5 s, at most 80 MB resident.
+Prints the best and the median of the runs (on a machine shared with other work the best run
+is the program's own cost); exits with 1 when a median misses a goal.
 
-    bench/startup/startup.py build/app/Korvant [file.ls] [--runs N]
+    bench/startup/startup.py build-release/app/Korvant [file.ls] [--runs N]
 """
 import argparse
 import os
@@ -28,41 +31,49 @@ def resident_mb(pid):
     return float("nan")
 
 
+def one_start(program, calc_file, home, idle_s):
+    data = os.path.join(home, "data")
+    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+               XDG_DATA_HOME=os.path.join(home, ".local", "share"),
+               QT_QPA_PLATFORM="offscreen")
+    log = os.path.join(data, "Korvant.log")
+    if os.path.exists(log):
+        os.remove(log)
+    args = [program, calc_file, "/path=" + data + "/", "LOGG"]
+    start = time.perf_counter()
+    proc = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    shown = None
+    try:
+        while time.perf_counter() - start < 20:
+            if proc.poll() is not None:
+                raise RuntimeError(f"Korvant ended with {proc.returncode} before its window")
+            try:
+                with open(log, encoding="latin-1") as f:
+                    if "FormMain vist" in f.read():
+                        shown = time.perf_counter() - start
+                        break
+            except FileNotFoundError:
+                pass
+            time.sleep(0.002)  # polling the log (a benchmark, not a test)
+        if shown is None:
+            raise RuntimeError("no window within 20 s")
+        time.sleep(idle_s)  # the calculations' timers have run by now
+        rss = resident_mb(proc.pid)
+    finally:
+        proc.terminate()
+        proc.wait(10)
+    return shown, rss
+
+
 def one_run(program, calc_file, idle_s):
     home = tempfile.mkdtemp(prefix="korvant-bench-")
     try:
-        data = os.path.join(home, "data")
         os.makedirs(os.path.join(home, ".config"))
-        os.makedirs(data)
-        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                   XDG_DATA_HOME=os.path.join(home, ".local", "share"),
-                   QT_QPA_PLATFORM="offscreen")
-        log = os.path.join(data, "Korvant.log")
-        args = [program, calc_file, "/path=" + data + "/", "LOGG"]
-        start = time.perf_counter()
-        proc = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
-        shown = None
-        try:
-            while time.perf_counter() - start < 20:
-                if proc.poll() is not None:
-                    raise RuntimeError(f"Korvant ended with {proc.returncode} before its window")
-                try:
-                    with open(log, encoding="latin-1") as f:
-                        if "FormMain vist" in f.read():
-                            shown = time.perf_counter() - start
-                            break
-                except FileNotFoundError:
-                    pass
-                time.sleep(0.002)
-            if shown is None:
-                raise RuntimeError("no window within 20 s")
-            time.sleep(idle_s)  # the calculations' timers have run by now
-            rss = resident_mb(proc.pid)
-        finally:
-            proc.terminate()
-            proc.wait(10)
-        return shown, rss
+        os.makedirs(os.path.join(home, "data"))
+        first = one_start(program, calc_file, home, idle_s)
+        later = one_start(program, calc_file, home, idle_s)
+        return first, later
     finally:
         shutil.rmtree(home, ignore_errors=True)
 
@@ -77,13 +88,19 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--idle", type=float, default=1.5)
     a = parser.parse_args()
-    results = [one_run(os.path.abspath(a.program), os.path.abspath(a.calc_file), a.idle)
-               for _ in range(a.runs)]
-    start = statistics.median(r[0] for r in results)
-    rss = statistics.median(r[1] for r in results)
-    print(f"startup_to_window  median {start * 1000:7.1f} ms   (goal {GOAL_START_S * 1000:.0f} ms)")
-    print(f"idle_resident      median {rss:7.1f} MB   (goal {GOAL_RSS_MB:.0f} MB)")
-    return 0 if start <= GOAL_START_S and rss <= GOAL_RSS_MB else 1
+    runs = [one_run(os.path.abspath(a.program), os.path.abspath(a.calc_file), a.idle)
+            for _ in range(a.runs)]
+    ok = True
+    for label, index in (("first start", 0), ("later start", 1)):
+        starts = [r[index][0] for r in runs]
+        rss = [r[index][1] for r in runs]
+        print(f"{label:12} to window  best {min(starts) * 1000:6.1f} ms  median "
+              f"{statistics.median(starts) * 1000:6.1f} ms   (goal {GOAL_START_S * 1000:.0f} ms)")
+        print(f"{label:12} resident   best {min(rss):6.1f} MB  median "
+              f"{statistics.median(rss):6.1f} MB   (goal {GOAL_RSS_MB:.0f} MB)")
+        ok = ok and statistics.median(starts) <= GOAL_START_S
+        ok = ok and statistics.median(rss) <= GOAL_RSS_MB
+    return 0 if ok else 1
 
 
 if __name__ == "__main__":

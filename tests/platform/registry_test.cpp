@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 using namespace korvant::platform;
@@ -28,6 +30,10 @@ protected:
     std::string Hive(TRegRoot root) const {
         std::ifstream in(TRegistry(root, dir_).HiveFile(), std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
+    }
+    static ino_t Inode(const fs::path& file) {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
     }
     fs::path dir_;
 };
@@ -75,6 +81,36 @@ TEST_F(Registry, KeysAndValuesAreKeptInTheHiveFile) {
     EXPECT_FALSE(other.KeyExists("Korvant\\shell"));
     EXPECT_TRUE(other.KeyExists("\\Software\\Classes\\.ls"));
     EXPECT_FALSE(other.DeleteKey("Korvant"));
+}
+
+// The hive is written anew (a new file renamed over it) only when a value changes.
+TEST_F(Registry, AnUnchangedValueLeavesTheHiveAlone) {
+    TRegistry reg(TRegRoot::CurrentUser, dir_);
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Tavlo\\Applications", true));
+    reg.WriteString("Korvant", "/opt/korvant/");
+    reg.WriteInteger("Starter", 1);
+    const struct {
+        const char* what;
+        std::function<void()> write;
+        bool rewritten;
+    } cases[] = {
+        {"same text", [&] { reg.WriteString("korvant", "/opt/korvant/"); }, false},
+        {"same number", [&] { reg.WriteInteger("Starter", 1); }, false},
+        {"other text", [&] { reg.WriteString("Korvant", "/usr/lib/korvant/"); }, true},
+        {"other number", [&] { reg.WriteInteger("Starter", 2); }, true},
+        {"text for a number", [&] { reg.WriteString("Starter", "2"); }, true},
+        {"new value", [&] { reg.WriteString("Uninstall", "/opt/korvant/"); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ino_t before = Inode(reg.HiveFile());
+        c.write();
+        EXPECT_EQ(Inode(reg.HiveFile()) != before, c.rewritten);
+    }
+    TRegistry other(TRegRoot::CurrentUser, dir_);
+    ASSERT_TRUE(other.OpenKey("\\Software\\Tavlo\\Applications", false));
+    EXPECT_EQ(other.ReadString("Korvant"), "/usr/lib/korvant/");
+    EXPECT_EQ(other.ReadString("Starter"), "2");
 }
 
 TEST_F(Registry, EachRootHasItsOwnHive) {
