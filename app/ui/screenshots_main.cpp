@@ -5,6 +5,7 @@
 
 #include "app/calc/calc_manager.h"
 #include "app/ui/form_main.h"
+#include "app/ui/frame_beregninger.h"
 #include "controls/widgets/screenshot_program.h"
 
 using namespace korvant;
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
         const char* names[] = {"main-kunde.png", "main-leasing.png", "main-laan.png",
                                "main-beregninger.png", "main-utskrifter.png"};
         bool ok = true;
+        // "Beregninger" with the year-by-year comparison of the two alternatives.
+        form.FrameBeregninger->SetActivePage(ui::TFrameBeregninger::pgCompare);
         for (int i = 0; i < form.tabsMain->count(); ++i) {
             form.tabsMain->setCurrentIndex(i);
             controls::SettleEvents();
