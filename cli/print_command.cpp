@@ -109,6 +109,10 @@ int PrintCommand(const std::vector<std::string>& a, std::ostream& out, std::ostr
         };
         print::TPrnMng prn(std::move(sources));
         if (dataDir) prn.DataDir = *dataDir;
+        // Installed, korvant-cli sits in bin/ and the templates beside Korvant in lib/korvant/.
+        const fs::path installed = support::ProgramFolder() / ".." / "lib" / "korvant";
+        if (fs::is_regular_file(installed / print::TemplateFileName(*choice), ec))
+            prn.ProgramDir = installed.lexically_normal();
         const fs::path target = output ? *output : prn.DefaultPdfPath(*choice).filename();
         EnsureGuiApplication();
         const int pages = prn.SaveAsPdf(*choice, target);
