@@ -79,6 +79,31 @@ TEST_F(QtSurface, MeasuresDoNotDependOnThePainter) {
     EXPECT_GT(measuring.UnicodeWidth(U'\u2022'), 0);
 }
 
+TEST_F(QtSurface, DrawsFilledPolygonsArcsAndHairlines) {
+    // One twip a pixel.
+    QImage image(100, 100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    reportqt::TQtSurface s(&painter);
+    // A red triangle filled blue in the top left; a quarter circle about (50, 100) of radius 40,
+    // from three o'clock to twelve; a hairline across the bottom.
+    s.DrawPolygon({{0, 0}, {40, 0}, {0, 40}}, {2, 0x0000FF, 0}, 0xFF0000);
+    s.DrawArc({10, 60, 90, 140}, 0, 90, {2, 0, 0});
+    s.DrawPolyline({{0, 98}, {100, 98}}, {0, 0, 0, true});
+    s.DrawPolygon({{60, 0}, {99, 0}, {99, 30}}, {0, 0, 5}, layout::kNoColor);
+    painter.end();
+    EXPECT_EQ(image.pixelColor(10, 10), QColor(0, 0, 255));
+    EXPECT_EQ(image.pixelColor(0, 20), QColor(255, 0, 0));   // the outline
+    EXPECT_EQ(image.pixelColor(35, 35), QColor(Qt::white));  // outside the triangle
+    // On the arc (50 + 40 cos 45, 100 - 40 sin 45), not inside it, not on its other half.
+    EXPECT_LT(image.pixelColor(78, 72).lightness(), 128);
+    EXPECT_EQ(image.pixelColor(60, 85), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(22, 72), QColor(Qt::white));
+    EXPECT_LT(image.pixelColor(50, 98).lightness(), 200);
+    // No pen and no fill draw nothing.
+    EXPECT_EQ(image.pixelColor(95, 10), QColor(Qt::white));
+}
+
 TEST_F(QtSurface, ThePdfHasEveryPageInItsOwnSize) {
     report::TRtfStringStream source(
         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\paperw11906\\paperh16838 \\pard "

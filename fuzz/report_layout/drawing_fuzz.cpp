@@ -1,36 +1,37 @@
 // Arbitrary bytes as drawing objects: the first byte picks where they go (the words of a "\do"
 // group, the properties and result of a "\shp", a text box's text, or a document body of their
 // own), the rest is the RTF. The document is read, laid out with fixed metrics, and its first
-// page painted on the fixed surface and on the Qt surface of a small image, so the readers, the
-// limits of points, groups and nesting, and the shapes' drawing see whatever a document could
-// carry.
-#include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
+// page painted on the fixed surface and on a surface that draws arcs and polygons as the base
+// surface does, so the readers, the limits of points, groups and nesting, and the shapes'
+// drawing see whatever a document could carry.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "report/layout/document_parser.h"
 #include "report/layout/page_formatter.h"
-#include "report/qt/qt_surface.h"
 #include "report/rtf_stream.h"
 
 using namespace korvant;
 
 namespace {
 
-// Text boxes draw text, and text needs fonts, which need a GUI application.
-void EnsureGuiApplication() {
-    if (QGuiApplication::instance()) return;
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "drawing_fuzz";
-    static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);  // lives to the end
-}
+// Arcs and polygons as the base surface draws them (as polylines), the rest as the fixed one.
+class TBaseShapes : public layout::TFixedSurface {
+public:
+    void DrawPolygon(const std::vector<layout::TPoint>& points, const layout::TPenExt& pen,
+                     std::uint32_t fill) override {
+        layout::TDrawingSurface::DrawPolygon(points, pen, fill);
+    }
+    void DrawArc(const layout::TRect& ellipse, int start, int span,
+                 const layout::TPenExt& pen) override {
+        layout::TDrawingSurface::DrawArc(ellipse, start, span, pen);
+    }
+};
 
 std::string Document(std::uint8_t pick, const std::string& body) {
     const std::string head =
@@ -54,7 +55,6 @@ std::string Document(std::uint8_t pick, const std::string& body) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1 || size > 100000) return 0;
-    EnsureGuiApplication();
     const std::string rtf =
         Document(data[0], std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
     layout::TReadOptions options;
@@ -71,11 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (laidOut.Pages.empty()) return 0;
     layout::TFixedSurface fixed;
     layout::PaintPage(laidOut.Pages.front(), fixed, laidOut.PageCount);
-    QImage page(60, 85, QImage::Format_RGB32);
-    page.fill(Qt::white);
-    QPainter painter(&page);
-    painter.scale(60.0 / 11906, 60.0 / 11906);
-    reportqt::TQtSurface qt(&painter);
-    layout::PaintPage(laidOut.Pages.front(), qt, laidOut.PageCount);
+    TBaseShapes base;
+    layout::PaintPage(laidOut.Pages.front(), base, laidOut.PageCount);
     return 0;
 }
