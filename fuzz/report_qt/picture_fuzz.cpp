@@ -27,6 +27,10 @@ void EnsureGuiApplication() {
     static char name[] = "picture_fuzz";
     static char* argv[] = {name, nullptr};
     new QGuiApplication(argc, argv);  // lives to the end
+    // The font caches fill once, at the first text drawn; not a leak of the input that draws it.
+    QImage image(16, 16, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.drawText(0, 12, "Korvant");
 }
 
 }  // namespace

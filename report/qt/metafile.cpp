@@ -267,6 +267,7 @@ TMetafileSvg PlayEnhancedMetafile(const std::string& bytes) {
     out.Height = Clamped(pixelsH * 1440 / 96);
 
     std::string data = bytes.substr(0, length);
+    KeepTextFromFontFiles(data);
     generatorOptions options{};
     char nameSpace[] = "";
     options.nameSpace = nameSpace;

@@ -13,6 +13,9 @@ namespace korvant::reportqt {
 
 namespace {
 
+// The most pixels a bitmap inside a Windows metafile may have (64 MB at four bytes a pixel).
+constexpr std::int64_t kBitmapPixelLimit = 16LL * 1024 * 1024;
+
 std::uint32_t Le32(const char* p) {
     std::uint32_t v = 0;
     std::memcpy(&v, p, 4);
@@ -23,6 +26,63 @@ std::uint16_t Le16(const char* p) {
     std::uint16_t v = 0;
     std::memcpy(&v, p, 2);
     return v;
+}
+
+// A bitmap of a Windows metafile record: its header within the record, its pixels within the
+// cap, and an uncompressed one no larger than the record holds (libwmf decodes whatever the
+// header claims).
+bool BitmapFits(const char* dib, const char* recordEnd) {
+    if (!dib) return true;  // a record without bitmap
+    if (dib < recordEnd && recordEnd - dib < 40) return false;
+    if (dib >= recordEnd) return false;
+    uint32_t headerSize = 0, planes = 0, bits = 0, compression = 0, sizeImage = 0, used = 0,
+             important = 0;
+    int32_t width = 0, height = 0, xppm = 0, yppm = 0;
+    U_BITMAPINFOHEADER_get(dib, &headerSize, &width, &height, &planes, &bits, &compression,
+                           &sizeImage, &xppm, &yppm, &used, &important);
+    const std::int64_t w = width < 0 ? -std::int64_t{width} : width;
+    const std::int64_t h = height < 0 ? -std::int64_t{height} : height;
+    if (w * h > kBitmapPixelLimit) return false;
+    if (compression == U_BI_RGB || compression == U_BI_BITFIELDS) {
+        const std::int64_t stride = (w * bits + 31) / 32 * 4;
+        if (stride * h > recordEnd - dib) return false;
+    }
+    return true;
+}
+
+// The bitmap of a record whose function carries one, else nullptr; `damaged` when the record is
+// too short for the fields in front of its bitmap.
+const char* RecordBitmap(const char* record, std::size_t size, std::uint16_t function,
+                         bool& damaged) {
+    // The fields in front of the bitmap: 22 bytes for DIBBITBLT (24 without bitmap), up to 28.
+    std::size_t fields = 0;
+    switch (function) {
+        case 0x0940: fields = size == 24 ? 0 : 22; break;
+        case 0x0B41: fields = 26; break;
+        case 0x0F43: fields = 28; break;
+        case 0x0D33: fields = 24; break;
+        case 0x0142: fields = 10; break;
+        default: return nullptr;
+    }
+    if (fields == 0) return nullptr;
+    if (size < fields + 40) {
+        damaged = true;
+        return nullptr;
+    }
+    U_POINT16 a{}, b{}, c{}, d{};
+    uint32_t rop = 0;
+    uint16_t usage = 0, style = 0, scans = 0, start = 0;
+    const char* dib = nullptr;
+    const char* bitmap16 = nullptr;
+    switch (function) {
+        case 0x0940: U_WMRDIBBITBLT_get(record, &a, &b, &c, &rop, &dib); break;
+        case 0x0B41: U_WMRDIBSTRETCHBLT_get(record, &a, &b, &c, &d, &rop, &dib); break;
+        case 0x0F43: U_WMRSTRETCHDIB_get(record, &a, &b, &c, &d, &usage, &rop, &dib); break;
+        case 0x0D33: U_WMRSETDIBTODEV_get(record, &a, &b, &c, &usage, &scans, &start, &dib); break;
+        case 0x0142: U_WMRDIBCREATEPATTERNBRUSH_get(record, &style, &usage, &bitmap16, &dib); break;
+        default: break;
+    }
+    return dib;
 }
 
 }  // namespace
@@ -38,10 +98,34 @@ bool WindowsRecordsFit(const std::string& bytes) {
     for (const char* p = begin + headerSize; p < limit;) {
         const std::size_t size = U_WMRRECSAFE_get(p, limit);
         if (size < 6) return false;
-        if (Le16(p + 4) == 0) return true;  // the end record (function 0)
+        const std::uint16_t function = Le16(p + 4);
+        if (function == 0) return true;  // the end record
+        bool damaged = false;
+        const char* dib = RecordBitmap(p, size, function, damaged);
+        if (damaged || !BitmapFits(dib, p + size)) return false;
         p += size;
     }
     return false;
+}
+
+void KeepTextFromFontFiles(std::string& emf) {
+    for (std::size_t at = 0; at + 8 <= emf.size();) {
+        char* record = emf.data() + at;
+        const std::uint32_t type = Le32(record);
+        const std::uint32_t length = Le32(record + 4);
+        if (length < 8 || length > emf.size() - at) return;
+        // fOptions of the text record, after the bounds, the mode, both scales, the reference
+        // point, the count and the string's offset; in the small one after the point and count
+        std::size_t options = 0;
+        if (type == U_EMR_EXTTEXTOUTA || type == U_EMR_EXTTEXTOUTW) options = 52;
+        if (type == U_EMR_SMALLTEXTOUT) options = 20;
+        if (options && options + 4 <= length && (Le32(record + options) & U_ETO_GLYPH_INDEX)) {
+            const std::uint32_t ignored = U_EMR_GLSRECORD;
+            std::memcpy(record, &ignored, 4);
+        }
+        if (type == U_EMR_EOF) return;
+        at += length;
+    }
 }
 
 std::size_t EnhancedRecordsLength(const std::string& bytes) {
@@ -59,6 +143,7 @@ std::size_t EnhancedRecordsLength(const std::string& bytes) {
         if (!U_emf_record_safe(record)) return 0;
         at += length;
         if (type == U_EMR_EOF) return at;
+        if (type == U_EMR_HEADER) continue;
     }
     return 0;
 }

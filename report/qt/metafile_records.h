@@ -8,12 +8,19 @@
 namespace korvant::reportqt {
 
 // A Windows metafile with its placeable header: the records fit the data, the header's largest
-// record is no larger than the data, and an end record closes them.
+// record is no larger than the data, the bitmaps of the records fit them and stay below 16 million
+// pixels, and an end record closes them.
 bool WindowsRecordsFit(const std::string& bytes);
 
 // An enhanced metafile: the header record first, each record checked against its own size, up
 // to the end record. The length up to and including the end record; 0 when the records do not
 // hold.
 std::size_t EnhancedRecordsLength(const std::string& bytes);
+
+// Text drawn by glyph index (an index into a font file, not a character) is left out of an
+// enhanced metafile whose records hold: libemf2svg looks such text up in the font files through
+// fontconfig and then shuts fontconfig down under Qt's feet. The records become ones the player
+// skips.
+void KeepTextFromFontFiles(std::string& emf);
 
 }  // namespace korvant::reportqt

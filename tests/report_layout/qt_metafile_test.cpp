@@ -186,8 +186,14 @@ TEST_F(Metafile, DamagedOrOversizedIsAnEmptyFrameWithALogLine) {
     signature[41] = 'X';
     std::string header = emf;  // a header that claims to be much longer than the file
     metafiletest::PutLE32(header, 4, 0x7FFFFFF0);
+    // A bitmap whose header claims 100000 x 100000 pixels.
+    std::string bitmap = metafiletest::WindowsMetafile("Korvant");
+    const std::size_t dib = metafiletest::WindowsRecordAt(bitmap, 0x0F43) + 28;
+    metafiletest::PutLE32(bitmap, dib + 4, 100000);
+    metafiletest::PutLE32(bitmap, dib + 8, 100000);
     const std::string goal = "\\picwgoal1000\\pichgoal500";
     const std::string cases[] = {
+        WindowsPict(goal, bitmap),
         WindowsPict(goal, wmf.substr(0, wmf.size() / 2)),
         WindowsPict(goal, loop),
         WindowsPict(goal, huge),
@@ -213,6 +219,28 @@ TEST_F(Metafile, DamagedOrOversizedIsAnEmptyFrameWithALogLine) {
         EXPECT_FALSE(Is(page, 100, 125, Qt::white)) << pict.substr(0, 80);  // the frame
         EXPECT_TRUE(Is(page, 150, 125, Qt::white)) << pict.substr(0, 80);
     }
+}
+
+// Text by glyph index would send libemf2svg to the font files (and shut fontconfig down under
+// Qt): it is left out, the rest of the picture is drawn.
+TEST_F(Metafile, GlyphIndexTextIsLeftOut) {
+    std::string emf = metafiletest::EnhancedMetafile("Korvant");
+    const std::size_t text = metafiletest::EnhancedRecordAt(emf, U_EMR_EXTTEXTOUTW);
+    ASSERT_NE(text, std::string::npos);
+    metafiletest::PutLE32(emf, text + 52, U_ETO_GLYPH_INDEX);
+    const auto g = ReadPict(EnhancedPict("", emf));
+    ASSERT_NE(g, nullptr);
+    auto* picture = dynamic_cast<const layout::TPrintablePicture*>(g.get());
+    ASSERT_NE(picture, nullptr);
+    EXPECT_FALSE(picture->EmptyFrame());
+    EXPECT_EQ(picture->Picture()->Bytes.find("<text"), std::string::npos);
+    const QImage page = Drawn(*g);
+    EXPECT_TRUE(Is(page, 170, 170, Qt::red));
+    EXPECT_TRUE(Is(page, 315, 170, Qt::blue));
+    // Text by character is kept.
+    const auto kept = ReadPict(EnhancedPict("", metafiletest::EnhancedMetafile("Korvant")));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_NE(kept->Picture()->Bytes.find("Korvant"), std::string::npos);
 }
 
 TEST_F(Metafile, RecordChecks) {
