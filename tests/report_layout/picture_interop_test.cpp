@@ -126,8 +126,8 @@ TEST(PictureInterop, EachKindStandsWhereLibreOfficeShowsIt) {
     static char* argv[] = {name, nullptr};
     if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);  // lives to the end
 
-    const fs::path dir = fs::temp_directory_path() /
-                         ("korvant-picture-interop-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("korvant-picture-interop-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "lo");
     const fs::path rtf = dir / "bilder.rtf";
@@ -149,10 +149,10 @@ TEST(PictureInterop, EachKindStandsWhereLibreOfficeShowsIt) {
         const TBox& b = theirs[i];
         ASSERT_FALSE(b.Empty()) << pages[i].first;
         EXPECT_FALSE(a.Empty()) << pages[i].first;
-        const bool close =
-            std::abs(a.Left - b.Left) <= kTolerance && std::abs(a.Top - b.Top) <= kTolerance &&
-            std::abs(a.Right - b.Right) <= kTolerance &&
-            std::abs(a.Bottom - b.Bottom) <= kTolerance;
+        const bool close = std::abs(a.Left - b.Left) <= kTolerance &&
+                           std::abs(a.Top - b.Top) <= kTolerance &&
+                           std::abs(a.Right - b.Right) <= kTolerance &&
+                           std::abs(a.Bottom - b.Bottom) <= kTolerance;
         EXPECT_TRUE(close) << pages[i].first << ": Korvant " << a << ", LibreOffice " << b;
     }
     // KORVANT_KEEP_INTEROP keeps both renderings for a look.
