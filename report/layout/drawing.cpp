@@ -123,6 +123,35 @@ void TTextBox::DrawAt(TDrawingSurface& s, int dx, int dy) const {
 
 // ---- TCallOutGraphic, TGroupGraphic ------------------------------------------------------------
 
+namespace {
+
+TRect Union(const TRect& a, const TRect& b) {
+    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+            std::max(a.Bottom, b.Bottom)};
+}
+
+TRect Moved(const TRect& r, int dx, int dy) {
+    return {ClampTwips(static_cast<std::int64_t>(r.Left) + dx),
+            ClampTwips(static_cast<std::int64_t>(r.Top) + dy),
+            ClampTwips(static_cast<std::int64_t>(r.Right) + dx),
+            ClampTwips(static_cast<std::int64_t>(r.Bottom) + dy)};
+}
+
+}  // namespace
+
+TRect TCallOutGraphic::Extent() const {
+    if (Width() > 0 || Height() > 0 || (!Line && !Box)) return Bounds();
+    if (Line && Box) return Union(Line->Extent(), Box->Extent());
+    return Line ? Line->Extent() : Box->Extent();
+}
+
+TRect TGroupGraphic::Extent() const {
+    if (Width() > 0 || Height() > 0 || Members.empty()) return Bounds();
+    TRect r = Members.front()->Extent();
+    for (const auto& m : Members) r = Union(r, m->Extent());
+    return Moved(r, Left, Top);
+}
+
 void TCallOutGraphic::Prepare(TDrawingSurface& s) {
     if (Box) Box->Prepare(s);
 }
@@ -151,8 +180,11 @@ void TDrawingObject::SetGraphic(std::unique_ptr<TRectGraphic> g) {
 void TDrawingObject::Settle() {
     HPos = TRelPos::Offset;
     VPos = TRelPos::Offset;
-    X = graphic_ ? graphic_->Left : 0;
-    Y = graphic_ ? graphic_->Top : 0;
+    extent_ = graphic_ ? graphic_->Extent() : TRect{};
+    if (extent_.Right < extent_.Left) extent_.Right = extent_.Left;
+    if (extent_.Bottom < extent_.Top) extent_.Bottom = extent_.Top;
+    X = extent_.Left;
+    Y = extent_.Top;
     Overlay = !Wrap;
 }
 

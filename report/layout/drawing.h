@@ -49,6 +49,9 @@ public:
     virtual void Prepare(TDrawingSurface&) {}
 
     TRect Bounds(int dx = 0, int dy = 0) const;
+    // What it covers (unmoved): its rectangle, or for a group or callout written without a size
+    // of its own the rectangles of its parts.
+    virtual TRect Extent() const { return Bounds(); }
     // The pen of its lines; a line of no width is drawn as a hairline, as a device's thinnest pen.
     TPenExt Pen() const;
 };
@@ -112,6 +115,7 @@ class TCallOutGraphic : public TRectGraphic {
 public:
     std::unique_ptr<TPolyLine> Line;
     std::unique_ptr<TTextBox> Box;
+    TRect Extent() const override;
     void Prepare(TDrawingSurface& s) override;
     void DrawAt(TDrawingSurface& s, int dx, int dy) const override;
 };
@@ -120,6 +124,7 @@ public:
 class TGroupGraphic : public TRectGraphic {
 public:
     std::vector<std::unique_ptr<TRectGraphic>> Members;
+    TRect Extent() const override;
     void Prepare(TDrawingSurface& s) override;
     void DrawAt(TDrawingSurface& s, int dx, int dy) const override;
 };
@@ -145,14 +150,15 @@ public:
     // Takes the position from the graphic and the overlay flag from Wrap (after reading).
     void Settle();
 
-    int Width() const override { return graphic_ ? graphic_->Width() : 0; }
-    int Height() const override { return graphic_ ? graphic_->Height() : 0; }
+    int Width() const override { return extent_.Width(); }
+    int Height() const override { return extent_.Height(); }
     void Prepare(TDrawingSurface& s, int containerWidth) override;
     // `r` is the graphic's place: the anchor moved by the graphic's position.
     void Draw(TDrawingSurface& s, const TRect& r) const override;
 
 private:
     std::unique_ptr<TRectGraphic> graphic_;
+    TRect extent_;
 };
 
 }  // namespace korvant::layout

@@ -552,3 +552,25 @@ TEST(Drawing, ObjectsOfHeadersAndFootersAreDrawnOnEveryPage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Drawing, AGroupWrittenWithoutASizeCoversItsMembers) {
+    const auto p = PaintFirst(
+        "\\pard {\\*\\do\\dobxcolumn\\dobypara\\dpgroup\\dpcount2\\dpx0\\dpy0\\dpxsize0\\dpysize0"
+        "\\dprect\\dpx100\\dpy100\\dpxsize500\\dpysize300"
+        "\\dptxbx{\\dptxbxtext\\pard T\\par}\\dpx600\\dpy50\\dpxsize500\\dpysize800"
+        "\\dpendgroup\\dpx0\\dpy0\\dpxsize0\\dpysize0}After\\par ");
+    const TDrawingObject* o = FirstObject(*p->Doc);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->Width(), 1000);
+    EXPECT_EQ(o->Height(), 800);
+    // The text box makes the group keep the text clear: below the members' lowest edge.
+    const TFixedSurface::TRun* after = RunOf(p->Paint, "After");
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->Baseline, 1440 + 850 + 192);
+    ASSERT_FALSE(p->Paint.Shapes.empty());
+    EXPECT_EQ(p->Paint.Shapes[0].Rect, (TRect{1540, 1540, 2040, 1840}));
+}
+
+}  // namespace
