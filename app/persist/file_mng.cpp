@@ -153,15 +153,22 @@ void TFileMng::EndLoad() {
 bool TFileMng::NewFile() {
     TLoading loading(*this);
     const bool answer = QuerySave();
-    if (answer) {
-        FileName.clear();
-        Db->New();
-        for (QWidget* f : {FrameLeasing, FrameLaan})
-            if (TFileMngPage* p = PageOf(f)) p->NewCalculation();
-        // That is the new calculation's own state, not a change to be saved.
-        Db->Modified = false;
-    }
+    if (answer) ResetToNew();
     return answer;
+}
+
+void TFileMng::StartNew() {
+    TLoading loading(*this);
+    ResetToNew();
+}
+
+void TFileMng::ResetToNew() {
+    FileName.clear();
+    Db->New();
+    for (QWidget* f : {FrameLeasing, FrameLaan})
+        if (TFileMngPage* p = PageOf(f)) p->NewCalculation();
+    // That is the new calculation's own state, not a change to be saved.
+    Db->Modified = false;
 }
 
 bool TFileMng::LoadFile() {

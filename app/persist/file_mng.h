@@ -68,6 +68,9 @@ public:
     void BeginLoad();
     void EndLoad();
     bool NewFile();
+    // A new calculation without the question: every control takes its default, so the
+    // calculation objects get the inputs the pages show (the program starts with this).
+    void StartNew();
     bool LoadFile();
     bool OpenFile(const std::filesystem::path& fileName);
     void SaveFile();
@@ -89,6 +92,7 @@ public:
     bool CopyLaanToLeasing();
 
 private:
+    void ResetToNew();
     void BindFrames();
     QWidget* FrameOf(TCalcPage page) const;
     TFileMngPage* PageOf(QWidget* frame) const;

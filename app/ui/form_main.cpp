@@ -179,6 +179,9 @@ TFormMain::TFormMain(calc::TCalcManager& manager, persist::TIniSectionDb* settin
     prnMng_ = std::make_unique<print::TPrnMng>(print::ProgramSources(manager_, *fileMng_));
     FramePrint->SetServices(PrintServices(*prnMng_));
 
+    // Without it the pages would show their defaults while the calculations had none (no
+    // start date, no term, no VAT on the object) until the first "Ny".
+    Guarded([this] { fileMng_->StartNew(); });
     if (!args.isEmpty()) OpenFileArgument(args.front());
     PageChanged();
     RestorePlace();

@@ -5,6 +5,7 @@
 #include "app/ui/frame_beregninger.h"
 #include "app/ui/frame_kunde.h"
 #include "app/ui/frame_print.h"
+#include "controls/dates.h"
 #include "controls/widgets/advanced_grid.h"
 #include "controls/widgets/border_controls.h"
 #include "controls/widgets/dialogs.h"
@@ -187,6 +188,35 @@ TEST_F(FormMainTest, ATypedCalculationIsSavedAndOpensAgainFieldByField) {
     EXPECT_FALSE(again->FrameKunde->pnKunde1C()->isVisibleTo(again->FrameKunde));
     clock_.advance(1000);
     EXPECT_EQ(Shown(again->FrameLeasing, "calcTerminbelop"), payment);
+}
+
+// Without a file the program starts a new calculation: what the pages show (VAT on the
+// object, the start date, monthly terms) is also what the calculations get, so the first
+// figures typed give the right results.
+TEST_F(FormMainTest, WithoutAFileArgumentTheDefaultsReachTheCalculations) {
+    auto form = Make();
+    form->show();
+    EXPECT_FALSE(form->FileMng().IsModified());
+    QWidget* f = form->FrameLeasing;
+    EXPECT_TRUE(f->findChild<QCheckBox*>(QStringLiteral("edMvaBelagtJa"))->isChecked());
+    EXPECT_EQ(f->findChild<controls::TFastEdit*>(QStringLiteral("edStartAvtale"))->GetStr(),
+              controls::FormatPackedDate(controls::TodayPacked(), "DD.MM.YYYY"));
+    Type(f, "edPrisInklMva", "500000");
+    Type(f, "edVarighetY", "3");
+    Type(f, "edRentesats", "5");
+    clock_.advance(1000);
+    EXPECT_EQ(form->FrameStatus->memoError->toPlainText(), QString());
+    // The leasing amount is the price excluding VAT only when the calculation knows the VAT.
+    EXPECT_EQ(Shown(f, "calcLeasingBelop"), QStringLiteral("400.000"));
+    EXPECT_FALSE(Shown(f, "calcTerminbelop").isEmpty());
+    QWidget* l = form->FrameLaan;
+    Type(l, "edPrisInklMva", "500000");
+    Type(l, "edVarighetY", "3");
+    Type(l, "edRentesats", "5");
+    clock_.advance(1000);
+    EXPECT_EQ(manager_.Laan.ErrorText(), std::string());
+    EXPECT_FALSE(Shown(l, "calcTerminbelop").isEmpty());
+    EXPECT_TRUE(form->FileMng().FileName.empty());
 }
 
 TEST_F(FormMainTest, BadFileArgumentShowsTheErrorBoxAndStartsWithoutIt) {
