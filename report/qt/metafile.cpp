@@ -117,6 +117,19 @@ int ResetSvg(void* context) {
     return 0;
 }
 
+// The longest text string drawn (bytes, before escaping).
+constexpr std::size_t kTextLimit = 16 * 1024;
+
+// libwmf prints into a buffer of its own and, when a print does not fit, grows the buffer and
+// prints again with the argument list already used up, which reads garbage. So the buffer is
+// grown first to hold the longest print: a text string of kTextLimit escaped and in UTF-8 (at
+// most six times as long) with its element around it.
+bool PrintRoom(wmfAPI* api) {
+    while (api->string_buffer.length < kTextLimit * 6 + 4096)
+        if (wmf_strbuf_grow(api) == 0) return false;
+    return true;
+}
+
 // libwmf's SVG device writes the text of a metafile as it stands, so '<' and '&' would be read
 // as markup and the Windows-1252 letters are no UTF-8; the text goes to it escaped and in UTF-8.
 // The player has measured and placed the text before the device sees it.
@@ -125,7 +138,9 @@ void (*svgDrawText)(wmfAPI*, wmfDrawText_t*) = nullptr;
 void DrawEscapedText(wmfAPI* api, wmfDrawText_t* text) {
     if (!text->str) return;
     std::string escaped;
-    for (const char* c = text->str; *c; ++c) {
+    // No picture needs a longer string, and libwmf prints each in one go (see PrintRoom).
+    std::size_t n = 0;
+    for (const char* c = text->str; *c && n < kTextLimit; ++c, ++n) {
         switch (*c) {
             case '<': escaped += "&lt;"; break;
             case '>': escaped += "&gt;"; break;
@@ -163,11 +178,10 @@ void DrawBitmap(wmfAPI* api, wmfBMP_Draw_t* draw) {
                   "<image x=\"%.3f\" y=\"%.3f\" width=\"%.3f\" height=\"%.3f\" "
                   "preserveAspectRatio=\"none\" xlink:href=\"data:image/png;base64,",
                   x, y, w, h);
-    char format[] = "%s";
-    wmf_stream_printf(api, device->out, format, head);
+    device->out->sputs(head, device->out->context);
     wmf_ipa_bmp_b64(api, draw, device->out);
     char tail[] = "\"/>\n";
-    wmf_stream_printf(api, device->out, format, tail);
+    device->out->sputs(tail, device->out->context);
 }
 
 // libuemf (which libemf2svg loads) exports a wmf_free of its own. libwmf calls its own only when
@@ -214,6 +228,10 @@ TMetafileSvg PlayWindowsMetafile(const std::string& bytes) {
     wmfAPI* api = nullptr;
     if (wmf_api_create(&api, flags, &options) != wmf_E_None) {
         if (api) wmf_api_destroy(api);
+        return Failed("Metafilen kan ikke vises");
+    }
+    if (!PrintRoom(api)) {
+        wmf_api_destroy(api);
         return Failed("Metafilen kan ikke vises");
     }
     auto* functions = static_cast<wmfFunctionReference*>(api->function_reference);

@@ -151,7 +151,11 @@ TEST_F(Metafile, TextIsNeverMarkup) {
     struct TCase {
         std::string pict, shown;
     };
+    const std::string longText(3000, 'x');  // longer than libwmf's first print buffer
     const TCase cases[] = {
+        {WindowsPict("\\picwgoal2880\\pichgoal1440",
+                     metafiletest::WindowsMetafile(longText.c_str())),
+         longText},
         {WindowsPict("\\picwgoal2880\\pichgoal1440",
                      metafiletest::WindowsMetafile(("a&b<c " + outside + " \xe6").c_str())),
          "a&amp;b&lt;c &lt;image"},
