@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QProcess>
+#include <QPushButton>
 #include <filesystem>
 #include <fstream>
 
@@ -136,4 +138,25 @@ TEST_F(PrnMng, SaveAsPdfNamesThePrintoutAfterItsCustomer) {
               0u);
     EXPECT_EQ(prn_->SaveAsPdf(4, dir_ / "ut.pdf"), 1);
     EXPECT_TRUE(fs::exists(dir_ / "ut.pdf"));
+}
+
+TEST_F(PrnMng, APdfSavedFromThePreviewCarriesTheReportTitle) {
+    Template("rapport-Leasing.rtf", kOffer);
+    const fs::path pdf = dir_ / "fra-forhandsvisning.pdf";
+    controls::TModalScript modal;
+    modal.Then([](controls::TModalRequest& r) {
+        r.dialog->findChild<QPushButton*>(QStringLiteral("btSavePdf"))->click();
+        return int(QDialog::Rejected);
+    });
+    modal.Then([&](controls::TModalRequest& r) {
+        r.path = QString::fromStdString(pdf.string());
+        return int(QDialog::Accepted);
+    });
+    prn_->ShowPreview = nullptr;
+    prn_->Preview(0);
+    ASSERT_TRUE(fs::exists(pdf));
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf.string())});
+    ASSERT_TRUE(info.waitForFinished());
+    EXPECT_TRUE(info.readAllStandardOutput().contains("Title:           Forl\xc3\xb8p - Leasing"));
 }

@@ -107,12 +107,16 @@ int TPrnMng::SaveAsPdf(int choice, const fs::path& path) {
     read.FieldComputer = &fields;
     read.PictureFactory = reportqt::PictureFactory();
     auto doc = layout::ReadRtfDocument(merged, read);
+    const layout::TDocumentLayout laidOut = reportqt::LayoutWithQt(*doc);
+    reportqt::WritePdf(*doc, laidOut, path, PdfInfoFor(choice));
+    return static_cast<int>(laidOut.Pages.size());
+}
+
+reportqt::TPdfInfo TPrnMng::PdfInfoFor(int choice) {
     reportqt::TPdfInfo info;
     info.Title = Qt(ReportTitle(choice));
     if (const auto author = GetField("sb.Navn")) info.Author = Qt(report::MergeValueText(*author));
-    const layout::TDocumentLayout laidOut = reportqt::LayoutWithQt(*doc);
-    reportqt::WritePdf(*doc, laidOut, path, info);
-    return static_cast<int>(laidOut.Pages.size());
+    return info;
 }
 
 fs::path TPrnMng::DefaultPdfPath(int choice) {
@@ -169,7 +173,7 @@ void TPrnMng::Preview(int choice) {
         HideWaitWindow();
         print = ShowPreview ? ShowPreview(Qt(title), tempPath, WidePreview(choice))
                             : ShowPreviewWindow(Qt(title), tempPath, WidePreview(choice),
-                                                DefaultPdfPath(choice));
+                                                DefaultPdfPath(choice), PdfInfoFor(choice));
     }
     if (print) Print(choice);
 }
@@ -195,7 +199,7 @@ void HideWaitWindow() {
 }
 
 bool ShowPreviewWindow(const QString& title, const fs::path& merged, bool wide,
-                       const fs::path& defaultPdf) {
+                       const fs::path& defaultPdf, const reportqt::TPdfInfo& pdfInfo) {
     QApplication::setOverrideCursor(::Qt::WaitCursor);
     QDialog dialog(controls::MainForm());
     dialog.setObjectName(QStringLiteral("FormPreview"));
@@ -203,6 +207,7 @@ bool ShowPreviewWindow(const QString& title, const fs::path& merged, bool wide,
     auto* preview = new reportqt::TPreviewWindow(&dialog);
     preview->setObjectName(QStringLiteral("Preview"));
     preview->DefaultPdfPath = defaultPdf;
+    preview->PdfInfo = pdfInfo;
     preview->OnPrint = [&dialog] { dialog.accept(); };
     try {
         preview->Scroller().Container().LoadFile(merged);

@@ -15,7 +15,8 @@ class QWidget;
 
 namespace korvant::reportqt {
 class TPrinterSetup;
-}
+struct TPdfInfo;
+}  // namespace korvant::reportqt
 
 namespace korvant::persist {
 class TFileMng;
@@ -60,6 +61,8 @@ public:
         ShowPreview;
 
 private:
+    // The PDF's title (the report title) and author (the case handler).
+    reportqt::TPdfInfo PdfInfoFor(int choice);
     std::filesystem::path ExistingTemplate(int choice) const;
     std::filesystem::path DataFolder() const;
 };
@@ -77,7 +80,8 @@ void HideWaitWindow();
 
 // The preview window: the merged document with "   Kjør utskrift" and "Avslutt
 // Forhåndsvisning"; true when the user chose to print.
+// "Lagre som PDF" there suggests `defaultPdf` and gives the file `pdfInfo`.
 bool ShowPreviewWindow(const QString& title, const std::filesystem::path& merged, bool wide,
-                       const std::filesystem::path& defaultPdf);
+                       const std::filesystem::path& defaultPdf, const reportqt::TPdfInfo& pdfInfo);
 
 }  // namespace korvant::print
