@@ -1,5 +1,5 @@
 // Screenshots of the preview: the window with a three-page merged-style letter, and every
-// layout fixture (tests/data/layout) as the preview draws it.
+// layout and drawing fixture (tests/data/layout, tests/data/drawing) as the preview draws it.
 #include <QDir>
 #include <QFileInfo>
 
@@ -55,8 +55,11 @@ int main(int argc, char** argv) {
             controls::SettleEvents();
             ok = controls::SavePng(form.grab(), out, "printer-setup.png") && ok;
         }
-        for (const QFileInfo& f :
-             fixtures.entryInfoList({QStringLiteral("*.rtf")}, QDir::Files, QDir::Name)) {
+        QFileInfoList shown =
+            fixtures.entryInfoList({QStringLiteral("*.rtf")}, QDir::Files, QDir::Name);
+        shown += QDir(QStringLiteral(KORVANT_SOURCE_DIR "/tests/data/drawing"))
+                     .entryInfoList({QStringLiteral("*.rtf")}, QDir::Files, QDir::Name);
+        for (const QFileInfo& f : shown) {
             reportqt::TRTFScroller scroller;
             auto& c = scroller.Container();
             c.SetDocument(builder.LoadFile(f.filePath().toStdString(), &host));
