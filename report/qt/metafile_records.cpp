@@ -42,12 +42,18 @@ bool BitmapFits(const char* dib, const char* recordEnd) {
                            &sizeImage, &xppm, &yppm, &used, &important);
     const std::int64_t w = width < 0 ? -std::int64_t{width} : width;
     const std::int64_t h = height < 0 ? -std::int64_t{height} : height;
+    const std::int64_t room = recordEnd - dib;
+    if (headerSize < 40 || headerSize > room) return false;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
     if (w * h > kBitmapPixelLimit) return false;
-    if (compression == U_BI_RGB || compression == U_BI_BITFIELDS) {
-        const std::int64_t stride = (w * bits + 31) / 32 * 4;
-        if (stride * h > recordEnd - dib) return false;
+    switch (compression) {
+        case U_BI_RGB:
+        case U_BI_BITFIELDS: return (w * bits + 31) / 32 * 4 * h <= room;
+        // a run of two bytes gives at most 255 pixels
+        case U_BI_RLE8:
+        case U_BI_RLE4: return w * h <= room * 128;
+        default: return false;  // JPEG and PNG inside a bitmap: nothing the player reads
     }
-    return true;
 }
 
 // The bitmap of a record whose function carries one, else nullptr; `damaged` when the record is
