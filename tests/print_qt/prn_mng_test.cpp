@@ -130,6 +130,37 @@ TEST_F(PrnMng, AMissingOrBrokenTemplatePrintsNothing) {
     EXPECT_THROW_MSG(prn_->Print(7), EUnknownPrintChoice, "Ukjent utskriftsvalg");
 }
 
+// The preview's temporary file goes on every way out: a template error, a preview that fails.
+TEST_F(PrnMng, ThePreviewLeavesNoTemporaryFileBehind) {
+    const fs::path temp = dir_ / "tmp";
+    fs::create_directories(temp);
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string saved = oldTmp ? oldTmp : "";
+    setenv("TMPDIR", temp.c_str(), 1);
+    const auto leftovers = [&] {
+        return std::distance(fs::directory_iterator(temp), fs::directory_iterator());
+    };
+    Template("tilbud-laan.rtf", "{\\rtf1\\ansi Kunde \\{k.Navn\\}\\par @FOR(i=1 TO\\par}");
+    EXPECT_THROW(prn_->Preview(4), report::EExtRtfException);
+    EXPECT_EQ(leftovers(), 0);
+
+    Template("tilbud-laan.rtf", kOffer);
+    fs::path shown;
+    prn_->ShowPreview = [&](const QString&, const fs::path& file, bool) -> bool {
+        shown = file;
+        throw std::runtime_error("forhåndsvisningen feilet");
+    };
+    EXPECT_THROW(prn_->Preview(4), std::runtime_error);
+    EXPECT_EQ(shown.parent_path(), temp);
+    EXPECT_EQ(leftovers(), 0);
+    EXPECT_EQ(controls::BusyMessageWindow(), nullptr);
+    EXPECT_FALSE(Printed());
+    if (oldTmp)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
 TEST_F(PrnMng, SaveAsPdfNamesThePrintoutAfterItsCustomer) {
     Template("tilbud-laan.rtf", kOffer);
     const fs::path suggested = prn_->DefaultPdfPath(4);

@@ -137,6 +137,79 @@ TEST_F(PdfWriterFixture, TheInformationUpdatePointsAtItsOwnBytes) {
     EXPECT_THROW(reportqt::WithDocumentInfo("ikke en PDF", info), std::runtime_error);
 }
 
+// Titles and authors come from the calculation file and the case-handler register: whatever
+// they hold, the updated file stays a valid PDF that poppler reads without repairs.
+TEST_F(PdfWriterFixture, AnyTitleOrAuthorKeepsTheFileValid) {
+    struct TCase {
+        QString given, shown;
+    };
+    const QString longText = QString(3000, u'x') + QStringLiteral("ø");
+    const TCase cases[] = {
+        {QStringLiteral("Leie (inkl. mva) ) ( \\ \\\\"),
+         QStringLiteral("Leie (inkl. mva) ) ( \\ \\\\")},
+        {QStringLiteral("Łódź Ωmega 中文 🎉"), QStringLiteral("Łódź Ωmega 中文 🎉")},
+        {QStringLiteral("trailer\n/Size 1\rstartxref 0 %%EOF"),
+         QStringLiteral("trailer /Size 1 startxref 0 %%EOF")},
+        {QStringLiteral("a\tb\x01"
+                        "c"),
+         QStringLiteral("a b c")},
+        {longText, longText},
+    };
+    int n = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.given.left(40).toStdString());
+        reportqt::TPdfInfo info;
+        info.Title = c.given;
+        info.Author = c.given;
+        const QString file =
+            Write(kLetter, info, ("tittel" + std::to_string(++n) + ".pdf").c_str());
+        const TRun pdfinfo = RunTool(QStringLiteral("pdfinfo"), {file});
+        ASSERT_TRUE(pdfinfo.ok) << pdfinfo.err.toStdString();
+        EXPECT_EQ(pdfinfo.err, QString());
+        EXPECT_EQ(Field(pdfinfo.out, QStringLiteral("Title")), c.shown);
+        EXPECT_EQ(Field(pdfinfo.out, QStringLiteral("Author")), c.shown);
+        EXPECT_EQ(Field(pdfinfo.out, QStringLiteral("Pages")), QStringLiteral("2"));
+    }
+}
+
+// A PDF whose trailer names no information dictionary gets one as a new object.
+TEST_F(PdfWriterFixture, APdfWithoutInformationGetsANewObject) {
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> at;
+    const auto object = [&](const std::string& body) {
+        at.push_back(pdf.size());
+        pdf += std::to_string(at.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 4\n0000000000 65535 f \n";
+    for (std::size_t offset : at) {
+        char entry[24];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        pdf += entry;
+    }
+    pdf += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+
+    reportqt::TPdfInfo info;
+    info.Title = QStringLiteral("Tilbud (Lån)");
+    const std::string updated = reportqt::WithDocumentInfo(pdf, info);
+    EXPECT_EQ(updated.compare(0, pdf.size(), pdf), 0);  // an update only adds
+    EXPECT_NE(updated.find("\n4 0 obj\n", pdf.size() - 1), std::string::npos);
+    EXPECT_NE(updated.find("/Size 5", pdf.size()), std::string::npos);
+    const QString file = dir.filePath(QStringLiteral("uten-info.pdf"));
+    {
+        std::ofstream out(file.toStdString(), std::ios::binary);
+        out << updated;
+    }
+    const TRun pdfinfo = RunTool(QStringLiteral("pdfinfo"), {file});
+    ASSERT_TRUE(pdfinfo.ok) << pdfinfo.err.toStdString();
+    EXPECT_EQ(pdfinfo.err, QString());
+    EXPECT_EQ(Field(pdfinfo.out, QStringLiteral("Title")), info.Title);
+    EXPECT_EQ(Field(pdfinfo.out, QStringLiteral("Creator")), QStringLiteral("Korvant"));
+}
+
 // A disk that fills up while the PDF is written: the file size limit makes the write fail the
 // same way, without a disk of our own.
 TEST_F(PdfWriterFixture, AFailedWriteKeepsTheOldFileAndLeavesNoPart) {
