@@ -201,7 +201,8 @@ bool PlayerFreesWithItsOwn() {
 
 TMetafileSvg PlayWindowsMetafile(const std::string& bytes) {
     if (bytes.size() > kMetafileByteLimit) return Failed("Metafilen er for stor");
-    if (!WindowsRecordsFit(bytes)) return Failed("Metafilen er skadet");
+    const std::size_t length = WindowsRecordsLength(bytes);
+    if (length == 0) return Failed("Metafilen er skadet");
     if (!PlayerFreesWithItsOwn()) return Failed("Metafilen kan ikke vises");
 
     TMetafileSvg out;
@@ -238,7 +239,7 @@ TMetafileSvg PlayWindowsMetafile(const std::string& bytes) {
     svgDrawText = functions->draw_text;  // the same SVG device for every picture
     functions->draw_text = DrawEscapedText;
     functions->bmp_draw = DrawBitmap;
-    std::string data = bytes;  // libwmf reads through a non-const pointer
+    std::string data = bytes.substr(0, length);  // libwmf reads through a non-const pointer
     wmf_error_t err = wmf_mem_open(api, reinterpret_cast<unsigned char*>(data.data()),
                                    static_cast<long>(data.size()));
     wmfD_Rect box{};

@@ -93,25 +93,28 @@ const char* RecordBitmap(const char* record, std::size_t size, std::uint16_t fun
 
 }  // namespace
 
-bool WindowsRecordsFit(const std::string& bytes) {
+std::size_t WindowsRecordsLength(const std::string& bytes) {
     const char* begin = bytes.data();
     const char* limit = begin + bytes.size();
     U_WMRPLACEABLE placeable{};
     U_WMRHEADER header{};
     const int headerSize = wmfheader_get(begin, limit, &placeable, &header);
-    if (headerSize <= 0 || placeable.Key != 0x9AC6CDD7u) return false;
-    if (std::uint64_t{header.maxSize} * 2 > bytes.size()) return false;
+    if (headerSize <= 0 || placeable.Key != 0x9AC6CDD7u) return 0;
+    if (std::uint64_t{header.maxSize} * 2 > bytes.size()) return 0;
+    // libwmf does not stop at a record of function 0 whose size is not that of the end record,
+    // so every record up to the last end record is checked, and the player gets no more.
+    std::size_t length = 0;
     for (const char* p = begin + headerSize; p < limit;) {
         const std::size_t size = U_WMRRECSAFE_get(p, limit);
-        if (size < 6) return false;
+        if (size < 6) break;
         const std::uint16_t function = Le16(p + 4);
-        if (function == 0) return true;  // the end record
         bool damaged = false;
         const char* dib = RecordBitmap(p, size, function, damaged);
-        if (damaged || !BitmapFits(dib, p + size)) return false;
+        if (damaged || !BitmapFits(dib, p + size)) return 0;
         p += size;
+        if (function == 0 && size == 6) length = static_cast<std::size_t>(p - begin);
     }
-    return false;
+    return length;
 }
 
 void KeepTextFromFontFiles(std::string& emf) {

@@ -7,10 +7,11 @@
 
 namespace korvant::reportqt {
 
-// A Windows metafile with its placeable header: the records fit the data, the header's largest
-// record is no larger than the data, the bitmaps of the records fit them and stay below 16 million
-// pixels, and an end record closes them.
-bool WindowsRecordsFit(const std::string& bytes);
+// A Windows metafile with its placeable header: the header's largest record no larger than the
+// data, every record within the data, the bitmaps of the records within them and below 16
+// million pixels. The length up to and including the last end record; 0 when the records do not
+// hold.
+std::size_t WindowsRecordsLength(const std::string& bytes);
 
 // An enhanced metafile: the header record first, each record checked against its own size, up
 // to the end record. The length up to and including the end record; 0 when the records do not

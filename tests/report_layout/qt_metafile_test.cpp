@@ -253,8 +253,21 @@ TEST_F(Metafile, RecordChecks) {
     report::TRtfPictReader reader;
     reader.PicW = 5080;
     reader.PicH = 2540;
-    EXPECT_TRUE(reportqt::WindowsRecordsFit(reader.PlaceableHeader() + wmf));
-    EXPECT_FALSE(reportqt::WindowsRecordsFit(wmf));  // without the placeable header
+    const std::string placed = reader.PlaceableHeader() + wmf;
+    EXPECT_EQ(reportqt::WindowsRecordsLength(placed), placed.size());
+    EXPECT_EQ(reportqt::WindowsRecordsLength(wmf), 0u);  // without the placeable header
+    // A record of function 0 that is no end record does not end the records (libwmf reads on):
+    // the bitmap behind it is checked too.
+    std::string early = metafiletest::WindowsMetafile("Korvant");
+    const std::size_t dib = metafiletest::WindowsRecordAt(early, 0x0F43) + 28;
+    metafiletest::PutLE32(early, dib + 4, 100000);
+    metafiletest::PutLE32(early, dib + 8, 100000);
+    const std::size_t square =
+        metafiletest::WindowsRecordAt(early, metafiletest::kWindowsRectangle);
+    early[square + 4] = early[square + 5] = 0;
+    EXPECT_EQ(reportqt::WindowsRecordsLength(reader.PlaceableHeader() + early), 0u);
+    // What follows the last end record is not given to the player.
+    EXPECT_EQ(reportqt::WindowsRecordsLength(placed + std::string(5, '\x7f')), placed.size());
     EXPECT_EQ(reportqt::EnhancedRecordsLength(emf), emf.size());
     // What follows the end record is not given to the player.
     EXPECT_EQ(reportqt::EnhancedRecordsLength(emf + std::string(64, '\xff')), emf.size());
