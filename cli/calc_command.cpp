@@ -15,6 +15,7 @@
 
 #include "app/calc/course_rows.h"
 #include "app/ui/calc_file_model.h"
+#include "cli/commands.h"
 #include "controls/filters.h"
 #include "platform/cp1252.h"
 #include "platform/safe_file.h"
@@ -576,8 +577,7 @@ private:
 };
 
 int Usage(std::ostream& err, const std::string& message) {
-    err << "korvant-cli: " << message << " (se korvant-cli calc --help)\n";
-    return 2;
+    return UsageError(err, message, "calc");
 }
 
 #ifdef KORVANT_CHART

@@ -111,10 +111,7 @@ std::string toUtf8(const std::string& cp) { return platform::cp1252ToUtf8(cp); }
 
 bool isHelp(const std::string& a) { return a == "--help" || a == "-h"; }
 
-int usage(std::ostream& err, const std::string& message) {
-    err << "korvant-cli: " << message << " (se korvant-cli --help)\n";
-    return kUsage;
-}
+int usage(std::ostream& err, const std::string& message) { return UsageError(err, message); }
 
 bool splitPair(const std::string& text, std::string& key, std::string& value) {
     const size_t eq = text.find('=');
@@ -694,6 +691,12 @@ int dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
 }
 
 }  // namespace
+
+int UsageError(std::ostream& err, const std::string& message, const std::string& command) {
+    err << "korvant-cli: " << message << " (se korvant-cli " << command
+        << (command.empty() ? "" : " ") << "--help)\n";
+    return kUsage;
+}
 
 int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
         std::ostream& err) {

@@ -39,11 +39,8 @@ namespace {
 namespace fs = std::filesystem;
 
 int usage(std::ostream& err, const std::string& message) {
-    err << "korvant-cli: " << message << " (se korvant-cli print --help)\n";
-    return kUsage;
+    return UsageError(err, message, "print");
 }
-
-std::string Utf8(const std::string& cp) { return platform::cp1252ToUtf8(cp); }
 
 }  // namespace
 
@@ -127,10 +124,10 @@ int PrintCommand(const std::vector<std::string>& a, std::ostream& out, std::ostr
         err << "korvant-cli: malen er ikke et RTF-dokument\n";
         return kFailed;
     } catch (const report::EExtRtfException& e) {
-        err << e.ClassName() << ": " << Utf8(e.what()) << "\n";
+        err << e.ClassName() << ": " << platform::cp1252ToUtf8(e.what()) << "\n";
         return kFailed;
     } catch (const std::exception& e) {
-        err << "korvant-cli: " << Utf8(e.what()) << "\n";
+        err << "korvant-cli: " << platform::cp1252ToUtf8(e.what()) << "\n";
         return kFailed;
     }
     return kOk;

@@ -34,11 +34,8 @@ namespace {
 namespace fs = std::filesystem;
 
 int usage(std::ostream& err, const std::string& message) {
-    err << "korvant-cli: " << message << " (se korvant-cli render --help)\n";
-    return kUsage;
+    return UsageError(err, message, "render");
 }
-
-std::string Utf8(const std::string& cp) { return platform::cp1252ToUtf8(cp); }
 
 }  // namespace
 
@@ -115,7 +112,8 @@ int RenderCommand(const std::vector<std::string>& a, std::ostream& out, std::ost
             for (std::size_t i = 0; i < words.size(); ++i) {
                 out << "side " << i + 1 << ":";
                 if (!words[i].empty())
-                    out << " " << Utf8(words[i].front()) << " … " << Utf8(words[i].back());
+                    out << " " << platform::cp1252ToUtf8(words[i].front()) << " … "
+                        << platform::cp1252ToUtf8(words[i].back());
                 out << "\n";
             }
         } else if (!toDevice) {
@@ -130,10 +128,10 @@ int RenderCommand(const std::vector<std::string>& a, std::ostream& out, std::ost
         err << "korvant-cli: " << input->string() << " er ikke et RTF-dokument\n";
         return kFailed;
     } catch (const report::EExtRtfException& e) {
-        err << e.ClassName() << ": " << Utf8(e.what()) << "\n";
+        err << e.ClassName() << ": " << platform::cp1252ToUtf8(e.what()) << "\n";
         return kFailed;
     } catch (const std::exception& e) {
-        err << "korvant-cli: " << Utf8(e.what()) << "\n";
+        err << "korvant-cli: " << platform::cp1252ToUtf8(e.what()) << "\n";
         return kFailed;
     }
     return kOk;
