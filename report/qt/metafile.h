@@ -8,8 +8,9 @@
 
 namespace korvant::reportqt {
 
-// The most bytes a metafile or the SVG played from it may have.
-constexpr std::size_t kMetafileByteLimit = 64u * 1024 * 1024;
+// The most bytes a metafile or the SVG played from it may have. QtSvg keeps an SVG as a tree of
+// nodes several times the size of its text, and a picture may take 256 MB at most.
+constexpr std::size_t kMetafileByteLimit = 16u * 1024 * 1024;
 
 struct TMetafileSvg {
     std::string Svg;  // empty when the metafile cannot be played
