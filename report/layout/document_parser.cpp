@@ -850,6 +850,13 @@ void TRtfParagraphParser::Picture(TRtfTokenizer& t) {
     }
 }
 
+namespace {
+const std::string kDrawingTooLarge =
+    "Drawing object with more than " + std::to_string(TRTFDrawingObjectReader::MaxGraphics) +
+    " parts or a line of more than " + std::to_string(TPolyLine::MaxPoints) +
+    " points: the rest is dropped";
+}  // namespace
+
 void TRtfParagraphParser::Drawing(TRtfTokenizer& t) {
     if (drawingDepth_ >= MaxDrawingDepth) {
         report::SkipGroup(t);
@@ -858,6 +865,7 @@ void TRtfParagraphParser::Drawing(TRtfTokenizer& t) {
     TRTFDrawingObjectReader reader(
         [this](TRtfTokenizer& text, TTextSequence& target) { ReadSubSequence(text, target); });
     reader.Parse(t);
+    if (reader.Dropped()) writer_.Warn(kDrawingTooLarge);
     if (auto object = reader.TakeObject()) writer_.AddPositioned(std::move(object));
 }
 
@@ -871,6 +879,7 @@ void TRtfParagraphParser::Shape(TRtfTokenizer& t) {
         DoubleByteSetup(), t.CurrentFont());
     shape.Parse(t);
     if (auto object = shape.TakeObject()) {
+        if (shape.Dropped) writer_.Warn(kDrawingTooLarge);
         writer_.AddPositioned(std::move(object));
         return;
     }

@@ -149,7 +149,7 @@ constexpr int kMaxLineWidth = 1440;
 template <class G>
 G* TRTFDrawingObjectReader::Create() {
     if (graphics_.size() >= static_cast<std::size_t>(MaxGraphics)) {
-        full_ = true;
+        dropped_ = true;
         current_ = nullptr;
         return nullptr;
     }
@@ -160,8 +160,8 @@ G* TRTFDrawingObjectReader::Create() {
     return raw;
 }
 
-bool TRTFDrawingObjectReader::KindWord(TRtfTokenizer& t) {
-    switch (DoWordOf(t)) {
+bool TRTFDrawingObjectReader::KindWord(int word) {
+    switch (word) {
         case dRect: Create<TRectangle>(); break;
         case dEllipse: Create<TEllipse>(); break;
         case dArc: Create<TArc>(); break;
@@ -188,8 +188,7 @@ bool TRTFDrawingObjectReader::KindWord(TRtfTokenizer& t) {
     return true;
 }
 
-bool TRTFDrawingObjectReader::GraphicWord(TRtfTokenizer& t) {
-    const int word = DoWordOf(t);
+bool TRTFDrawingObjectReader::GraphicWord(int word, TRtfTokenizer& t) {
     if (word < dX || !current_) return false;
     TRectGraphic& g = *current_;
     const int p = t.Param(0);
@@ -224,12 +223,12 @@ bool TRTFDrawingObjectReader::GraphicWord(TRtfTokenizer& t) {
         case dPointY: {
             auto* l = dynamic_cast<TPolyLine*>(current_);
             if (!l) return false;
-            if (word == dPolyCount)
+            if (word == dPolyCount) {
+                if (p > TPolyLine::MaxPoints) dropped_ = true;
                 l->SetPointCount(p);
-            else if (word == dPointX)
-                l->SetX(ClampTwips(p));
-            else
-                l->SetY(ClampTwips(p));
+            } else if (!(word == dPointX ? l->SetX(ClampTwips(p)) : l->SetY(ClampTwips(p)))) {
+                dropped_ = true;
+            }
             break;
         }
         case dFlipX:
@@ -251,9 +250,9 @@ bool TRTFDrawingObjectReader::GraphicWord(TRtfTokenizer& t) {
 }
 
 bool TRTFDrawingObjectReader::OnControl(TRtfTokenizer& t) {
-    const bool polyline = t.IsControl("dppolyline");
+    const int word = DoWordOf(t);
     bool handled = true;
-    switch (DoWordOf(t)) {
+    switch (word) {
         case dBxPage: object_->HRef = TRelRef::Page; break;
         case dBxMargin: object_->HRef = TRelRef::Margin; break;
         case dBxColumn: object_->HRef = TRelRef::ColumnOrPara; break;
@@ -262,9 +261,9 @@ bool TRTFDrawingObjectReader::OnControl(TRtfTokenizer& t) {
         case dByPara: object_->VRef = TRelRef::ColumnOrPara; break;
         case dDhgt: object_->ZOrder = t.Param(0); break;
         case dLock: object_->Locked = t.ParamBool(); break;
-        default: handled = KindWord(t) || GraphicWord(t); break;
+        default: handled = KindWord(word) || GraphicWord(word, t); break;
     }
-    polylineWord_ = polyline;
+    polylineWord_ = word == dPolyline;
     return handled;
 }
 
@@ -431,6 +430,7 @@ std::unique_ptr<TDrawingObject> TRTFShapeObject::TakeObject() {
         if (!t.IsControl("do")) return nullptr;
         TRTFDrawingObjectReader reader(text_);
         reader.Parse(t);
+        Dropped = reader.Dropped();
         object = reader.TakeObject();
     } catch (const report::ERTFBreak&) {
         throw;

@@ -37,19 +37,21 @@ public:
     // After Parse: the object with its graphic, groups and callouts put together; none when the
     // group named no kind of graphic.
     std::unique_ptr<TDrawingObject> TakeObject();
+    // Whether graphics or points beyond the limits were dropped.
+    bool Dropped() const { return dropped_; }
 
 private:
     template <class G>
     G* Create();
-    bool KindWord(report::TRtfTokenizer& t);
-    bool GraphicWord(report::TRtfTokenizer& t);
+    bool KindWord(int word);
+    bool GraphicWord(int word, report::TRtfTokenizer& t);
 
     TTextGroupReader text_;
     std::unique_ptr<TDrawingObject> object_ = std::make_unique<TDrawingObject>();
     std::vector<std::unique_ptr<TRectGraphic>> graphics_;  // in reading order
     TRectGraphic* current_ = nullptr;
     bool polylineWord_ = false;  // the last word was "\dppolyline" ("\dppolygon" may close it)
-    bool full_ = false;
+    bool dropped_ = false;
 };
 
 // One "\sp" group: "\sn" the name, "\sv" the value (as text).
@@ -90,6 +92,8 @@ public:
     // The result group's content ("\shprslt"), when there was one.
     bool HasResult = false;
     report::TRtfStringStream Result;
+    // After TakeObject: whether its drawing object lost graphics or points beyond the limits.
+    bool Dropped = false;
 
     // The value of the last property of that name.
     std::optional<std::string> Property(std::string_view name) const;

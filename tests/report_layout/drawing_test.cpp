@@ -440,6 +440,8 @@ TEST(Drawing, AHugePointCountIsBoundedAndPointsBeyondTheCountAreAdded) {
     ASSERT_NE(lines[1], nullptr);
     ASSERT_EQ(lines[1]->Points.size(), 2u);
     EXPECT_EQ(lines[1]->Points[1].X, 3);
+    ASSERT_EQ(doc->Warnings.size(), 1u);
+    EXPECT_NE(doc->Warnings[0].find("16384 points"), std::string::npos);
     // A list full to the limit takes no more points.
     std::string many = "{\\*\\do\\dppolyline";
     for (int i = 0; i < TPolyLine::MaxPoints + 10; ++i) many += "\\dpptx1\\dppty1";
@@ -448,6 +450,20 @@ TEST(Drawing, AHugePointCountIsBoundedAndPointsBeyondTheCountAreAdded) {
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(dynamic_cast<const TPolyLine*>(o->Graphic())->Points.size(),
               static_cast<std::size_t>(TPolyLine::MaxPoints));
+    EXPECT_EQ(big->Warnings.size(), 1u);
+}
+
+TEST(Drawing, AnObjectKeepsItsFirstGraphicsUpToTheLimit) {
+    std::string many = "{\\*\\do\\dpgroup";
+    for (int i = 0; i < TRTFDrawingObjectReader::MaxGraphics + 5; ++i) many += "\\dprect";
+    auto doc = Read(Rtf(many + "\\dpendgroup}x\\par "));
+    const TDrawingObject* o = FirstObject(*doc);
+    ASSERT_NE(o, nullptr);
+    const auto* group = dynamic_cast<const TGroupGraphic*>(o->Graphic());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->Members.size(),
+              static_cast<std::size_t>(TRTFDrawingObjectReader::MaxGraphics - 1));
+    EXPECT_EQ(doc->Warnings.size(), 1u);
 }
 
 TEST(Drawing, DeepGroupsAreDrawnFlatBeyondTheLimitAndNothingIsLost) {
