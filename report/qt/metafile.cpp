@@ -29,23 +29,6 @@ namespace {
 // What libwmf may allocate for one picture at most.
 constexpr std::size_t kPlayerMemoryLimit = 256u * 1024 * 1024;
 
-std::uint32_t Le32(const char* p) {
-    std::uint32_t v = 0;
-    std::memcpy(&v, p, 4);
-    return v;  // the formats are little-endian, as is every machine the program runs on
-}
-
-std::uint16_t Le16(const char* p) {
-    std::uint16_t v = 0;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
-int Clamped(std::int64_t twips) {
-    constexpr std::int64_t kMax = 1'000'000'000;
-    return static_cast<int>(twips < 0 ? 0 : twips > kMax ? kMax : twips);
-}
-
 TMetafileSvg Failed(const char* fault) {
     TMetafileSvg out;
     out.Fault = fault;
@@ -206,16 +189,9 @@ TMetafileSvg PlayWindowsMetafile(const std::string& bytes) {
     if (!PlayerFreesWithItsOwn()) return Failed("Metafilen kan ikke vises");
 
     TMetafileSvg out;
-    // The size the placeable header gives (its units per inch).
-    const int inch = Le16(bytes.data() + 14);
-    if (inch > 0) {
-        const int w = static_cast<std::int16_t>(Le16(bytes.data() + 10)) -
-                      static_cast<std::int16_t>(Le16(bytes.data() + 6));
-        const int h = static_cast<std::int16_t>(Le16(bytes.data() + 12)) -
-                      static_cast<std::int16_t>(Le16(bytes.data() + 8));
-        out.Width = Clamped(std::int64_t{w} * 1440 / inch);
-        out.Height = Clamped(std::int64_t{h} * 1440 / inch);
-    }
+    const TTwipSize size = WindowsHeaderSize(bytes);
+    out.Width = size.Width;
+    out.Height = size.Height;
 
     TBudget budget;
     wmfAPI_Options options{};
@@ -275,15 +251,9 @@ TMetafileSvg PlayEnhancedMetafile(const std::string& bytes) {
     if (length == 0) return Failed("Metafilen er skadet");
 
     TMetafileSvg out;
-    // The frame in hundredths of a millimetre, as pixels at 96 per inch, in twips.
-    const auto frameLeft = static_cast<std::int32_t>(Le32(bytes.data() + 24));
-    const auto frameTop = static_cast<std::int32_t>(Le32(bytes.data() + 28));
-    const auto frameRight = static_cast<std::int32_t>(Le32(bytes.data() + 32));
-    const auto frameBottom = static_cast<std::int32_t>(Le32(bytes.data() + 36));
-    const std::int64_t pixelsW = (std::int64_t{frameRight} - frameLeft) * 96 / 2540;
-    const std::int64_t pixelsH = (std::int64_t{frameBottom} - frameTop) * 96 / 2540;
-    out.Width = Clamped(pixelsW * 1440 / 96);
-    out.Height = Clamped(pixelsH * 1440 / 96);
+    const TTwipSize size = EnhancedFrameSize(bytes);
+    out.Width = size.Width;
+    out.Height = size.Height;
 
     std::string data = bytes.substr(0, length);
     KeepTextFromFontFiles(data);

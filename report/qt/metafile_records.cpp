@@ -1,5 +1,6 @@
 #include "report/qt/metafile_records.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -155,6 +156,35 @@ std::size_t EnhancedRecordsLength(const std::string& bytes) {
         if (type == U_EMR_HEADER) continue;
     }
     return 0;
+}
+
+namespace {
+
+int Clamped(std::int64_t twips) {
+    constexpr std::int64_t kMax = 1'000'000'000;
+    return static_cast<int>(twips < 0 ? 0 : twips > kMax ? kMax : twips);
+}
+
+}  // namespace
+
+TTwipSize WindowsHeaderSize(const std::string& bytes) {
+    U_WMRPLACEABLE placeable{};
+    U_WMRHEADER header{};
+    if (wmfheader_get(bytes.data(), bytes.data() + bytes.size(), &placeable, &header) <= 0 ||
+        placeable.Inch == 0)
+        return {};
+    const std::int64_t w = std::int64_t{placeable.Dst.right} - placeable.Dst.left;
+    const std::int64_t h = std::int64_t{placeable.Dst.bottom} - placeable.Dst.top;
+    return {Clamped(w * 1440 / placeable.Inch), Clamped(h * 1440 / placeable.Inch)};
+}
+
+TTwipSize EnhancedFrameSize(const std::string& bytes) {
+    if (bytes.size() < 88) return {};
+    U_RECTL frame{};
+    std::memcpy(&frame, bytes.data() + offsetof(U_EMRHEADER, rclFrame), sizeof frame);
+    const std::int64_t pixelsW = (std::int64_t{frame.right} - frame.left) * 96 / 2540;
+    const std::int64_t pixelsH = (std::int64_t{frame.bottom} - frame.top) * 96 / 2540;
+    return {Clamped(pixelsW * 1440 / 96), Clamped(pixelsH * 1440 / 96)};
 }
 
 }  // namespace korvant::reportqt

@@ -24,4 +24,15 @@ std::size_t EnhancedRecordsLength(const std::string& bytes);
 // skips.
 void KeepTextFromFontFiles(std::string& emf);
 
+// The size of a picture in twips (0 x 0 when its header gives none).
+struct TTwipSize {
+    int Width = 0, Height = 0;
+};
+
+// The box of the placeable header at its units per inch. Call only on data whose records hold.
+TTwipSize WindowsHeaderSize(const std::string& bytes);
+// The frame of the header (hundredths of a millimetre) as whole pixels at 96 per inch, in
+// twips. Call only on data whose records hold.
+TTwipSize EnhancedFrameSize(const std::string& bytes);
+
 }  // namespace korvant::reportqt

@@ -36,16 +36,6 @@ inline std::filesystem::path ScratchFile(const char* name) {
            (std::string("korvant-metafile-") + std::to_string(::getpid()) + "-" + name);
 }
 
-inline std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 // 192 x 96 pixels (two inches by one at 96 per inch): a red square, then a blue ellipse.
 // With `text` also that text (UTF-8) and a small bitmap.
 inline std::string EnhancedMetafile(const char* text = nullptr) {

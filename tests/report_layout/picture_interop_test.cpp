@@ -19,9 +19,12 @@
 
 #include "../common/libreoffice.h"
 #include "metafile_fixtures.h"
+#include "picture_test_util.h"
 
 namespace fs = std::filesystem;
-using metafiletest::Hex;
+using picturetest::Encoded;
+using picturetest::Halves;
+using picturetest::Hex;
 
 namespace {
 
@@ -35,38 +38,21 @@ std::ostream& operator<<(std::ostream& os, const TBox& b) {
     return os << "(" << b.Left << "," << b.Top << ")-(" << b.Right << "," << b.Bottom << ")";
 }
 
-// A 40 x 20 picture: its left half red, its right half blue.
-QImage Halves() {
-    QImage image(40, 20, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QPainter p(&image);
-    p.fillRect(0, 0, 20, 20, Qt::red);
-    return image;
-}
-
-std::string Encoded(const QImage& image, const char* format) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes.toStdString();
-}
-
 // The pages of the fixture, each a picture of its kind two inches by one (the last scaled and
 // cropped), after a line of text that fixes where the page's content begins.
 std::vector<std::pair<std::string, std::string>> Pages() {
     const std::string goal = "\\picwgoal2880\\pichgoal1440";
-    const std::string dib = Encoded(Halves(), "BMP").substr(14);
+    const std::string dib = Encoded(Halves(40, 20), "BMP").substr(14);
     return {
-        {"png", "{\\pict\\pngblip" + goal + " " + Hex(Encoded(Halves(), "PNG")) + "}"},
-        {"jpeg", "{\\pict\\jpegblip" + goal + " " + Hex(Encoded(Halves(), "JPG")) + "}"},
+        {"png", "{\\pict\\pngblip" + goal + " " + Hex(Encoded(Halves(40, 20), "PNG")) + "}"},
+        {"jpeg", "{\\pict\\jpegblip" + goal + " " + Hex(Encoded(Halves(40, 20), "JPG")) + "}"},
         {"dib", "{\\pict\\dibitmap0\\picw40\\pich20" + goal + " " + Hex(dib) + "}"},
         {"wmf", "{\\pict\\wmetafile8\\picw5080\\pich2540" + goal + " " +
                     Hex(metafiletest::WindowsMetafile()) + "}"},
         {"emf", "{\\pict\\emfblip" + goal + " " + Hex(metafiletest::EnhancedMetafile()) + "}"},
         {"png-scaled-cropped", "{\\pict\\pngblip" + goal +
                                    "\\picscalex150\\picscaley50\\piccropl720\\piccropb360 " +
-                                   Hex(Encoded(Halves(), "PNG")) + "}"},
+                                   Hex(Encoded(Halves(40, 20), "PNG")) + "}"},
     };
 }
 

@@ -13,6 +13,7 @@
 
 #include "layout_test_util.h"
 #include "metafile_fixtures.h"
+#include "picture_test_util.h"
 #include "report/qt/metafile.h"
 #include "report/qt/metafile_records.h"
 #include "report/qt/qt_picture.h"
@@ -22,7 +23,7 @@
 
 using namespace korvant;
 using namespace layouttest;
-using metafiletest::Hex;
+using picturetest::Hex;
 
 namespace {
 

@@ -10,11 +10,15 @@
 #include <string>
 
 #include "layout_test_util.h"
+#include "picture_test_util.h"
 #include "report/qt/qt_picture.h"
 #include "report/qt/qt_surface.h"
 
 using namespace korvant;
 using namespace layouttest;
+using picturetest::Encoded;
+using picturetest::Halves;
+using picturetest::Hex;
 
 namespace {
 
@@ -27,33 +31,6 @@ protected:
         if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);  // lives to the end
     }
 };
-
-// A picture whose left half is red and right half blue.
-QImage Halves(int w, int h) {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QPainter p(&image);
-    p.fillRect(0, 0, w / 2, h, Qt::red);
-    return image;
-}
-
-std::string Encoded(const QImage& image, const char* format) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes.toStdString();
-}
-
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
 
 std::uint32_t Crc(const std::string& bytes) {
     std::uint32_t c = 0xFFFFFFFFu;
