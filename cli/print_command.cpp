@@ -80,6 +80,9 @@ int PrintCommand(const std::vector<std::string>& a, std::ostream& out, std::ostr
         err << "korvant-cli: finner ikke beregningsfilen " << input->string() << "\n";
         return kFailed;
     }
+    // The calculation file is only read: a PDF named like it would replace it.
+    if (output && fs::equivalent(*output, *input, ec))
+        return usage(err, "-o kan ikke skrive over beregningsfilen");
     if (dataDir && !fs::is_directory(*dataDir, ec)) {
         err << "korvant-cli: finner ikke datakatalogen " << dataDir->string() << "\n";
         return kFailed;

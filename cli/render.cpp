@@ -78,6 +78,12 @@ int RenderCommand(const std::vector<std::string>& a, std::ostream& out, std::ost
         err << "korvant-cli: finner ikke beregningsfilen " << mergeWith->string() << "\n";
         return kFailed;
     }
+    // The document and the calculation file are only read: a PDF named like one would replace it.
+    std::error_code same;
+    if (fs::equivalent(*output, *input, same))
+        return usage(err, "-o kan ikke skrive over dokumentet");
+    if (mergeWith && fs::equivalent(*output, *mergeWith, same))
+        return usage(err, "-o kan ikke skrive over beregningsfilen");
     bool toDevice = false;
     try {
         report::TMemoryStream source;

@@ -204,3 +204,13 @@ TEST_F(CliPrint, BadTemplatesAreNamedAndNothingIsWritten) {
     EXPECT_EQ(r.exit, 1);
     EXPECT_NE(r.err.find("finner ikke beregningsfilen"), std::string::npos);
 }
+
+// The calculation file is only read: a PDF named like it is refused and the file kept.
+TEST_F(CliPrint, ThePdfNeverReplacesTheCalculationFile) {
+    write("kunde.ls", slurp(kData / "calc" / "privat.ls"));
+    const TRun r = run({"print", path("kunde.ls"), "--choice", "4", "--datadir", path("data"), "-o",
+                        dir.string() + "/./kunde.ls"});
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_NE(r.err.find("-o kan ikke skrive over beregningsfilen"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(dir / "kunde.ls"), slurp(kData / "calc" / "privat.ls"));
+}

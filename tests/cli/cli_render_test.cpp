@@ -65,6 +65,7 @@ TEST_F(CliTest, RenderMergesWithACalculationFileFirst) {
 TEST_F(CliTest, RenderFaults) {
     write("tekst.rtf", "ikke rtf");
     write("ut.pdf", "gammel");
+    write("kunde.ls", "[Kunde]\r\nNavn=Kari\r\n");
     fs::create_directories(dir / "mappe");
     struct Case {
         std::vector<std::string> args;
@@ -86,6 +87,12 @@ TEST_F(CliTest, RenderFaults) {
         {{"render", path("tekst.rtf"), "-o", path("ut.pdf"), "--merge-with", path("x.ls")},
          1,
          "korvant-cli: finner ikke beregningsfilen " + path("x.ls") + "\n"},
+        {{"render", path("tekst.rtf"), "-o", dir.string() + "/./tekst.rtf"},
+         2,
+         "korvant-cli: -o kan ikke skrive over dokumentet (se korvant-cli render --help)\n"},
+        {{"render", path("tekst.rtf"), "-o", path("kunde.ls"), "--merge-with", path("kunde.ls")},
+         2,
+         "korvant-cli: -o kan ikke skrive over beregningsfilen (se korvant-cli render --help)\n"},
         {{"render", path("tekst.rtf"), "-o", path("ut.pdf"), "--author"},
          2,
          "korvant-cli: --author mangler tekst (se korvant-cli render --help)\n"},
@@ -101,6 +108,8 @@ TEST_F(CliTest, RenderFaults) {
     }
     // What failed wrote nothing; a folder is never replaced by the PDF.
     EXPECT_EQ(slurp(dir / "ut.pdf"), "gammel");
+    EXPECT_EQ(slurp(dir / "tekst.rtf"), "ikke rtf");
+    EXPECT_EQ(slurp(dir / "kunde.ls"), "[Kunde]\r\nNavn=Kari\r\n");
     write("brev.rtf", kTwoPages);
     const TRun r = run({"render", path("brev.rtf"), "-o", path("mappe")});
     EXPECT_EQ(r.exit, 1);
