@@ -15,6 +15,12 @@
 #include "../common/page_boxes.h"
 
 namespace fs = std::filesystem;
+
+#ifdef KORVANT_CLI
+constexpr const char* kCli = KORVANT_CLI;
+#else
+constexpr const char* kCli = nullptr;  // a build without korvant-cli
+#endif
 using korvant::testing::TGreyPage;
 using korvant::testing::TTwipsBox;
 
@@ -68,6 +74,7 @@ bool Near(const TTwipsBox& a, const TTwipsBox& b) {
 class DrawingInterop : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (!kCli) GTEST_SKIP() << "no korvant-cli in this build";
         if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "pdftoppm is missing";
         out_ =
@@ -83,7 +90,7 @@ protected:
     // The page Korvant renders of a fixture.
     TGreyPage Korvant(const std::string& name) {
         const fs::path pdf = out_ / "korvant" / (name + ".pdf");
-        const std::string cmd = std::string("'") + KORVANT_CLI + "' render '" +
+        const std::string cmd = std::string("'") + kCli + "' render '" +
                                 (Fixtures() / (name + ".rtf")).string() + "' -o '" + pdf.string() +
                                 "' >/dev/null";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
