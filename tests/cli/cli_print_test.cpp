@@ -139,6 +139,11 @@ TEST_F(CliPrint, EverySevenPrintoutCarriesTheEnginesFigures) {
             if (choice == 4 || choice == 5) {
                 EXPECT_NE(text.find("Siri Solberg"), std::string::npos);
             }
+            if (!c.Private && choice >= 6) {
+                // The application form names the firm once, with its contact person under it.
+                EXPECT_EQ(text.find("Fjordkraft Anlegg AS"), text.rfind("Fjordkraft Anlegg AS"))
+                    << text;
+            }
         }
         // The representative example, for a private customer only.
         const std::string leasingOffer = pdfText(std::string(c.File) + "-4.pdf");
