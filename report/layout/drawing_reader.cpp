@@ -439,6 +439,7 @@ std::unique_ptr<TDrawingObject> TRTFShapeObject::TakeObject() {
     }
     if (!object) return nullptr;
     object->Wrap = WrapKind != 0 && WrapKind != 3;
+    object->BelowText = BelowText;
     // Property values are EMU: 635 to the twip.
     auto twips = [&](std::string_view name, int& target) {
         const std::optional<std::string> v = Property(name);

@@ -84,9 +84,9 @@ public:
     int Lid = 0, Z = 0;
     bool InHeader = false;
     TRelRef HRef = TRelRef::ColumnOrPara, VRef = TRelRef::ColumnOrPara;
-    int WrapKind = 0;  // "\shpwr": 3 is no wrapping
-    int WrapSide = 0;  // "\shpwrk"
-    bool BelowText = false;
+    int WrapKind = 0;        // "\shpwr": 3 is no wrapping
+    int WrapSide = 0;        // "\shpwrk"
+    bool BelowText = false;  // "\shpfblwtxt": its drawing object goes behind the text
     // Every property as "name=value", in reading order.
     std::vector<std::string> Properties;
     // The result group's content ("\shprslt"), when there was one.

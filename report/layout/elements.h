@@ -90,6 +90,8 @@ public:
     int X = 0, Y = 0;  // the offsets, when given as numbers
     bool Overlay = false;
     int WrapTop = 0, WrapBottom = 0;  // extra room kept free above and below
+    // Drawn before the page's text, so the text stays readable on it (a shape behind the text).
+    bool BelowText = false;
     // Sizes itself for a container width before it is placed.
     virtual void Prepare(TDrawingSurface& s, int containerWidth) = 0;
 };

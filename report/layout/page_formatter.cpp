@@ -97,7 +97,18 @@ void TPageFormatter::BeginPage() {
 }
 
 void TPageFormatter::FinishPositionedObjects() {
-    for (const TPositioned& p : positioned_) Record(*p.Object, p.Rect);
+    std::vector<TPlacedItem> below;
+    for (const TPositioned& p : positioned_) {
+        if (p.Object->BelowText)
+            below.push_back({p.Object, p.Rect});
+        else
+            Record(*p.Object, p.Rect);
+    }
+    if (!below.empty()) {
+        if (!pageOpen_) BeginPage();
+        auto& items = pages_.back().Items;
+        items.insert(items.begin(), below.begin(), below.end());
+    }
     positioned_.clear();
 }
 

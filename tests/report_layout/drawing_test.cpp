@@ -590,3 +590,26 @@ TEST(Drawing, AGroupWrittenWithoutASizeCoversItsMembers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Drawing, AShapeBehindTheTextIsDrawnBeforeTheTextOthersAfterIt) {
+    const std::string box =
+        "{\\*\\do\\dobxpage\\dobypage\\dprect\\dpx1440\\dpy1440\\dpxsize3000\\dpysize300"
+        "\\dpfillbgcr0\\dpfillbgcg0\\dpfillbgcb0}";
+    const auto p =
+        PaintFirst("\\pard " + Shape("\\shpwr3\\shpfblwtxt1", box) + "Behind\\par \\pard " +
+                   Shape("\\shpwr3\\shpfblwtxt0", box) + "Front\\par ");
+    const auto& items = p->Layout.Pages.front().Items;
+    ASSERT_GE(items.size(), 4u);
+    const auto* first = dynamic_cast<const TDrawingObject*>(items.front().Item);
+    const auto* last = dynamic_cast<const TDrawingObject*>(items.back().Item);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(first->BelowText);
+    EXPECT_FALSE(last->BelowText);
+    for (std::size_t i = 1; i + 1 < items.size(); ++i)
+        EXPECT_EQ(dynamic_cast<const TDrawingObject*>(items[i].Item), nullptr) << i;
+}
+
+}  // namespace
