@@ -93,6 +93,9 @@ protected:
         daemon_.start();
         if (!daemon_.waitForStarted(10000)) GTEST_SKIP() << "cupsd kan ikke startes";
         setenv("CUPS_SERVER", socket_.toUtf8().constData(), 1);
+        // libcups keeps the server and its connection per thread: a test after another one
+        // would still ask the daemon of the one before.
+        cupsSetServer(socket_.toUtf8().constData());
         const bool up = WaitFor(
             [&] {
                 return daemon_.state() != QProcess::Running ||
@@ -117,6 +120,7 @@ protected:
             daemon_.waitForFinished(5000);
         }
         unsetenv("CUPS_SERVER");
+        cupsSetServer(nullptr);
     }
 
     // A queue whose driver offers trays (the cups-pdf driver with an InputSlot choice).
