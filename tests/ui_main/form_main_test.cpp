@@ -7,6 +7,7 @@
 #include "app/ui/frame_print.h"
 #include "controls/dates.h"
 #include "controls/widgets/advanced_grid.h"
+#include "controls/widgets/app_setup.h"
 #include "controls/widgets/border_controls.h"
 #include "controls/widgets/dialogs.h"
 #include "controls/widgets/fast_edit.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -217,6 +219,38 @@ TEST_F(FormMainTest, WithoutAFileArgumentTheDefaultsReachTheCalculations) {
     EXPECT_EQ(manager_.Laan.ErrorText(), std::string());
     EXPECT_FALSE(Shown(l, "calcTerminbelop").isEmpty());
     EXPECT_TRUE(form->FileMng().FileName.empty());
+}
+
+// In the window's fixed size every label of the input pages shows its whole text, also with
+// the labels that an import duty shows beside the prices.
+TEST_F(FormMainTest, NoLabelOfTheInputPagesIsCut) {
+    // The program's font, for which the pages are laid out.
+    struct TFontGuard {
+        QFont before = QApplication::font();
+        ~TFontGuard() { QApplication::setFont(before); }
+    } fontGuard;
+    controls::SetApplicationFont(*qApp);
+    auto form = Make({QString::fromStdString(calcFile_.string())});
+    form->show();
+    Type(form->FrameLeasing, "edImportAvgift", "15000");
+    Type(form->FrameLaan, "edImportAvgift", "15000");
+    clock_.advance(1000);
+    form->FramePrint->SetChoice(6);
+    for (QWidget* page : {form->pgKunde, form->pgLeasing, form->pgLaan, form->pgPrint}) {
+        form->tabsMain->setCurrentWidget(page);
+        QCoreApplication::processEvents();
+        // Wider contents would widen the window here; once it is shown it keeps its size and
+        // the contents are squeezed.
+        EXPECT_EQ(form->width(), 788) << page->objectName().toStdString();
+        for (auto* label : page->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty() || label->wordWrap()) continue;
+            const int needed =
+                label->fontMetrics().size(Qt::TextShowMnemonic, label->text()).width();
+            EXPECT_GE(label->contentsRect().width(), needed)
+                << page->objectName().toStdString() << " " << label->objectName().toStdString()
+                << " \"" << label->text().toStdString() << "\"";
+        }
+    }
 }
 
 TEST_F(FormMainTest, BadFileArgumentShowsTheErrorBoxAndStartsWithoutIt) {
