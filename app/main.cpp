@@ -55,7 +55,9 @@ int main(int argc, char** argv) {
             app::ProgramServices());
         controls::SetMainForm(form.get());
         controls::FitFormOnScreen(form.get());
-        QApplication::setApplicationDisplayName(QStringLiteral("Korvant"));
+        // The program's name for the desktop. Not as the display name: Qt would add
+        // " — Korvant" to every caption, also to those that name the program already.
+        QGuiApplication::setDesktopFileName(QStringLiteral("korvant"));
         form->show();
         result = app.exec();
         controls::SetMainForm(nullptr);
