@@ -1,5 +1,7 @@
 #include "report/layout/page_formatter.h"
 
+#include "report/layout/drawing.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -294,6 +296,45 @@ void TPageFormatter::PlacePositioned(TPageRelative& obj) {
     placed_ = true;
 }
 
+void TPageFormatter::PlaceItemOf(TFormatable& f, int index) {
+    TImage* item = f.SubItem(index);
+    if (!item) return;
+    // A drawing object stands in the paragraph after it (a frame is that paragraph itself).
+    // Objects in a row share that paragraph: the first one looks for it, once.
+    auto standsInParagraph = [](const TImage* i) {
+        auto* d = dynamic_cast<const TDrawingObject*>(i);
+        return d && d->VRef == TRelRef::ColumnOrPara;
+    };
+    if (standsInParagraph(item) && (index == 0 || !standsInParagraph(f.SubItem(index - 1))))
+        KeepWithAnchor(f, index);
+    PlaceSubItem(*item);
+}
+
+void TPageFormatter::KeepWithAnchor(TFormatable& f, int index) {
+    // The paragraph an object stands in is the next item that is not positioned itself; the
+    // object goes where that paragraph's first line will go.
+    for (int j = index + 1; j < f.Count(); ++j) {
+        TImage* next = f.SubItem(j);
+        if (!next || dynamic_cast<TPageRelative*>(next)) continue;
+        std::int64_t h = 0;
+        for (const TImage* held : held_) h += held->Height();
+        auto* anchor = dynamic_cast<TFormatable*>(next);
+        if (!anchor) {
+            FitTest(h + next->Height());
+            return;
+        }
+        FormatElement(*anchor, ColumnWidth());
+        for (int k = 0; k < anchor->Count(); ++k) {
+            const TImage* sub = anchor->SubItem(k);
+            if (!sub) continue;
+            h += sub->Height();
+            if (auto* p = dynamic_cast<const TPrintable*>(sub); p && !p->SpacingOnly) break;
+        }
+        FitTest(h);
+        return;
+    }
+}
+
 void TPageFormatter::RecordSequenceObjects(TTextSequence& seq, int top) {
     // The paragraph an object stands in begins after the items before it.
     std::int64_t y = top;
@@ -378,7 +419,7 @@ void TPageFormatter::PlaceFormatable(TFormatable& f) {
         TImage* item = f.SubItem(i);
         if (!item) continue;
         if (dynamic_cast<TFormatable*>(item) || dynamic_cast<TPageRelative*>(item)) {
-            PlaceSubItem(*item);
+            PlaceItemOf(f, i);
             continue;
         }
         if (auto* p = dynamic_cast<TPrintable*>(item); p && p->StartsNewPage) NewPage();
@@ -431,7 +472,7 @@ int TPageFormatter::FormatDocument(TBuildDocument& doc) {
     positioned_.clear();
     for (auto& section : doc.Sections) {
         ApplySection(*section, doc);
-        for (const auto& item : section->Content.Items()) PlaceSubItem(*item);
+        for (int i = 0; i < section->Content.Count(); ++i) PlaceItemOf(section->Content, i);
         // What waits for a next paragraph at the end of a section is placed all the same.
         PlaceHeld();
     }

@@ -80,6 +80,11 @@ protected:
     void PlacePositioned(TPageRelative& obj);
     // Where a positioned object goes on the current page, its paragraph beginning at `paraTop`.
     TRect PositionedRect(TPageRelative& obj, int paraTop);
+    // Places item `index` of `f` (a sequence's item, a cell's, a section's).
+    void PlaceItemOf(TFormatable& f, int index);
+    // Before a paragraph-anchored object of `f` at `index` is placed: moves on when the
+    // paragraph it stands in will begin in the next column.
+    void KeepWithAnchor(TFormatable& f, int index);
     // The positioned objects of a header or footer drawn from `top` (they keep no text clear).
     void RecordSequenceObjects(TTextSequence& seq, int top);
     // Moves on to the next column or page when `height` does not fit below the position.

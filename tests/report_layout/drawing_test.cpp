@@ -613,3 +613,51 @@ TEST(Drawing, AShapeBehindTheTextIsDrawnBeforeTheTextOthersAfterIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Drawing, AnObjectGoesToTheNextPageWithTheParagraphItStandsIn) {
+    // Ten lines fill the small page; the paragraph of the object begins the second page.
+    std::string body = "\\paperw4800\\paperh2400\\margl0\\margr0\\margt0\\margb0 ";
+    body += Numbered("Line", 1, 10);
+    body +=
+        "\\pard {\\*\\do\\dobxcolumn\\dobypara\\dprect\\dpx10\\dpy20\\dpxsize100\\dpysize100}"
+        "Next\\par ";
+    auto doc = Read(Rtf(body));
+    TFixedSurface measure;
+    const TDocumentLayout layout = LayoutDocument(*doc, measure);
+    ASSERT_EQ(layout.Pages.size(), 2u);
+    TFixedSurface first, second;
+    PaintPage(layout.Pages[0], first, layout.PageCount);
+    PaintPage(layout.Pages[1], second, layout.PageCount);
+    EXPECT_TRUE(first.Shapes.empty());
+    ASSERT_EQ(second.Shapes.size(), 1u);
+    EXPECT_EQ(second.Shapes[0].Rect, (TRect{10, 20, 110, 120}));
+    const TFixedSurface::TRun* next = RunOf(second, "Next");
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->Baseline, 192);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Drawing, ObjectsInARowShareTheirParagraphAndAllGoWithIt) {
+    std::string body = "\\paperw4800\\paperh2400\\margl0\\margr0\\margt0\\margb0 ";
+    body += Numbered("Line", 1, 10);
+    body += "\\pard ";
+    for (int i = 0; i < 3; ++i)
+        body += "{\\*\\do\\dobxcolumn\\dobypara\\dprect\\dpx" + std::to_string(i * 200) +
+                "\\dpy0\\dpxsize100\\dpysize100}";
+    body += "Next\\par ";
+    auto doc = Read(Rtf(body));
+    TFixedSurface measure;
+    const TDocumentLayout layout = LayoutDocument(*doc, measure);
+    ASSERT_EQ(layout.Pages.size(), 2u);
+    TFixedSurface second;
+    PaintPage(layout.Pages[1], second, layout.PageCount);
+    ASSERT_EQ(second.Shapes.size(), 3u);
+    EXPECT_EQ(second.Shapes[2].Rect, (TRect{400, 0, 500, 100}));
+}
+
+}  // namespace
