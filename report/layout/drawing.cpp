@@ -119,6 +119,18 @@ void TTextBox::DrawAt(TDrawingSurface& s, int dx, int dy) const {
     const int y = ClampTwips(static_cast<std::int64_t>(b.Top) + top);
     Text.Draw(s, {x, y, ClampTwips(static_cast<std::int64_t>(x) + InnerWidth()), bottom});
     s.ClearClip();
+    // Objects of the text stand where their paragraph begins, the box's inside their page.
+    std::int64_t paraTop = y;
+    for (const auto& i : Text.Items()) {
+        if (auto* o = dynamic_cast<const TPageRelative*>(i.get())) {
+            const int ox = ClampTwips(static_cast<std::int64_t>(x) + o->X);
+            const int oy = ClampTwips(paraTop + o->Y);
+            o->Draw(s, {ox, oy, ClampTwips(static_cast<std::int64_t>(ox) + o->Width()),
+                        ClampTwips(static_cast<std::int64_t>(oy) + o->Height())});
+        } else {
+            paraTop += i->Height();
+        }
+    }
 }
 
 // ---- TCallOutGraphic, TGroupGraphic ------------------------------------------------------------

@@ -501,6 +501,19 @@ TEST(Drawing, TextBoxesInsideTextBoxesStopAtTheDepthLimit) {
         seq = &dynamic_cast<const TTextBox&>(*o->Graphic()).Text;
     }
     EXPECT_EQ(kept, TRtfParagraphParser::MaxDrawingDepth);
+    // Each is drawn inside the one before.
+    EXPECT_EQ(p->Paint.Clips.size(),
+              static_cast<std::size_t>(TRtfParagraphParser::MaxDrawingDepth));
+}
+
+TEST(Drawing, AnObjectInATextBoxIsDrawnInsideTheBox) {
+    const auto p = PaintFirst(
+        "\\pard {\\*\\do\\dobxpage\\dobypage\\dptxbx{\\dptxbxtext\\pard One\\par \\pard "
+        "{\\*\\do\\dobxpage\\dobypage\\dpellipse\\dpx10\\dpy20\\dpxsize100\\dpysize50}Two\\par}"
+        "\\dpx2000\\dpy3000\\dpxsize3000\\dpysize1000}Text\\par ");
+    ASSERT_EQ(p->Paint.Shapes.size(), 1u);
+    // From the box's inside (2144, 3072), where the second paragraph begins (240 lower).
+    EXPECT_EQ(p->Paint.Shapes[0].Rect, (TRect{2154, 3332, 2254, 3382}));
 }
 
 TEST(Drawing, MissingValuesAndWordsOfOtherKindsDoNoHarm) {
