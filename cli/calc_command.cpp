@@ -1,7 +1,5 @@
 #include "cli/calc_command.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -16,6 +14,7 @@
 #include "app/calc/course_rows.h"
 #include "app/ui/calc_file_model.h"
 #include "cli/commands.h"
+#include "cli/private_copy.h"
 #include "controls/filters.h"
 #include "platform/cp1252.h"
 #include "platform/safe_file.h"
@@ -539,42 +538,6 @@ void PrintJson(std::ostream& out, const fs::path& file, const std::vector<TAlter
 }
 
 // ---- the command -----------------------------------------------------------------------------
-
-// The file is read from a private copy: a calculation is only read here, so the user's file is
-// never opened for writing and a file without write access can be read too.
-class TPrivateCopy {
-public:
-    explicit TPrivateCopy(const fs::path& source) {
-        const std::string bytes =
-            platform::ReadRegularFile(source, platform::ReadLimits().DataFiles);
-        std::string name = (support::TempFolder() / "STMPXXXXXX").string();
-        const int fd = ::mkstemp(name.data());
-        if (fd < 0)
-            throw std::runtime_error("kan ikke lage en midlertidig fil i " +
-                                     support::TempFolder().string());
-        path_ = name;
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (n <= 0) {
-                ::close(fd);
-                throw std::runtime_error("kan ikke skrive den midlertidige filen " + name);
-            }
-            done += static_cast<size_t>(n);
-        }
-        ::close(fd);
-    }
-    ~TPrivateCopy() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove(path_, ec);
-    }
-    TPrivateCopy(const TPrivateCopy&) = delete;
-    TPrivateCopy& operator=(const TPrivateCopy&) = delete;
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 int Usage(std::ostream& err, const std::string& message) {
     return UsageError(err, message, "calc");

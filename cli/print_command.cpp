@@ -6,11 +6,13 @@
 #include <optional>
 
 #include "app/persist/case_handlers.h"
+#include "app/persist/ini_db.h"
 #include "app/persist/shared_table.h"
 #include "app/print/qt/prn_mng.h"
 #include "app/ui/calc_file_model.h"
 #include "cli/commands.h"
 #include "cli/offscreen_app.h"
+#include "cli/private_copy.h"
 #include "platform/cp1252.h"
 #include "platform/safe_file.h"
 #include "report/merge_errors.h"
@@ -88,8 +90,10 @@ int PrintCommand(const std::vector<std::string>& a, std::ostream& out, std::ostr
         return kFailed;
     }
     try {
+        // Only read: a calculation without write access prints too.
+        const TPrivateCopy copy(*input);
         ui::TCalcFileModel model;
-        model.Open(*input);
+        model.Open(copy.Path());
         const fs::path folder = dataDir ? *dataDir : support::DataDir();
         // The register is read where it is; a data directory without one has no case handler.
         std::unique_ptr<persist::TSharedTableDb> caseHandlers;
@@ -122,6 +126,10 @@ int PrintCommand(const std::vector<std::string>& a, std::ostream& out, std::ostr
         return usage(err, e.what());
     } catch (const platform::EFileError& e) {
         err << "korvant-cli: " << e.what() << "\n";
+        return kFailed;
+    } catch (const persist::EIniDbError& e) {
+        err << "korvant-cli: kan ikke åpne beregningsfilen «" << input->string()
+            << "»: " << e.what() << "\n";
         return kFailed;
     } catch (const report::ENoRtf&) {
         err << "korvant-cli: malen er ikke et RTF-dokument\n";

@@ -219,3 +219,32 @@ TEST_F(CliPrint, ThePdfNeverReplacesTheCalculationFile) {
     EXPECT_NE(r.err.find("-o kan ikke skrive over beregningsfilen"), std::string::npos) << r.err;
     EXPECT_EQ(slurp(dir / "kunde.ls"), slurp(kData / "calc" / "privat.ls"));
 }
+
+// A calculation without write access (a shared folder, a file made read-only) is only read and
+// prints. Root may write anything, so as root the program runs as nobody.
+TEST_F(CliPrint, ACalculationWithoutWriteAccessPrints) {
+    write("ro/kunde.ls", slurp(kData / "calc" / "privat.ls"));
+    fs::create_directories(dir / "ut");
+    const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const auto pass = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    fs::permissions(dir / "ro" / "kunde.ls", readOnly);
+    fs::permissions(dir / "ro", readOnly | pass);
+    fs::permissions(dir / "ut", fs::perms::all);
+    std::string cmd;
+    if (::geteuid() == 0) {
+        if (std::system("setpriv --version >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "setpriv mangler: som root kan programmet skrive overalt";
+        cmd = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    cmd += quote(KORVANT_CLI);
+    for (const std::string& a :
+         {std::string("print"), path("ro/kunde.ls"), std::string("--choice"), std::string("4"),
+          std::string("--datadir"), path("data"), std::string("-o"), path("ut/tilbud.pdf")})
+        cmd += " " + quote(a);
+    cmd += " >" + quote(path("ut/out.txt")) + " 2>" + quote(path("ut/err.txt"));
+    const int status = std::system(cmd.c_str());
+    fs::permissions(dir / "ro", fs::perms::owner_all);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(dir / "ut" / "err.txt");
+    EXPECT_TRUE(fs::exists(dir / "ut" / "tilbud.pdf"));
+    EXPECT_EQ(slurp(dir / "ro" / "kunde.ls"), slurp(kData / "calc" / "privat.ls"));
+}
