@@ -33,8 +33,9 @@ const char* const kPrintHelp =
     "                      datoen, i katalogen du står i)\n"
     "  --datadir KATALOG   katalogen der malene og saksbehandlerregisteret Kontor.idb letes\n"
     "                      etter først (standard: programmets datakatalog)\n"
-    "Malene letes etter i datakatalogen og så i programkatalogen. Saksbehandleren er den\n"
-    "Korvants brukerinnstillinger velger (SaksbehID i ~/.config/Tavlo/Korvant/Korvant.ini).\n";
+    "Malene letes etter i datakatalogen og så i programkatalogen. Saksbehandleren er den som\n"
+    "er valgt i Korvants brukerinnstillinger (SaksbehID i ~/.config/Tavlo/Korvant/Korvant.ini).\n"
+    "Beregningsfilen blir bare lest (fra en privat kopi), og PDF-filen kan ikke hete som den.\n";
 
 namespace {
 
