@@ -229,12 +229,7 @@ TEST_F(PrivateCups, PagesFromOtherTraysGoAsJobsOfTheirOwn) {
     // A letter: the first page from tray 1, the following ones from tray 2.
     TRTFDocumentBuilder builder;
     builder.PrinterName = queue.toStdString();
-    TPrintOptions o;
-    o.SetMaxPageNumber(2);
-    o.Page(1).SourceSet = true;
-    o.Page(1).Source = 2;
-    o.Page(2).SourceSet = true;
-    o.Page(2).Source = 3;
+    TPrintOptions o = TwoTrayLetter();
     builder.SetOptions(&o);
     korvant::report::TRtfStringStream source(PagesRtf(3));
     korvant::report::TTvFieldComputer host;

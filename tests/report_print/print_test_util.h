@@ -9,6 +9,7 @@
 #include <string>
 
 #include "report/layout/document_parser.h"
+#include "report/qt/print/print_options.h"
 #include "report/rtf_stream.h"
 
 namespace printtest {
@@ -32,6 +33,18 @@ inline std::string PagesRtf(int pages, const std::string& extra = {}) {
         rtf += "\\pard\\f0\\fs24 Side " + std::to_string(i) + "\\par ";
     }
     return rtf + "}";
+}
+
+// The options of a letter whose first page comes from paper source 2 and the following pages
+// from source 3.
+inline korvant::reportqt::TPrintOptions TwoTrayLetter() {
+    korvant::reportqt::TPrintOptions o;
+    o.SetMaxPageNumber(2);
+    o.Page(1).SourceSet = true;
+    o.Page(1).Source = 2;
+    o.Page(2).SourceSet = true;
+    o.Page(2).Source = 3;
+    return o;
 }
 
 inline std::unique_ptr<korvant::layout::TBuildDocument> Doc(const std::string& rtf) {

@@ -243,12 +243,7 @@ TEST(PaperSources, MergeOptionsTakeTheBinsOfTheFirstAndTheFollowingPages) {
 }
 
 TEST_F(PrintFixture, ASheetFromAnotherSourceBeginsANewJob) {
-    TPrintOptions o;
-    o.SetMaxPageNumber(2);
-    o.Page(1).SourceSet = true;
-    o.Page(1).Source = 2;
-    o.Page(2).SourceSet = true;
-    o.Page(2).Source = 3;
+    TPrintOptions o = TwoTrayLetter();
     const QString file = Out("kilder.pdf");
     int jobs = 0;
     // Pages 1 | 2 3 from two trays; the second job is what the file holds at the end.
@@ -279,12 +274,7 @@ TEST_F(PrintFixture, TheMergesFirstPageSectionsReachThePrinter) {
         "\\paperh16838 \\sectd\\pard Brev en\\par \\page @FIRSTPAGE\\pard Brev to\\par "
         "\\page\\pard Vedlegg\\par }");
     templ.close();
-    TPrintOptions o;
-    o.SetMaxPageNumber(2);
-    o.Page(1).SourceSet = true;
-    o.Page(1).Source = 2;
-    o.Page(2).SourceSet = true;
-    o.Page(2).Source = 3;
+    TPrintOptions o = TwoTrayLetter();
     korvant::report::TRtfExtended engine;
     TMergePrintJob* job = nullptr;
     int sections = -1;
