@@ -88,7 +88,11 @@ void buildChart(QChart& chart, const TCompareChartData& data) {
     for (int i = 0; i < years; i += step)
         axisX->append(controls::FromCp1252(data.Years[static_cast<size_t>(i)]), i);
     axisX->setRange(-0.5, std::max(years, 1) - 0.5);
-    if (high == low) high = low + 1;
+    // Without a course (a refused comparison, a calculation in fault) the axis has no years;
+    // its title would stand alone in a corner.
+    axisX->setTitleVisible(years > 0);
+    // A range of whole kroner: one krone would label its fractional ticks "0" and "1" twice.
+    if (high == low) high = low + 100000;
     axisY->setRange(low, high);
     axisY->applyNiceNumbers();
 }

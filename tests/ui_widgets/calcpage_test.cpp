@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 #include "app/calc/course_rows.h"
 #include "app/persist/file_mng.h"
@@ -321,6 +322,31 @@ TEST_F(FrameBeregninger, TheChartHoldsTheComparisonsYearlyValues) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("<svg"));
     EXPECT_FALSE(page->chCompare()->SaveTo(dir.filePath("missing/diagram.png")));
+}
+
+// Without figures the chart's axes stay legible: no year axis title alone in a corner and no
+// kroner axis that labels its ticks "0" and "1" over and over.
+TEST(CompareChart, AnEmptyChartHasDistinctKronerLabelsAndNoYearTitle) {
+    for (double value : {-1.0, 0.0}) {
+        TCompareChartData data;
+        if (value == 0.0) {  // a year whose figures are all zero
+            data.Years = {"2025"};
+            data.LeasingNet = data.LaanNet = data.LeasingNpvSum = data.LaanNpvSum = {0.0};
+        }
+        TCompareChart chart;
+        chart.SetData(data);
+        auto* x = qobject_cast<QCategoryAxis*>(chart.chart()->axes(Qt::Horizontal).at(0));
+        auto* y = qobject_cast<QValueAxis*>(chart.chart()->axes(Qt::Vertical).at(0));
+        ASSERT_NE(x, nullptr);
+        ASSERT_NE(y, nullptr);
+        EXPECT_EQ(x->isTitleVisible(), !data.Years.empty());
+        QStringList labels;
+        for (int i = 0; i < y->tickCount(); ++i)
+            labels << QString::asprintf(
+                "%.0f", y->min() + i * (y->max() - y->min()) / (y->tickCount() - 1));
+        labels.removeDuplicates();
+        EXPECT_EQ(labels.size(), y->tickCount()) << labels.join(' ').toStdString();
+    }
 }
 
 TEST(CompareChart, ACourseOf99YearsLabelsAtMostTwelveYears) {
