@@ -1,6 +1,10 @@
 // korvant-cli calc on calculation files: the figures against the engine asked directly with the
 // inputs the pages' rules must have made of the file, the rules' corrections, the formats and
 // the exit codes.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <map>
 
 #include "cli_test_util.h"
@@ -240,4 +244,36 @@ TEST_F(CliTest, CalcRefusesWhatItCannotReadAndNeverWritesTheFile) {
     EXPECT_NE(chart.err.find("--chart er ikke tilgjengelig"), std::string::npos) << chart.err;
     EXPECT_FALSE(fs::exists(dir / "d.png"));
 #endif
+}
+
+// Output into a pipe that nobody reads any more (korvant-cli calc ... | head): the command still
+// ends on its own and takes its private copy of the calculation with it.
+TEST_F(CliTest, CalcIntoAClosedPipeLeavesNoCopyBehind) {
+    write("kunde.ls", slurp(kData / "varebil.ls"));
+    fs::create_directories(dir / "tmp");
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string_view(*e).rfind("TMPDIR=", 0) != 0) env.emplace_back(*e);
+    env.push_back("TMPDIR=" + path("tmp"));
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string file = path("kunde.ls");
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGPIPE, SIG_DFL);
+        ::dup2(fds[1], 1);
+        ::execle(KORVANT_CLI, KORVANT_CLI, "calc", file.c_str(), nullptr, envp.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);  // the figures were not written
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
 }
