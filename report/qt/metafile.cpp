@@ -6,6 +6,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +19,9 @@ extern "C" {
 #include <emf2svg.h>
 }
 #include <libwmf/api.h>
+#include <libwmf/defs.h>
 #include <libwmf/ipa.h>
+#include <libwmf/macro.h>
 #include <libwmf/svg.h>
 
 #include "platform/cp1252.h"
@@ -143,6 +147,141 @@ void DrawEscapedText(wmfAPI* api, wmfDrawText_t* text) {
     text->str = original;
 }
 
+// Device coordinates of libwmf to those of its SVG (as its SVG device maps them).
+struct TSvgMap {
+    double X0 = 0, Y0 = 0, Sx = 1, Sy = 1;
+    bool Valid = false;
+    double X(double x) const { return (x - X0) * Sx; }
+    double Y(double y) const { return (y - Y0) * Sy; }
+};
+
+TSvgMap MapOf(wmfAPI* api) {
+    const wmf_svg_t* device = WMF_SVG_GetData(api);
+    TSvgMap m;
+    const double spanX = device->bbox.BR.x - device->bbox.TL.x;
+    const double spanY = device->bbox.BR.y - device->bbox.TL.y;
+    if (!(spanX > 0) || !(spanY > 0)) return m;
+    m = {device->bbox.TL.x, device->bbox.TL.y, device->width / spanX, device->height / spanY, true};
+    return m;
+}
+
+void Put(wmfAPI* api, const std::string& text) {
+    wmfStream* out = WMF_SVG_GetData(api)->out;
+    std::string copy = text;  // sputs takes a char*
+    out->sputs(copy.data(), out->context);
+}
+
+std::string Num(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", std::isfinite(v) ? v : 0.0);
+    return buf;
+}
+
+std::string Colour(const wmfRGB* c) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c->r, c->g, c->b);
+    return buf;
+}
+
+// The pen and (for closed shapes) the brush of the drawing state, in their own colours: libwmf's
+// SVG device rounds every colour to the nearest of the SVG colour names.
+std::string Style(wmfAPI* api, wmfDC* dc, bool closed) {
+    const TSvgMap m = MapOf(api);
+    std::string style = " style=\"";
+    wmfBrush* brush = WMF_DC_BRUSH(dc);
+    if (!closed || WMF_BRUSH_STYLE(brush) == BS_NULL) {
+        style += "fill:none; ";
+    } else {
+        style += "fill:" + Colour(WMF_BRUSH_COLOR(brush)) + "; ";
+        style += WMF_DC_POLYFILL(dc) == WINDING ? "fill-rule:nonzero; " : "fill-rule:evenodd; ";
+    }
+    wmfPen* pen = WMF_DC_PEN(dc);
+    const unsigned style_ = WMF_PEN_STYLE(pen);
+    if (style_ == PS_NULL) return style + "stroke:none\"";
+    const double width =
+        std::max(0.0, (WMF_PEN_WIDTH(pen) * m.Sx + WMF_PEN_HEIGHT(pen) * m.Sy) / 2);
+    style += "stroke:" + Colour(WMF_PEN_COLOR(pen)) + "; stroke-width:" + Num(width) + "; ";
+    const std::string w = Num(width), w2 = Num(width * 2), w10 = Num(width * 10);
+    switch (style_) {
+        case PS_DASH: style += "stroke-dasharray:" + w10 + " " + w10 + "; "; break;
+        case PS_DOT:
+        case PS_ALTERNATE: style += "stroke-dasharray:" + w + " " + w2 + "; "; break;
+        case PS_DASHDOT:
+            style += "stroke-dasharray:" + w10 + " " + w2 + " " + w + " " + w2 + "; ";
+            break;
+        case PS_DASHDOTDOT:
+            style += "stroke-dasharray:" + w10 + " " + w2 + " " + w + " " + w2 + " " + w + " " +
+                     w2 + "; ";
+            break;
+        default: break;
+    }
+    const unsigned cap = WMF_PEN_ENDCAP(pen), join = WMF_PEN_JOIN(pen);
+    style += cap == PS_ENDCAP_ROUND    ? "stroke-linecap:round; "
+             : cap == PS_ENDCAP_SQUARE ? "stroke-linecap:square; "
+                                       : "stroke-linecap:butt; ";
+    style += join == PS_JOIN_ROUND   ? "stroke-linejoin:round\""
+             : join == PS_JOIN_BEVEL ? "stroke-linejoin:bevel\""
+                                     : "stroke-linejoin:miter\"";
+    return style;
+}
+
+void DrawRectangle(wmfAPI* api, wmfDrawRectangle_t* r) {
+    const TSvgMap m = MapOf(api);
+    if (!m.Valid) return;
+    const double x = m.X(r->TL.x), y = m.Y(r->TL.y);
+    std::string e = "<rect x=\"" + Num(x) + "\" y=\"" + Num(y) + "\" width=\"" +
+                    Num(m.X(r->BR.x) - x) + "\" height=\"" + Num(m.Y(r->BR.y) - y) + "\"";
+    if (r->width > 0 && r->height > 0)
+        e += " rx=\"" + Num(r->width * m.Sx / 2) + "\" ry=\"" + Num(r->height * m.Sy / 2) + "\"";
+    Put(api, e + Style(api, r->dc, true) + "/>\n");
+}
+
+void DrawEllipse(wmfAPI* api, wmfDrawArc_t* a) {
+    const TSvgMap m = MapOf(api);
+    if (!m.Valid) return;
+    const double l = m.X(a->TL.x), t = m.Y(a->TL.y), r = m.X(a->BR.x), b = m.Y(a->BR.y);
+    Put(api, "<ellipse cx=\"" + Num((l + r) / 2) + "\" cy=\"" + Num((t + b) / 2) + "\" rx=\"" +
+                 Num((r - l) / 2) + "\" ry=\"" + Num((b - t) / 2) + "\"" + Style(api, a->dc, true) +
+                 "/>\n");
+}
+
+std::string Points(const TSvgMap& m, const wmfD_Coord* pt, unsigned count) {
+    std::string points;
+    for (unsigned i = 0; i < count; ++i)
+        points += Num(m.X(pt[i].x)) + "," + Num(m.Y(pt[i].y)) + " ";
+    return points;
+}
+
+void DrawPolyline(wmfAPI* api, wmfPolyLine_t* p, bool closed) {
+    const TSvgMap m = MapOf(api);
+    if (!m.Valid || !p->pt || p->count < 2) return;
+    Put(api, std::string(closed ? "<polygon" : "<polyline") + " points=\"" +
+                 Points(m, p->pt, p->count) + "\"" + Style(api, p->dc, closed) + "/>\n");
+}
+
+void DrawPolyline(wmfAPI* api, wmfPolyLine_t* p) { DrawPolyline(api, p, false); }
+void DrawPolygon(wmfAPI* api, wmfPolyLine_t* p) { DrawPolyline(api, p, true); }
+
+void DrawPolyPolygon(wmfAPI* api, wmfPolyPoly_t* p) {
+    const TSvgMap m = MapOf(api);
+    if (!m.Valid || !p->pt || !p->count) return;
+    std::string d;
+    for (unsigned i = 0; i < p->npoly; ++i) {
+        if (!p->pt[i] || p->count[i] < 2) continue;
+        d += "M " + Points(m, p->pt[i], p->count[i]) + "Z ";
+    }
+    if (d.empty()) return;
+    Put(api, "<path d=\"" + d + "\"" + Style(api, p->dc, true) + "/>\n");
+}
+
+void DrawLine(wmfAPI* api, wmfDrawLine_t* l) {
+    const TSvgMap m = MapOf(api);
+    if (!m.Valid) return;
+    Put(api, "<line x1=\"" + Num(m.X(l->from.x)) + "\" y1=\"" + Num(m.Y(l->from.y)) + "\" x2=\"" +
+                 Num(m.X(l->to.x)) + "\" y2=\"" + Num(m.Y(l->to.y)) + "\"" +
+                 Style(api, l->dc, false) + "/>\n");
+}
+
 // libwmf's SVG device gives a bitmap both its place and a transform to that place, so it lands
 // far too large; the bitmap is written here in its place alone.
 void DrawBitmap(wmfAPI* api, wmfBMP_Draw_t* draw) {
@@ -215,6 +354,12 @@ TMetafileSvg PlayWindowsMetafile(const std::string& bytes) {
     svgDrawText = functions->draw_text;  // the same SVG device for every picture
     functions->draw_text = DrawEscapedText;
     functions->bmp_draw = DrawBitmap;
+    functions->draw_rectangle = DrawRectangle;
+    functions->draw_ellipse = DrawEllipse;
+    functions->poly_line = DrawPolyline;
+    functions->draw_polygon = DrawPolygon;
+    functions->draw_polypolygon = DrawPolyPolygon;
+    functions->draw_line = DrawLine;
     std::string data = bytes.substr(0, length);  // libwmf reads through a non-const pointer
     wmf_error_t err = wmf_mem_open(api, reinterpret_cast<unsigned char*>(data.data()),
                                    static_cast<long>(data.size()));

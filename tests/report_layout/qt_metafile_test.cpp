@@ -145,6 +145,20 @@ TEST_F(Metafile, BothHalvesAreDrawnInTheirPlaces) {
     EXPECT_TRUE(Is(page, 180, 136, Qt::white));  // and so does what lies right of the box
 }
 
+// Colours as the metafile has them (libwmf's own SVG device rounds them to colour names).
+TEST_F(Metafile, WindowsMetafileColoursAreExact) {
+    std::string wmf = metafiletest::WindowsMetafile();
+    const std::size_t brush = metafiletest::WindowsRecordAt(wmf, 0x02FC);  // the red brush
+    ASSERT_NE(brush, std::string::npos);
+    wmf[brush + 8] = 0;  // style (2 bytes), then red, green, blue
+    wmf[brush + 9] = static_cast<char>(160);
+    wmf[brush + 10] = 0;
+    const auto g = ReadPict(WindowsPict("\\picwgoal2880\\pichgoal1440", wmf));
+    ASSERT_NE(g, nullptr);
+    const QColor c = Drawn(*g).pixelColor(170, 170);
+    EXPECT_EQ(c, QColor(0, 160, 0)) << c.name().toStdString();
+}
+
 // The text of a metafile stays text: markup in it neither breaks the picture nor makes the SVG
 // load a file (libwmf writes text unescaped, libemf2svg in CDATA sections).
 TEST_F(Metafile, TextIsNeverMarkup) {
