@@ -497,7 +497,11 @@ void TFormMain::mnSaksbehandlerClick() {
 
 void TFormMain::mnDataPathClick() {
     if (!settings_) return;
-    Guarded([&] { TFormDataDir::Execute(*settings_, this); });
+    Guarded([&] {
+        // The folder in use, also before a file dialog has asked for it.
+        fileMng_->DataDir();
+        TFormDataDir::Execute(*settings_, this);
+    });
 }
 
 void TFormMain::mnHelpContextClick() {

@@ -555,4 +555,20 @@ TEST_F(FormMainTest, DataDirectoryDialogStoresOnOkAndDiscardsOnCancel) {
     EXPECT_FALSE(fs::exists(made));
 }
 
+// The dialog shows the data directory in use, also when none was chosen yet.
+TEST_F(FormMainTest, DataDirectoryDialogShowsTheFolderInUse) {
+    persist::TIniSectionDb settings(process_.Dir("local") / "Korvant.ini", "Config");
+    auto form = std::make_unique<ui::TFormMain>(manager_, &settings, QStringList{}, services_);
+    QString shown;
+    TModalScript script;
+    script.Then([&](controls::TModalRequest& r) {
+        shown = static_cast<ui::TFormDataDir*>(r.dialog)->edPath->text();
+        return int(QDialog::Rejected);
+    });
+    form->MenuAction(QStringLiteral("mnDataPath"))->trigger();
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_EQ(fs::path(shown.toStdString()), support::LocalDataDir());
+}
+
 }  // namespace
