@@ -182,6 +182,22 @@ TEST_F(CliPrint, ANameWithRtfCharactersReachesThePdfAsTyped) {
     EXPECT_NE(pdfText("tilbud.pdf").find("Bjørn {Ýr} \\ Æse"), std::string::npos);
 }
 
+TEST_F(CliPrint, WithoutACaseHandlerTheLetterheadLeavesOutItsEmptyLines) {
+    const fs::path calc = kData / "calc" / "privat.ls";
+    ASSERT_EQ(print(calc, 1, "med.pdf").exit, 0);
+    // The letterhead's contact line; the seller's table has a "Telefon" of its own.
+    const std::string contact = "Telefon \xC2\xB7";
+    EXPECT_NE(pdfText("med.pdf").find(contact), std::string::npos);
+    write("cfg/Tavlo/Korvant/Korvant.ini", "[User]\r\nSaksbehID=7\r\n");  // no such record
+    for (int choice : {1, 4, 7}) {
+        SCOPED_TRACE(choice);
+        const TRun r = print(calc, choice, "uten.pdf");
+        ASSERT_EQ(r.exit, 0) << r.err;
+        const std::string text = pdfText("uten.pdf");
+        EXPECT_EQ(text.find(contact), std::string::npos) << text;
+    }
+}
+
 TEST_F(CliPrint, BadTemplatesAreNamedAndNothingIsWritten) {
     const fs::path calc = kData / "calc" / "bedrift.ls";
     fs::remove(dir / "data" / "tilbud-laan.rtf");
