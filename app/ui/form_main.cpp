@@ -186,6 +186,7 @@ TFormMain::TFormMain(calc::TCalcManager& manager, persist::TIniSectionDb* settin
     PageChanged();
     RestorePlace();
 
+    qApp->installEventFilter(this);
     OnFirstActivate = [this](TBrixForm&) { FormActivate(); };
     connect(tabsMain, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
 }
@@ -432,6 +433,20 @@ void TFormMain::keyPressEvent(QKeyEvent* event) {
 }
 
 void TFormMain::reject() { close(); }
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+    // Ctrl+A opens the case handlers also from an edit of this window: the edits would take it
+    // as "select all", and on the input pages an edit nearly always has the focus. Left
+    // unaccepted, the override lets the menu's shortcut run.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (widget && isAncestorOf(widget) &&
+            key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_A))
+            return true;
+    }
+    return TBrixForm::eventFilter(watched, event);
+}
 
 void TFormMain::mnNewClick() {
     Guarded([&] {

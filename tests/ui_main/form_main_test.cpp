@@ -555,6 +555,25 @@ TEST_F(FormMainTest, DataDirectoryDialogStoresOnOkAndDiscardsOnCancel) {
     EXPECT_FALSE(fs::exists(made));
 }
 
+// Ctrl+A opens the case handlers from wherever the focus is, also from an edit.
+TEST_F(FormMainTest, CtrlAOpensTheCaseHandlersAlsoFromAnEdit) {
+    auto form = Make();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    auto* price =
+        form->FrameLeasing->findChild<controls::TFastEdit*>(QStringLiteral("edPrisInklMva"));
+    ASSERT_NE(price, nullptr);
+    price->setFocus();
+    QTest::keyClicks(price, QStringLiteral("125000"));
+    TModalScript script;
+    script.Then(QMessageBox::Ok);  // no register is open in this test: its message
+    QTest::keyClick(price, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_TRUE(script.Shown()[0].text.contains(QStringLiteral("Saksbehandlerregisteret")))
+        << script.Shown()[0].text.toStdString();
+    EXPECT_EQ(price->GetStr(), "125000");
+}
+
 // The dialog shows the data directory in use, also when none was chosen yet.
 TEST_F(FormMainTest, DataDirectoryDialogShowsTheFolderInUse) {
     persist::TIniSectionDb settings(process_.Dir("local") / "Korvant.ini", "Config");
