@@ -75,6 +75,7 @@ TFrameKunde::TFrameKunde(QWidget* parent) : QWidget(parent) {
     notes->addWidget(new QLabel(QString::fromUtf8("Diverse notater"), this));
     auto* edNotater = new QPlainTextEdit(this);
     edNotater->setObjectName("edNotater");
+    edNotater->setTabChangesFocus(true);  // Tab goes on as in every other field
     notes->addWidget(edNotater, 1);
 
     page->addWidget(scrollBox_);

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -84,6 +85,23 @@ TEST(FrameKunde, EveryFieldOfTheCustomerSectionIsThere) {
           "edKundeTlf", "edKundeMobil", "edKundeFax", "edKundeEpost", "edNotater"})
         EXPECT_NE(page.findChild<QWidget*>(name), nullptr) << name;
     EXPECT_EQ(page.edKundeType()->Items(), (QStringList{"Privatkunde", "Bedriftskunde"}));
+}
+
+TEST(FrameKunde, TabInTheNotesGoesOnToTheNextControl) {
+    korvant::controls::TBrixForm main;
+    auto* page = new TFrameKunde(&main);
+    auto* after = new QLineEdit(&main);
+    auto* layout = new QVBoxLayout(&main);
+    layout->addWidget(page);
+    layout->addWidget(after);
+    main.show();
+    QApplication::setActiveWindow(&main);
+    auto* notes = page->findChild<QPlainTextEdit*>("edNotater");
+    ASSERT_NE(notes, nullptr);
+    notes->setFocus();
+    QTest::keyClick(notes, Qt::Key_Tab);
+    EXPECT_EQ(notes->toPlainText(), QString());
+    EXPECT_FALSE(notes->hasFocus());
 }
 
 TEST(FrameKunde, NameAndContactPersonAreOneField) {
