@@ -159,8 +159,9 @@ TRect TCallOutGraphic::Extent() const {
 
 TRect TGroupGraphic::Extent() const {
     if (Width() > 0 || Height() > 0 || Members.empty()) return Bounds();
+    // Each member once: nested groups would multiply the work otherwise.
     TRect r = Members.front()->Extent();
-    for (const auto& m : Members) r = Union(r, m->Extent());
+    for (std::size_t i = 1; i < Members.size(); ++i) r = Union(r, Members[i]->Extent());
     return Moved(r, Left, Top);
 }
 
