@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -15,7 +14,6 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <mutex>
 
 namespace korvant::platform {
 
@@ -78,105 +76,6 @@ constexpr std::string_view kReadAction = "Kan ikke lese";
 // What earlier versions of the zip writer left behind.
 constexpr std::string_view kOldZipPrefix = ".korvant-zip.";
 constexpr std::time_t kStaleAge = 24 * 60 * 60;
-
-// ---- The signal handler's list of live temporary files ---------------------------------------
-// Fixed slots, so the handler touches nothing but atomics and plain bytes. A slot is free (0),
-// being filled or emptied (1), or names a live file (2).
-
-constexpr int kSlots = 64;
-struct TSlot {
-    std::atomic<int> State{0};
-    char Path[PATH_MAX];
-};
-TSlot gSlots[kSlots];
-
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction gPrevious[3];
-
-int SignalIndex(int sig) {
-    for (int i = 0; i < 3; ++i)
-        if (kSignals[i] == sig) return i;
-    return -1;
-}
-
-void OnSignal(int sig, siginfo_t* info, void* context) {
-    const int i = SignalIndex(sig);
-    if (i < 0) return;
-    const struct sigaction& prev = gPrevious[i];
-    // The program's own handler decides what happens; its files are its business.
-    if (prev.sa_flags & SA_SIGINFO) {
-        if (prev.sa_sigaction) {
-            prev.sa_sigaction(sig, info, context);
-            return;
-        }
-    } else if (prev.sa_handler != SIG_DFL && prev.sa_handler != SIG_IGN) {
-        prev.sa_handler(sig);
-        return;
-    }
-    const int saved = errno;
-    for (TSlot& slot : gSlots)
-        if (slot.State.load(std::memory_order_acquire) == 2) ::unlink(slot.Path);
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    ::sigaction(sig, &dfl, nullptr);
-    // Blocked while this handler runs: delivered, with the default action, once it returns.
-    ::raise(sig);
-    errno = saved;
-}
-
-void InstallHandlers() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (int i = 0; i < 3; ++i) {
-            struct sigaction current {};
-            if (::sigaction(kSignals[i], nullptr, &current) != 0) continue;
-            // An ignored signal (nohup) stays ignored.
-            if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN) continue;
-            gPrevious[i] = current;
-            struct sigaction ours {};
-            ours.sa_sigaction = OnSignal;
-            ours.sa_flags = SA_SIGINFO | SA_RESTART;
-            sigemptyset(&ours.sa_mask);
-            for (int s : kSignals) sigaddset(&ours.sa_mask, s);
-            ::sigaction(kSignals[i], &ours, nullptr);
-        }
-    });
-}
-
-int RegisterLive(const std::string& path) {
-    if (path.size() >= PATH_MAX) return -1;
-    for (int i = 0; i < kSlots; ++i) {
-        int expected = 0;
-        if (!gSlots[i].State.compare_exchange_strong(expected, 1)) continue;
-        std::memcpy(gSlots[i].Path, path.c_str(), path.size() + 1);
-        gSlots[i].State.store(2, std::memory_order_release);
-        return i;
-    }
-    return -1;  // the file is still removed by its owner or as a stale one later
-}
-
-void UnregisterLive(int slot) {
-    if (slot >= 0) gSlots[slot].State.store(0, std::memory_order_release);
-}
-
-// Keeps the three signals out while a temporary file is made, renamed or removed, so the
-// handler's list and the disk agree.
-class TSignalBlock {
-public:
-    TSignalBlock() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int s : kSignals) sigaddset(&set, s);
-        ::pthread_sigmask(SIG_BLOCK, &set, &old_);
-    }
-    ~TSignalBlock() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
-    TSignalBlock(const TSignalBlock&) = delete;
-    TSignalBlock& operator=(const TSignalBlock&) = delete;
-
-private:
-    sigset_t old_;
-};
 
 // ---- Temporary names -------------------------------------------------------------------------
 // ".korvant-tmp-<machine>-<pid>-<random>": the machine and the process tell a later writer
@@ -373,7 +272,6 @@ TSafeFile::TSafeFile(const fs::path& target, const TSafeWriteOptions& options)
     CheckTargetKind(false);
     if (options_.RemoveStale) RemoveStaleIn(dirFd_);
 
-    InstallHandlers();
     TSignalBlock block;
     for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
         tempName_ = TemporaryName();
@@ -390,7 +288,7 @@ TSafeFile::TSafeFile(const fs::path& target, const TSafeWriteOptions& options)
     // Held while we live: a later writer in the folder sees that this file is in use.
     (void)::flock(fd_, LOCK_EX | LOCK_NB);
     tempPath_ = folder_ / tempName_;
-    slot_ = RegisterLive(tempPath_.string());
+    watch_ = TRemoveOnSignal(tempPath_);
 }
 
 TSafeFile::~TSafeFile() { Discard(); }
@@ -488,8 +386,7 @@ void TSafeFile::Commit() {
             Discard();
             Fail(e);
         }
-        UnregisterLive(slot_);
-        slot_ = -1;
+        watch_.Release();
     }
     tempName_.clear();
     tempPath_.clear();
@@ -503,8 +400,7 @@ void TSafeFile::Discard() noexcept {
     if (!tempName_.empty() && dirFd_ >= 0) {
         TSignalBlock block;
         ::unlinkat(dirFd_, tempName_.c_str(), 0);
-        UnregisterLive(slot_);
-        slot_ = -1;
+        watch_.Release();
     }
     tempName_.clear();
     tempPath_.clear();

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/remove_on_signal.h"
+
 namespace korvant::platform {
 
 // The reason for an errno value as a short Norwegian text ("finnes ikke", "ingen tilgang").
@@ -111,7 +113,7 @@ private:
     TSafeWriteOptions options_;
     int fd_ = -1;
     int dirFd_ = -1;
-    int slot_ = -1;  // place in the signal handler's list
+    TRemoveOnSignal watch_;  // the temporary file, for the signal handler
     bool passThrough_ = false;
 };
 

@@ -355,6 +355,63 @@ TEST(SafeFile, SignalsRemoveTheTemporaryFile) {
     }
 }
 
+// A registered file goes when a signal ends the process, also after the registration moved
+// to another owner; a released one and an unregistered one stay. Nothing goes while the
+// process lives on.
+TEST(RemoveOnSignal, RegisteredFilesGoWithTheSignal) {
+    TTempDir dir;
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        for (const char* n : {"kopi", "flyttet", "sluppet", "fri"}) Put(dir / n, "kundedata");
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            TRemoveOnSignal copy(dir / "kopi");
+            TRemoveOnSignal first(dir / "flyttet");
+            TRemoveOnSignal moved(std::move(first));
+            TRemoveOnSignal released(dir / "sluppet");
+            released.Release();
+            TRemoveOnSignal overwritten(dir / "fri");
+            overwritten = TRemoveOnSignal();
+            { TRemoveOnSignal gone(dir / "fri"); }
+            const bool watching = copy.IsWatching() && moved.IsWatching() && !first.IsWatching() &&
+                                  !released.IsWatching();
+            if (!watching || !fs::exists(dir / "kopi")) ::_exit(4);
+            ::raise(sig);
+            ::_exit(3);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), sig);
+        EXPECT_FALSE(fs::exists(dir / "kopi"));
+        EXPECT_FALSE(fs::exists(dir / "flyttet"));
+        EXPECT_TRUE(fs::exists(dir / "sluppet"));
+        EXPECT_TRUE(fs::exists(dir / "fri"));
+    }
+}
+
+// RemoveWatched removes the file and frees its place: a later signal touches neither it nor a
+// new file of the same name.
+TEST(RemoveOnSignal, RemoveWatchedFreesThePlace) {
+    TTempDir dir;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        Put(dir / "kopi", "kundedata");
+        TRemoveOnSignal watch(dir / "kopi");
+        RemoveWatched(dir / "kopi", watch);
+        if (fs::exists(dir / "kopi") || watch.IsWatching()) ::_exit(4);
+        Put(dir / "kopi", "ny fil");
+        ::raise(SIGTERM);
+        ::_exit(3);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+    EXPECT_EQ(Slurp(dir / "kopi"), "ny fil");
+}
+
 // ---- Reading ---------------------------------------------------------------------------------
 
 TEST(ReadFile, RegularFilesWithinTheLimit) {
