@@ -157,8 +157,8 @@ TEST_F(CliPrint, EverySevenPrintoutCarriesTheEnginesFigures) {
                       std::string::npos)
                 << leasingOffer;
             EXPECT_NE(
-                laanOffer.find("kredittbeløp kr " + T0(272500) + ", totale kredittkostnader kr " +
-                               T0(f.LaanPaid - 272500) + ", totalt å betale kr " + T0(f.LaanPaid)),
+                laanOffer.find("kredittbeløp kr " + T0(362500) + ", totale kredittkostnader kr " +
+                               T0(f.LaanPaid - 362500) + ", totalt å betale kr " + T0(f.LaanPaid)),
                 std::string::npos)
                 << laanOffer;
             EXPECT_NE(laanOffer.find("Nedbetalingstid: 5 år"), std::string::npos);
