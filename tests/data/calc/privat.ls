@@ -73,7 +73,7 @@ Modell=2025
 Regnr=EL12345
 [Selger]
 Firma=Midtbyen Bil AS
-Orgnr=912345678
+Orgnr=912345688
 Kontakt=Per Hansen
 Adr1=Bilveien 4
 Adr2=Postboks 120
