@@ -1,5 +1,6 @@
 #include "archive/zip.h"
 
+#include "platform/remove_on_signal.h"
 #include "platform/safe_file.h"
 
 #include <fcntl.h>
@@ -82,21 +83,23 @@ public:
     // Renames a finished temporary file to `target`, keeping the file it replaces aside.
     void Place(const fs::path& temp, const fs::path& target) {
         fs::path backup;
+        platform::TRemoveOnSignal watch;
         struct stat st {};
-        if (::lstat(target.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) backup = linkAside(target);
+        if (::lstat(target.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+            backup = linkAside(target, watch);
         std::error_code ec;
         fs::rename(temp, target, ec);  // replaces a link of that name, never writes through it
         if (ec) {
-            if (!backup.empty()) fs::remove(backup);
+            if (!backup.empty()) platform::RemoveWatched(backup, watch);
             throw fs::filesystem_error("Cannot create file", target, ec);
         }
-        placed_.push_back({target, backup});
+        placed_.push_back({target, backup, std::move(watch)});
     }
 
     // The extraction stands: the replaced files go.
     void Keep() {
-        for (const Placed& p : placed_)
-            if (!p.backup.empty()) ::unlink(p.backup.c_str());
+        for (Placed& p : placed_)
+            if (!p.backup.empty()) platform::RemoveWatched(p.backup, p.watch);
         placed_.clear();
     }
 
@@ -104,10 +107,13 @@ public:
     void Undo() {
         for (auto it = placed_.rbegin(); it != placed_.rend(); ++it) {
             std::error_code ec;
-            if (it->backup.empty())
+            if (it->backup.empty()) {
                 fs::remove(it->target, ec);
-            else
+            } else {
+                platform::TSignalBlock block;
                 fs::rename(it->backup, it->target, ec);
+                it->watch.Release();
+            }
         }
         placed_.clear();
         RemoveEmptyFolders();
@@ -120,21 +126,32 @@ public:
     }
 
 private:
+    // A signal that ends the process takes the backups along: the extraction stands as far
+    // as it came.
     struct Placed {
         fs::path target, backup;
+        platform::TRemoveOnSignal watch;
     };
 
     // A second name for `file` in its folder; empty where the file system has no hard links
     // (such a file cannot come back after a stop).
-    static fs::path linkAside(const fs::path& file) {
+    static fs::path linkAside(const fs::path& file, platform::TRemoveOnSignal& watch) {
         static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
         std::random_device random;
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string name = ".korvant-unzip-old.";
             for (int i = 0; i < 8; ++i) name += kChars[random() % (sizeof kChars - 1)];
             const fs::path backup = file.parent_path() / name;
-            if (::link(file.c_str(), backup.c_str()) == 0) return backup;
-            if (errno != EEXIST) break;
+            int error = 0;
+            {
+                platform::TSignalBlock block;
+                if (::link(file.c_str(), backup.c_str()) == 0)
+                    watch = platform::TRemoveOnSignal(backup);
+                else
+                    error = errno;
+            }
+            if (error == 0) return backup;
+            if (error != EEXIST) break;
         }
         return {};
     }
@@ -189,7 +206,13 @@ void extractOne(TZipFile& zip, std::size_t index, const fs::path& base, const st
 
     // A short temporary name, so that an entry name of the longest length still fits.
     fs::path temp;
-    auto out = TFileStream::CreateTemporary(target.parent_path() / ".korvant-unzip", temp);
+    std::unique_ptr<TFileStream> out;
+    platform::TRemoveOnSignal watch;
+    {
+        platform::TSignalBlock block;
+        out = TFileStream::CreateTemporary(target.parent_path() / ".korvant-unzip", temp);
+        watch = platform::TRemoveOnSignal(temp);
+    }
     try {
         zip.ExtractEntry(index, *out, password);
         ::fchmod(out->Handle(), fileModeFromUmask());
@@ -198,10 +221,10 @@ void extractOne(TZipFile& zip, std::size_t index, const fs::path& base, const st
         ::futimens(out->Handle(), times);
         out.reset();
         job.Place(temp, target);
+        watch.Release();
     } catch (...) {
         out.reset();
-        std::error_code ec;
-        fs::remove(temp, ec);
+        platform::RemoveWatched(temp, watch);
         throw;
     }
 }

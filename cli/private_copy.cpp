@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 
 #include "platform/safe_file.h"
 #include "support/folders.h"
@@ -16,7 +16,12 @@ namespace fs = std::filesystem;
 TPrivateCopy::TPrivateCopy(const fs::path& source) {
     const std::string bytes = platform::ReadRegularFile(source, platform::ReadLimits().DataFiles);
     std::string name = (support::TempFolder() / "STMPXXXXXX").string();
-    const int fd = ::mkstemp(name.data());
+    int fd = -1;
+    {
+        platform::TSignalBlock block;
+        fd = ::mkstemp(name.data());
+        if (fd >= 0) watch_ = platform::TRemoveOnSignal(name);
+    }
     if (fd < 0)
         throw std::runtime_error("kan ikke lage en midlertidig fil i " +
                                  support::TempFolder().string());
@@ -24,8 +29,11 @@ TPrivateCopy::TPrivateCopy(const fs::path& source) {
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             ::close(fd);
+            // The destructor does not run for a constructor that throws.
+            platform::RemoveWatched(path_, watch_);
             throw std::runtime_error("kan ikke skrive den midlertidige filen " + name);
         }
         done += static_cast<size_t>(n);
@@ -33,9 +41,6 @@ TPrivateCopy::TPrivateCopy(const fs::path& source) {
     ::close(fd);
 }
 
-TPrivateCopy::~TPrivateCopy() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove(path_, ec);
-}
+TPrivateCopy::~TPrivateCopy() { platform::RemoveWatched(path_, watch_); }
 
 }  // namespace korvant::cli

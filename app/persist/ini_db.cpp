@@ -341,8 +341,7 @@ TIniSectionDb* TIniFileDb::Section(std::string_view name) {
 
 void TIniFileDb::RemoveTempFile() {
     if (tempFile_.empty()) return;
-    std::error_code ec;
-    fs::remove(tempFile_, ec);
+    platform::RemoveWatched(tempFile_, tempWatch_);
     tempFile_.clear();
 }
 
@@ -383,27 +382,33 @@ void TIniFileDb::Attach(const fs::path& fileName) {
 void TIniFileDb::New() {
     const fs::path folder = support::TempFolder();
     std::string tmpl = (folder / "STMPXXXXXX").string();
-    const int fd = ::mkstemp(tmpl.data());
+    int fd = -1;
+    platform::TRemoveOnSignal watch;
+    {
+        platform::TSignalBlock block;
+        fd = ::mkstemp(tmpl.data());
+        if (fd >= 0) watch = platform::TRemoveOnSignal(tmpl);
+    }
     if (fd < 0) throw EIniDbError("Har ikke skriveaksess til katalogen " + PathText(folder));
     ::close(fd);
     const fs::path previousTemp = tempFile_;
+    platform::TRemoveOnSignal previousWatch = std::move(tempWatch_);
     const fs::path previousName = FileName;
     tempFile_.clear();
     try {
         FileName.clear();
         Attach(tmpl);
     } catch (...) {
-        std::error_code ec;
-        fs::remove(tmpl, ec);
+        platform::RemoveWatched(tmpl, watch);
         tempFile_ = previousTemp;
+        tempWatch_ = std::move(previousWatch);
         FileName = previousName;
         throw;
     }
-    if (!previousTemp.empty() && previousTemp != fs::path(tmpl)) {
-        std::error_code ec;
-        fs::remove(previousTemp, ec);
-    }
+    if (!previousTemp.empty() && previousTemp != fs::path(tmpl))
+        platform::RemoveWatched(previousTemp, previousWatch);
     tempFile_ = tmpl;
+    tempWatch_ = std::move(watch);
     Active = true;
     Untitled = true;
     ReloadAll();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "app/persist/ctrl_link.h"
+#include "platform/remove_on_signal.h"
 #include "support/ini.h"
 
 #include <QPointer>
@@ -191,7 +192,8 @@ private:
     void DropSection(TIniSectionDb* section);
     void RemoveTempFile();
     std::vector<std::unique_ptr<TIniSectionDb>> owned_;
-    std::filesystem::path tempFile_;  // the temporary file of New, removed when left
+    std::filesystem::path tempFile_;       // the temporary file of New, removed when left
+    platform::TRemoveOnSignal tempWatch_;  // and with a signal that ends the program
 };
 
 // A family of sections that forms a table of records: a header section T (NextID,

@@ -20,6 +20,7 @@
 #include "controls/widgets/dialogs.h"
 #include "controls/widgets/form_base.h"
 #include "platform/cp1252.h"
+#include "platform/remove_on_signal.h"
 #include "report/field_computer.h"
 #include "report/layout/document_parser.h"
 #include "report/merge_engine.h"
@@ -153,7 +154,15 @@ void TPrnMng::Preview(int choice) {
         const fs::path templ = ExistingTemplate(choice);
         QTemporaryFile temp(
             QString::fromStdString((support::TempFolder() / "STMPXXXXXX.rtf").string()));
-        if (!temp.open())
+        // The customer's data: gone with the preview, or with a signal that ends the program.
+        platform::TRemoveOnSignal watch;
+        bool opened = false;
+        {
+            platform::TSignalBlock block;
+            opened = temp.open();
+            if (opened) watch = platform::TRemoveOnSignal(temp.fileName().toStdString());
+        }
+        if (!opened)
             throw std::runtime_error(platform::utf8ToCp1252("Kan ikke lage en midlertidig fil i " +
                                                             support::TempFolder().string()));
         const fs::path tempPath = temp.fileName().toStdString();
@@ -161,11 +170,9 @@ void TPrnMng::Preview(int choice) {
         // The merge replaces the file by its own; the name goes when the preview is done.
         struct TRemove {
             fs::path Path;
-            ~TRemove() {
-                std::error_code ec;
-                fs::remove(Path, ec);
-            }
-        } remove{tempPath};
+            platform::TRemoveOnSignal Watch;
+            ~TRemove() { platform::RemoveWatched(Path, Watch); }
+        } remove{tempPath, std::move(watch)};
         temp.setAutoRemove(false);
         report::TRtfExtended engine;
         Attach(engine);
