@@ -1,6 +1,7 @@
 #include "support/folders.h"
 
 #include "platform/cp1252.h"
+#include "platform/remove_on_signal.h"
 #include "support/ini.h"
 #include "support/message.h"
 #include "support/system.h"
@@ -213,6 +214,8 @@ bool IsWritableFolder(const fs::path& folder) {
     if (!IsFolder(folder)) return false;
     // A unique name, so that a file the user keeps there is never overwritten.
     std::string tmpl = (folder / "TESTXXXXXX.TMP").string();
+    // A signal waits until the probe is gone again.
+    const platform::TSignalBlock block;
     const int fd = ::mkostemps(tmpl.data(), 4, O_CLOEXEC);
     if (fd < 0) return false;
     ::close(fd);

@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -13,25 +12,7 @@
 using namespace korvant::cli::test;
 namespace fs = std::filesystem;
 
-extern char** environ;
-
 namespace {
-
-pid_t spawnCli(const std::vector<std::string>& args) {
-    std::vector<std::string> all = {KORVANT_CLI};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    for (int fd : {0, 1, 2})
-        posix_spawn_file_actions_addopen(&files, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-    pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    return rc == 0 ? pid : -1;
-}
 
 // Every name in the folder, hidden ones included.
 std::vector<std::string> names(const fs::path& folder) {
@@ -114,6 +95,16 @@ protected:
     }
 };
 
+// Fills a pipe to the brim: the next write into it waits until the other end reads.
+void fill(int pipeWriteEnd) {
+    const int flags = ::fcntl(pipeWriteEnd, F_GETFL);
+    ::fcntl(pipeWriteEnd, F_SETFL, flags | O_NONBLOCK);
+    const std::string block(4096, 'x');
+    while (::write(pipeWriteEnd, block.data(), block.size()) > 0) {}
+    while (::write(pipeWriteEnd, "x", 1) > 0) {}
+    ::fcntl(pipeWriteEnd, F_SETFL, flags);
+}
+
 // Data that deflate cannot shrink much, so packing takes a while.
 std::string noise(std::size_t size, unsigned seed) {
     std::mt19937 rng(seed);
@@ -140,4 +131,34 @@ TEST_F(CliKillTest, MergeOutput) {
     ASSERT_EQ(run({"merge", path("liten.rtf"), "-o", path("ut.rtf")}).exit, 0);
     KillRepeatedly({"merge", path("stor.rtf"), "-o", path("ut.rtf")}, dir / "ut.rtf",
                    {"merge", path("liten.rtf"), "-o", path("andre.rtf")});
+}
+
+// The private copy of a calculation holds the customer's data: SIGINT, SIGTERM and SIGHUP take
+// it along. calc cannot finish meanwhile, its output goes into a full pipe.
+TEST_F(CliKillTest, CalcLeavesNoPrivateCopy) {
+    const std::string calc = (fs::path(KORVANT_TEST_DATA) / "calc" / "varebil.ls").string();
+    // More than the output buffer holds back, so calc writes before its copy goes.
+    ASSERT_GT(run({"calc", calc}).out.size(), 16384u);
+    const fs::path tmp = dir / "tmp";
+    fs::create_directories(tmp);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        fill(out[1]);
+        const pid_t pid = spawnCli({"calc", calc}, {"TMPDIR=" + tmp.string()}, out[1]);
+        ::close(out[1]);
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        const bool running = waitForFile(pid, tmp, "STMP", status);
+        if (running) {
+            ::kill(pid, sig);
+            ::waitpid(pid, &status, 0);
+        }
+        ::close(out[0]);
+        ASSERT_TRUE(running) << "calc ended before it was stopped";
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), sig);
+        EXPECT_EQ(names(tmp), std::vector<std::string>{});
+    }
 }

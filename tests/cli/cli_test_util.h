@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+extern "C" char** environ;
 
 namespace korvant::cli::test {
 
@@ -38,6 +42,59 @@ inline std::string slurp(const fs::path& p) {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+// Starts korvant-cli without waiting: input from /dev/null, output into `out` (/dev/null when
+// -1), `env` ("NAME=value") added to or replacing the test's environment.
+inline pid_t spawnCli(const std::vector<std::string>& args,
+                      const std::vector<std::string>& env = {}, int out = -1) {
+    std::vector<std::string> all = {KORVANT_CLI};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> vars(env);
+    for (char** e = environ; *e; ++e) {
+        const std::string var(*e);
+        bool replaced = false;
+        for (const std::string& v : env)
+            replaced = replaced || var.compare(0, v.find('=') + 1, v, 0, v.find('=') + 1) == 0;
+        if (!replaced) vars.push_back(var);
+    }
+    std::vector<char*> envp;
+    for (auto& v : vars) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    for (int fd : {0, 1, 2}) {
+        if (fd == 1 && out >= 0)
+            posix_spawn_file_actions_adddup2(&files, out, 1);
+        else
+            posix_spawn_file_actions_addopen(&files, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
+                                             0);
+    }
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&files);
+    return rc == 0 ? pid : -1;
+}
+
+// The names in `folder` that start with `prefix`.
+inline std::vector<std::string> namesStarting(const fs::path& folder, const std::string& prefix) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path().filename());
+    return out;
+}
+
+// Waits until `folder` holds a file whose name starts with `prefix`, or the child has ended
+// (then false, with its status).
+inline bool waitForFile(pid_t pid, const fs::path& folder, const std::string& prefix, int& status) {
+    for (;;) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) return false;
+        if (!namesStarting(folder, prefix).empty()) return true;
+    }
 }
 
 class CliTest : public ::testing::Test {
