@@ -1,5 +1,7 @@
 // korvant-cli print: the seven printouts of a private and a business customer's calculation as
 // PDF, their key figures against the engine's (korvant-cli calc), and the bad templates.
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -263,4 +265,38 @@ TEST_F(CliPrint, ACalculationWithoutWriteAccessPrints) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(dir / "ut" / "err.txt");
     EXPECT_TRUE(fs::exists(dir / "ut" / "tilbud.pdf"));
     EXPECT_EQ(slurp(dir / "ro" / "kunde.ls"), slurp(kData / "calc" / "privat.ls"));
+}
+
+// The private copy of the calculation holds the customer's data: SIGINT, SIGTERM and SIGHUP
+// take it along. The pages are laid out and drawn long after the copy is made, so a signal sent
+// as soon as it is there lands while print runs (a run that ended first is tried again).
+TEST_F(CliPrint, ASignalTakesThePrivateCopyAlong) {
+    const fs::path tmp = dir / "tmp";
+    fs::create_directories(tmp);
+    const std::vector<std::string> args = {"print",     (kData / "calc" / "privat.ls").string(),
+                                           "--choice",  "1",
+                                           "--datadir", path("data"),
+                                           "-o",        path("ut.pdf")};
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    int landed = 0;
+    for (int round = 0; landed < 3 && round < 30; ++round) {
+        const int sig = signals[landed];
+        SCOPED_TRACE(sig);
+        const pid_t pid = spawnCli(args, {"TMPDIR=" + tmp.string()});
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        if (waitForFile(pid, tmp, "STMP", status)) {
+            ::kill(pid, sig);
+            ::waitpid(pid, &status, 0);
+        }
+        if (WIFSIGNALED(status)) {
+            EXPECT_EQ(WTERMSIG(status), sig);
+            ++landed;
+        } else {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        }
+        EXPECT_EQ(namesStarting(tmp, "STMP"), std::vector<std::string>{});
+        EXPECT_EQ(namesStarting(dir, ".korvant-tmp-"), std::vector<std::string>{});
+    }
+    EXPECT_EQ(landed, 3);
 }
