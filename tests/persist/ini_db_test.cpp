@@ -8,8 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <sstream>
 
 using namespace korvant::persist;
 using namespace korvant::persist::test;
@@ -486,6 +490,46 @@ TEST_F(IniDb, NewUsesATemporaryFileThatGoesAway) {
     e.Set("Kari");
     db.SaveAs(File("k.ls"));
     EXPECT_FALSE(fs::exists(temp));
+}
+
+// The temporary file of a new calculation goes with a signal that ends the program, also
+// after a second New (which removes the first file itself).
+TEST_F(IniDb, ASignalTakesTheTemporaryFileOfNewAlong) {
+    int names[2];
+    ASSERT_EQ(::pipe(names), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(names[0]);
+        TFakeEdit e("edNavn");
+        TIniFileDb db;
+        db.Section("Kunde")->BindEdit("Navn", &e);
+        db.New();
+        const std::string first = db.Ini->FileName().string() + "\n";
+        db.New();
+        e.Set("Kari Nordmann");
+        const std::string second = db.Ini->FileName().string() + "\n";
+        (void)!::write(names[1], first.data(), first.size());
+        (void)!::write(names[1], second.data(), second.size());
+        ::raise(SIGTERM);
+        ::_exit(3);
+    }
+    ::close(names[1]);
+    std::string text;
+    char c;
+    while (::read(names[0], &c, 1) == 1) text += c;
+    ::close(names[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::istringstream lines(text);
+    std::string first, second;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_FALSE(fs::exists(second));
 }
 
 TEST_F(IniDb, StandAloneSectionOpensAtOnceAndSavesAtTheEnd) {
