@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QProcess>
 #include <QPushButton>
@@ -99,6 +103,30 @@ TEST_F(PrnMng, PreviewPrintsOnlyWhenTheUserAsks) {
     prn_->ShowPreview = [](const QString&, const fs::path&, bool) { return true; };
     prn_->Preview(3);
     EXPECT_TRUE(Printed());
+}
+
+// The preview's file holds the customer's data: a signal that ends the program while the
+// preview is shown takes it along (the signal goes to a copy of this process).
+TEST_F(PrnMng, ASignalDuringThePreviewTakesItsFileAlong) {
+    Template("tilbud-leasing.rtf", kOffer);
+    bool existed = false, gone = false;
+    int status = 0;
+    prn_->ShowPreview = [&](const QString&, const fs::path& file, bool) {
+        existed = fs::exists(file);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::raise(SIGTERM);
+            ::_exit(3);
+        }
+        ::waitpid(pid, &status, 0);
+        gone = !fs::exists(file);
+        return false;
+    };
+    prn_->Preview(3);
+    EXPECT_TRUE(existed);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_TRUE(gone);
 }
 
 TEST_F(PrnMng, ThePreviewWindowsButtonsGiveTheAnswer) {
