@@ -1,6 +1,8 @@
 // korvant-cli calc on calculation files: the figures against the engine asked directly with the
 // inputs the pages' rules must have made of the file, the rules' corrections, the formats and
 // the exit codes.
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -276,4 +278,35 @@ TEST_F(CliTest, CalcIntoAClosedPipeLeavesNoCopyBehind) {
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 1);  // the figures were not written
     EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+}
+
+// A private copy that cannot be written in full (here: past the file size limit) is a failed
+// run that leaves no part of the customer's data in the temporary folder.
+TEST_F(CliTest, CalcLeavesNoHalfWrittenCopy) {
+    const fs::path tmp = dir / "tmp";
+    fs::create_directories(tmp);
+    const std::string file = (kData / "privat.ls").string();
+    ASSERT_GT(fs::file_size(file), 1024u);
+    const std::string err = path("err.txt");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const struct rlimit limit = {1024, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+        const int out = ::open("/dev/null", O_WRONLY);
+        const int log = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
+        ::dup2(log, 2);
+        ::execl(KORVANT_CLI, KORVANT_CLI, "calc", file.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(slurp(err).find("kan ikke skrive den midlertidige filen"), std::string::npos)
+        << slurp(err);
+    EXPECT_EQ(namesStarting(tmp, "STMP"), std::vector<std::string>{});
 }
