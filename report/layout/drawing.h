@@ -135,11 +135,11 @@ public:
     void DrawAt(TDrawingSurface&, int, int) const override {}
 };
 
-// A positioned drawing object: its references, its z-order and lock flag (kept), whether the
-// text keeps clear of it, and its graphic, whose size, position and drawing are the object's.
+// A positioned drawing object: its references, its z-order ("\dodhgt", or a shape's "\shpz"),
+// its lock flag (kept), whether the text keeps clear of it, and its graphic, whose size,
+// position and drawing are the object's.
 class TDrawingObject : public TPageRelative {
 public:
-    int ZOrder = 0;  // "\dodhgt"
     bool Locked = false;
     // The page's text is placed below it (else it is drawn over the text).
     bool Wrap = false;

@@ -356,9 +356,10 @@ bool TRTFShapeObject::OnControl(TRtfTokenizer& t) {
         Bottom = ClampTwips(p);
     else if (t.IsControl("shplid"))
         Lid = p;
-    else if (t.IsControl("shpz"))
+    else if (t.IsControl("shpz")) {
         Z = p;
-    else if (t.IsControl("shpfhdr"))
+        HasZ = true;
+    } else if (t.IsControl("shpfhdr"))
         InHeader = t.ParamBool();
     else if (t.IsControl("shpbxpage"))
         HRef = TRelRef::Page;
@@ -440,6 +441,7 @@ std::unique_ptr<TDrawingObject> TRTFShapeObject::TakeObject() {
     if (!object) return nullptr;
     object->Wrap = WrapKind != 0 && WrapKind != 3;
     object->BelowText = BelowText;
+    if (HasZ) object->ZOrder = Z;
     // Property values are EMU: 635 to the twip.
     auto twips = [&](std::string_view name, int& target) {
         const std::optional<std::string> v = Property(name);

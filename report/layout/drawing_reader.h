@@ -82,6 +82,7 @@ public:
     // Kept as read; the drawing comes from the result's drawing object.
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
     int Lid = 0, Z = 0;
+    bool HasZ = false;  // "\shpz" was given: it decides the object's z-order
     bool InHeader = false;
     TRelRef HRef = TRelRef::ColumnOrPara, VRef = TRelRef::ColumnOrPara;
     int WrapKind = 0;        // "\shpwr": 3 is no wrapping

@@ -92,6 +92,8 @@ public:
     int WrapTop = 0, WrapBottom = 0;  // extra room kept free above and below
     // Drawn before the page's text, so the text stays readable on it (a shape behind the text).
     bool BelowText = false;
+    // The objects of a page are drawn lowest first, ties in reading order (frames stay at 0).
+    int ZOrder = 0;
     // Sizes itself for a container width before it is placed.
     virtual void Prepare(TDrawingSurface& s, int containerWidth) = 0;
 };

@@ -98,20 +98,33 @@ void TPageFormatter::BeginPage() {
     UpdatePageInfo();
 }
 
+namespace {
+
+// Positioned objects lowest first; a stable sort keeps reading order among equals. Objects
+// usually come in order already, which the check finds in one pass.
+void SortByZ(std::vector<TPlacedItem>& items) {
+    auto lower = [](const TPlacedItem& a, const TPlacedItem& b) {
+        return static_cast<const TPageRelative*>(a.Item)->ZOrder <
+               static_cast<const TPageRelative*>(b.Item)->ZOrder;
+    };
+    if (!std::is_sorted(items.begin(), items.end(), lower))
+        std::stable_sort(items.begin(), items.end(), lower);
+}
+
+}  // namespace
+
 void TPageFormatter::FinishPositionedObjects() {
-    std::vector<TPlacedItem> below;
-    for (const TPositioned& p : positioned_) {
-        if (p.Object->BelowText)
-            below.push_back({p.Object, p.Rect});
-        else
-            Record(*p.Object, p.Rect);
-    }
-    if (!below.empty()) {
-        if (!pageOpen_) BeginPage();
-        auto& items = pages_.back().Items;
-        items.insert(items.begin(), below.begin(), below.end());
-    }
+    std::vector<TPlacedItem> below, above;
+    for (const TPositioned& p : positioned_)
+        (p.Object->BelowText ? below : above).push_back({p.Object, p.Rect});
     positioned_.clear();
+    if (below.empty() && above.empty()) return;
+    SortByZ(below);
+    SortByZ(above);
+    if (!pageOpen_) BeginPage();
+    auto& items = pages_.back().Items;
+    items.insert(items.begin(), below.begin(), below.end());
+    items.insert(items.end(), above.begin(), above.end());
 }
 
 void TPageFormatter::EndPage() {
@@ -338,12 +351,15 @@ void TPageFormatter::KeepWithAnchor(TFormatable& f, int index) {
 void TPageFormatter::RecordSequenceObjects(TTextSequence& seq, int top) {
     // The paragraph an object stands in begins after the items before it.
     std::int64_t y = top;
+    std::vector<TPlacedItem> objects;
     for (const auto& i : seq.Items()) {
         if (auto* r = dynamic_cast<TPageRelative*>(i.get()))
-            Record(*r, PositionedRect(*r, ClampTwips(y)));
+            objects.push_back({r, PositionedRect(*r, ClampTwips(y))});
         else
             y += i->Height();
     }
+    SortByZ(objects);
+    for (const TPlacedItem& o : objects) Record(*o.Item, o.Rect);
 }
 
 void TPageFormatter::PlaceSubItem(TImage& item) {

@@ -674,3 +674,60 @@ TEST(Drawing, ObjectsInARowShareTheirParagraphAndAllGoWithIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// An overlapping page-anchored box of height `z` (as "\dodhgt"), told apart by its fill's red.
+std::string ZBox(int z, int red) {
+    return "{\\*\\do\\dobxpage\\dobypage\\dodhgt" + std::to_string(z) + "\\dprect\\dpx" +
+           std::to_string(1440 + red * 100) + "\\dpy1440\\dpxsize2000\\dpysize1000\\dpfillbgcr" +
+           std::to_string(red) + "\\dpfillbgcg0\\dpfillbgcb0}";
+}
+
+struct TZCase {
+    const char* Name;
+    std::string Body;
+    std::vector<std::uint32_t> Fills;  // in drawing order
+};
+void PrintTo(const TZCase& c, std::ostream* os) { *os << c.Name; }
+
+class ZOrder : public ::testing::TestWithParam<TZCase> {};
+
+TEST_P(ZOrder, DrawsTheLowestFirstAndEqualsInReadingOrder) {
+    const auto p = PaintFirst(GetParam().Body);
+    std::vector<std::uint32_t> fills;
+    for (const TShape& s : p->Paint.Shapes) fills.push_back(s.Fill);
+    EXPECT_EQ(fills, GetParam().Fills);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drawing, ZOrder,
+    ::testing::Values(
+        TZCase{
+            "objects", "\\pard " + ZBox(2, 1) + ZBox(1, 2) + ZBox(1, 3) + "Text\\par ", {2, 3, 1}},
+        TZCase{"objects of several paragraphs",
+               "\\pard " + ZBox(9, 1) + "One\\par \\pard " + ZBox(-1, 2) + "Two\\par ",
+               {2, 1}},
+        TZCase{"a shape's own z-order before its result's",
+               "\\pard " + Shape("\\shpwr3\\shpz5", ZBox(1, 1)) +
+                   Shape("\\shpwr3\\shpz2", ZBox(9, 2)) + "Text\\par ",
+               {2, 1}},
+        TZCase{"a shape without one keeps its result's",
+               "\\pard " + Shape("\\shpwr3", ZBox(7, 1)) + ZBox(3, 2) + "Text\\par ",
+               {2, 1}},
+        TZCase{"behind the text first, among themselves lowest first",
+               "\\pard " + Shape("\\shpwr3\\shpfblwtxt1\\shpz4", ZBox(0, 1)) +
+                   Shape("\\shpwr3\\shpz0", ZBox(0, 2)) +
+                   Shape("\\shpwr3\\shpfblwtxt1\\shpz1", ZBox(0, 3)) + "Text\\par ",
+               {3, 1, 2}},
+        TZCase{"a header's objects",
+               "{\\header \\pard " + ZBox(2, 1) + ZBox(1, 2) + "Head\\par}\\pard Text\\par ",
+               {2, 1}}),
+    [](const auto& info) {
+        std::string name;
+        for (const char* c = info.param.Name; *c; ++c)
+            if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+        return name;
+    });
+
+}  // namespace
