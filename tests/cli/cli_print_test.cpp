@@ -187,8 +187,8 @@ TEST_F(CliPrint, ANameWithRtfCharactersReachesThePdfAsTyped) {
 TEST_F(CliPrint, WithoutACaseHandlerTheLetterheadLeavesOutItsEmptyLines) {
     const fs::path calc = kData / "calc" / "privat.ls";
     ASSERT_EQ(print(calc, 1, "med.pdf").exit, 0);
-    // The letterhead's contact line; the seller's table has a "Telefon" of its own.
-    const std::string contact = "Telefon \xC2\xB7";
+    // The letterhead's address line; the customer and the seller have places of their own.
+    const std::string contact = "0153 Oslo";
     EXPECT_NE(pdfText("med.pdf").find(contact), std::string::npos);
     write("cfg/Tavlo/Korvant/Korvant.ini", "[User]\r\nSaksbehID=7\r\n");  // no such record
     for (int choice : {1, 4, 7}) {
@@ -197,6 +197,47 @@ TEST_F(CliPrint, WithoutACaseHandlerTheLetterheadLeavesOutItsEmptyLines) {
         ASSERT_EQ(r.exit, 0) << r.err;
         const std::string text = pdfText("uten.pdf");
         EXPECT_EQ(text.find(contact), std::string::npos) << text;
+    }
+}
+
+// A calculation with only the figures and a case handler with only a name: no printout shows
+// the words or separators that belong to an empty field.
+TEST_F(CliPrint, EmptyFieldsLeaveNoStrayUnitsOrSeparators) {
+    write("data/Kontor.idb",
+          "[Saksbeh]\r\nNextID=2\r\nRecordCount=1\r\nRecordID0=1\r\n\r\n[Saksbeh#1]\r\n"
+          "Navn=Siri Solberg\r\nFirma=Nordisk Finans AS\r\n");
+    struct TArtefact {
+        const char* Pattern;
+        const char* What;
+    };
+    // Over the whole text, line breaks as spaces.
+    const TArtefact inText[] = {
+        {"\\b0 km", "a mileage of 0 km"},
+        {"\\bkr ([,.%]|[^0-9 -]|$)", "kr without an amount"},
+        {"\xC2\xB7 \xC2\xB7", "two separators in a row"},
+        {"(Telefon|Tlf\\.|Org\\.nr\\.) \xC2\xB7", "a label without its value"},
+        {"(leasing av|l\xC3\xA5n til) Vi takker", "an offer for no object"},
+    };
+    // Per line of the page.
+    const TArtefact inLine[] = {
+        {"^, ", "a place missing before its comma"},
+        {"^\xC2\xB7|\xC2\xB7$", "a separator at the end of a line"},
+    };
+    for (int choice = 1; choice <= 7; ++choice) {
+        SCOPED_TRACE(choice);
+        const std::string out = "tom-" + std::to_string(choice) + ".pdf";
+        const TRun r = print(kData / "calc" / "tom.ls", choice, out);
+        ASSERT_EQ(r.exit, 0) << r.err;
+        const std::string text = pdfText(out);
+        for (const TArtefact& a : inText)
+            EXPECT_FALSE(std::regex_search(text, std::regex(a.Pattern))) << a.What << ": " << text;
+        std::stringstream lines(slurp(path(out + ".txt")));
+        for (std::string line; std::getline(lines, line);) {
+            line = std::regex_replace(line, std::regex("^[\\s\\f]+|\\s+$"), "");
+            for (const TArtefact& a : inLine)
+                EXPECT_FALSE(std::regex_search(line, std::regex(a.Pattern)))
+                    << a.What << ": " << line;
+        }
     }
 }
 
