@@ -217,6 +217,8 @@ TEST_F(CliPrint, EmptyFieldsLeaveNoStrayUnitsOrSeparators) {
         {"\xC2\xB7 \xC2\xB7", "two separators in a row"},
         {"(Telefon|Tlf\\.|Org\\.nr\\.) \xC2\xB7", "a label without its value"},
         {"(leasing av|l\xC3\xA5n til) Vi takker", "an offer for no object"},
+        {"(M\xC3\xA5nedsl\xC3\xB8nn|inntekt pr\\. mnd\\.|Samlet gjeld|Husleie pr\\. mnd\\.) kr 0",
+         "a customer's figure that was never given"},
     };
     // Per line of the page.
     const TArtefact inLine[] = {
