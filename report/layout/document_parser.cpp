@@ -580,7 +580,7 @@ void TParagraphWriter::AddTab() {
 void TParagraphWriter::AddObject(std::unique_ptr<TGraphic> object) {
     SyncCharState();
     if (!para_->AppendObject(std::move(object)))
-        Warn("Paragraph holds too many objects: object dropped");
+        Warn("Avsnittet har for mange objekter: objektet er utelatt");
 }
 
 void TParagraphWriter::AddPositioned(std::unique_ptr<TPageRelative> object) {
@@ -631,7 +631,7 @@ void TParagraphWriter::FinishParagraph(bool always) {
             cell->AddItem(std::move(p));
         } else if (!cellsDropped_) {
             cellsDropped_ = true;
-            Warn("Table row with more than 40 cells: the cells beyond are dropped");
+            Warn("Tabellrad med mer enn 40 celler: cellene utover er utelatt");
         }
         return;
     }
@@ -668,7 +668,7 @@ void TParagraphWriter::CompleteCell(int right) {
     if (d.CellCount() >= kMaxCells) {
         if (!defsDropped_) {
             defsDropped_ = true;
-            Warn("Table row definition with more than 40 cells: the cells beyond are dropped");
+            Warn("Raddefinisjon med mer enn 40 celler: cellene utover er utelatt");
         }
     } else {
         TCellDef c = cell_;
@@ -852,9 +852,9 @@ void TRtfParagraphParser::Picture(TRtfTokenizer& t) {
 
 namespace {
 const std::string kDrawingTooLarge =
-    "Drawing object with more than " + std::to_string(TRTFDrawingObjectReader::MaxGraphics) +
-    " parts or a line of more than " + std::to_string(TPolyLine::MaxPoints) +
-    " points: the rest is dropped";
+    "Tegneobjekt med mer enn " + std::to_string(TRTFDrawingObjectReader::MaxGraphics) +
+    " deler eller en linje med mer enn " + std::to_string(TPolyLine::MaxPoints) +
+    " punkter: resten er utelatt";
 }  // namespace
 
 void TRtfParagraphParser::Drawing(TRtfTokenizer& t) {
@@ -1054,7 +1054,7 @@ bool TRtfParagraphParser::OnControl(TRtfTokenizer& t) {
         case wIntbl: s.InTable = true; break;
         case wTx:
             if (!s.OwnTabs().Add(p, static_cast<std::uint8_t>(s.TabKind)))
-                writer_.Warn("Paragraph with more than 33 tab stops: the stops beyond are dropped");
+                writer_.Warn("Avsnitt med mer enn 33 tabulatorstopp: stoppene utover er utelatt");
             s.TabKind = TTabs::kLeft;
             break;
         case wTql: s.TabKind = TTabs::kLeft; break;

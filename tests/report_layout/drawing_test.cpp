@@ -441,7 +441,7 @@ TEST(Drawing, AHugePointCountIsBoundedAndPointsBeyondTheCountAreAdded) {
     ASSERT_EQ(lines[1]->Points.size(), 2u);
     EXPECT_EQ(lines[1]->Points[1].X, 3);
     ASSERT_EQ(doc->Warnings.size(), 1u);
-    EXPECT_NE(doc->Warnings[0].find("16384 points"), std::string::npos);
+    EXPECT_NE(doc->Warnings[0].find("16384 punkter"), std::string::npos);
     // A list full to the limit takes no more points.
     std::string many = "{\\*\\do\\dppolyline";
     for (int i = 0; i < TPolyLine::MaxPoints + 10; ++i) many += "\\dpptx1\\dppty1";
