@@ -119,17 +119,28 @@ void TTextBox::DrawAt(TDrawingSurface& s, int dx, int dy) const {
     const int y = ClampTwips(static_cast<std::int64_t>(b.Top) + top);
     Text.Draw(s, {x, y, ClampTwips(static_cast<std::int64_t>(x) + InnerWidth()), bottom});
     s.ClearClip();
-    // Objects of the text stand where their paragraph begins, the box's inside their page.
+    // Objects of the text stand where their paragraph begins, the box's inside their page;
+    // lowest z-order first, equal ones in reading order, as on a page.
+    struct TInside {
+        const TPageRelative* Object;
+        int Top;
+    };
+    std::vector<TInside> objects;
     std::int64_t paraTop = y;
     for (const auto& i : Text.Items()) {
-        if (auto* o = dynamic_cast<const TPageRelative*>(i.get())) {
-            const int ox = ClampTwips(static_cast<std::int64_t>(x) + o->X);
-            const int oy = ClampTwips(paraTop + o->Y);
-            o->Draw(s, {ox, oy, ClampTwips(static_cast<std::int64_t>(ox) + o->Width()),
-                        ClampTwips(static_cast<std::int64_t>(oy) + o->Height())});
-        } else {
+        if (auto* o = dynamic_cast<const TPageRelative*>(i.get()))
+            objects.push_back({o, ClampTwips(paraTop + o->Y)});
+        else
             paraTop += i->Height();
-        }
+    }
+    std::stable_sort(objects.begin(), objects.end(), [](const TInside& a, const TInside& b) {
+        return a.Object->ZOrder < b.Object->ZOrder;
+    });
+    for (const TInside& i : objects) {
+        const TPageRelative* o = i.Object;
+        const int ox = ClampTwips(static_cast<std::int64_t>(x) + o->X);
+        o->Draw(s, {ox, i.Top, ClampTwips(static_cast<std::int64_t>(ox) + o->Width()),
+                    ClampTwips(static_cast<std::int64_t>(i.Top) + o->Height())});
     }
 }
 

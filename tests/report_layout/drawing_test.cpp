@@ -720,6 +720,11 @@ INSTANTIATE_TEST_SUITE_P(
                    Shape("\\shpwr3\\shpz0", ZBox(0, 2)) +
                    Shape("\\shpwr3\\shpfblwtxt1\\shpz1", ZBox(0, 3)) + "Text\\par ",
                {3, 1, 2}},
+        TZCase{"a text box's objects",
+               "\\pard {\\*\\do\\dobxpage\\dobypage\\dptxbx{\\dptxbxtext\\pard " + ZBox(2, 1) +
+                   ZBox(1, 2) +
+                   "In\\par}\\dpx0\\dpy0\\dpxsize3000\\dpysize1000\\dplinew0}Text\\par ",
+               {2, 1}},
         TZCase{"a header's objects",
                "{\\header \\pard " + ZBox(2, 1) + ZBox(1, 2) + "Head\\par}\\pard Text\\par ",
                {2, 1}}),
