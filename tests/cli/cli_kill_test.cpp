@@ -169,26 +169,12 @@ TEST_F(CliKillTest, UnzipLeavesNoTemporaryFile) {
     for (int i = 0; i < 4; ++i) write("kilde/f" + std::to_string(i) + ".bin", noise(512 << 10, i));
     ASSERT_EQ(run({"zip", path("arkiv.zip"), path("kilde")}).exit, 0);
     const fs::path out = dir / "ut" / "kilde";
-    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
-    int landed = 0;
-    for (int round = 0; landed < 3 && round < 30; ++round) {
-        const int sig = signals[landed];
-        SCOPED_TRACE(sig);
-        for (int i = 0; i < 4; ++i) write("ut/kilde/f" + std::to_string(i) + ".bin", "eldre fil");
-        const pid_t pid = spawnCli({"unzip", path("arkiv.zip"), path("ut")});
-        ASSERT_GT(pid, 0);
-        int status = 0;
-        if (waitForFile(pid, out, ".korvant-unzip", status)) {
-            ::kill(pid, sig);
-            ::waitpid(pid, &status, 0);
-        }
-        if (WIFSIGNALED(status)) {
-            EXPECT_EQ(WTERMSIG(status), sig);
-            ++landed;
-        } else {
-            EXPECT_EQ(WEXITSTATUS(status), 0);
-        }
-        EXPECT_EQ(namesStarting(out, ".korvant-"), std::vector<std::string>{});
-    }
-    EXPECT_EQ(landed, 3);
+    killEachSignalWhileAFileStands(
+        [&] {
+            for (int i = 0; i < 4; ++i)
+                write("ut/kilde/f" + std::to_string(i) + ".bin", "eldre fil");
+            return spawnCli({"unzip", path("arkiv.zip"), path("ut")});
+        },
+        out, ".korvant-unzip",
+        [&] { EXPECT_EQ(namesStarting(out, ".korvant-"), std::vector<std::string>{}); });
 }

@@ -320,26 +320,10 @@ TEST_F(CliPrint, ASignalTakesThePrivateCopyAlong) {
                                            "--choice",  "1",
                                            "--datadir", path("data"),
                                            "-o",        path("ut.pdf")};
-    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
-    int landed = 0;
-    for (int round = 0; landed < 3 && round < 30; ++round) {
-        const int sig = signals[landed];
-        SCOPED_TRACE(sig);
-        const pid_t pid = spawnCli(args, {"TMPDIR=" + tmp.string()});
-        ASSERT_GT(pid, 0);
-        int status = 0;
-        if (waitForFile(pid, tmp, "STMP", status)) {
-            ::kill(pid, sig);
-            ::waitpid(pid, &status, 0);
-        }
-        if (WIFSIGNALED(status)) {
-            EXPECT_EQ(WTERMSIG(status), sig);
-            ++landed;
-        } else {
-            EXPECT_EQ(WEXITSTATUS(status), 0);
-        }
-        EXPECT_EQ(namesStarting(tmp, "STMP"), std::vector<std::string>{});
-        EXPECT_EQ(namesStarting(dir, ".korvant-tmp-"), std::vector<std::string>{});
-    }
-    EXPECT_EQ(landed, 3);
+    killEachSignalWhileAFileStands(
+        [&] { return spawnCli(args, {"TMPDIR=" + tmp.string()}); }, tmp, "STMP",
+        [&] {
+            EXPECT_EQ(namesStarting(tmp, "STMP"), std::vector<std::string>{});
+            EXPECT_EQ(namesStarting(dir, ".korvant-tmp-"), std::vector<std::string>{});
+        });
 }

@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -95,6 +96,35 @@ inline bool waitForFile(pid_t pid, const fs::path& folder, const std::string& pr
         if (::waitpid(pid, &status, WNOHANG) == pid) return false;
         if (!namesStarting(folder, prefix).empty()) return true;
     }
+}
+
+// Starts a run with `spawn` and sends it SIGINT, SIGTERM, then SIGHUP, each as soon as a file
+// starting with `prefix` stands in `folder`; a run that ends before is started again (at most 30
+// runs). `check` follows every run. Expects each signal to have ended a run by its own number.
+template <class Spawn, class Check>
+void killEachSignalWhileAFileStands(Spawn spawn, const fs::path& folder, const std::string& prefix,
+                                    Check check) {
+    const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    int landed = 0;
+    for (int round = 0; landed < 3 && round < 30; ++round) {
+        const int sig = kSignals[landed];
+        SCOPED_TRACE(sig);
+        const pid_t pid = spawn();
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        if (waitForFile(pid, folder, prefix, status)) {
+            ::kill(pid, sig);
+            ::waitpid(pid, &status, 0);
+        }
+        if (WIFSIGNALED(status)) {
+            EXPECT_EQ(WTERMSIG(status), sig);
+            ++landed;
+        } else {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        }
+        check();
+    }
+    EXPECT_EQ(landed, 3);
 }
 
 class CliTest : public ::testing::Test {
