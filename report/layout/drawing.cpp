@@ -55,7 +55,8 @@ void TArc::DrawAt(TDrawingSurface& s, int dx, int dy) const {
 // ---- TPolyLine ---------------------------------------------------------------------------------
 
 void TPolyLine::SetPointCount(std::int64_t n) {
-    Points.assign(static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, MaxPoints)), TPoint{});
+    count_ = static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, MaxPoints));
+    Points.clear();
     next_ = 0;
 }
 
@@ -79,13 +80,14 @@ bool TPolyLine::SetY(int y) {
 }
 
 void TPolyLine::DrawAt(TDrawingSurface& s, int dx, int dy) const {
-    if (Points.size() < 2) return;
+    if (PointCount() < 2) return;
     const TRect b = Bounds(dx, dy);
     std::vector<TPoint> moved;
-    moved.reserve(Points.size());
+    moved.reserve(PointCount());
     for (const TPoint& p : Points)
         moved.push_back({ClampTwips(static_cast<std::int64_t>(b.Left) + p.X),
                          ClampTwips(static_cast<std::int64_t>(b.Top) + p.Y)});
+    moved.resize(PointCount(), TPoint{b.Left, b.Top});
     if (Closed)
         s.DrawPolygon(moved, Pen(), FillColor);
     else

@@ -4,6 +4,7 @@
 // ends. Lengths are twips.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -83,11 +84,16 @@ class TPolyLine : public TRectGraphic {
 public:
     // No document needs more; the rest of a longer list is dropped.
     static constexpr int MaxPoints = 16384;
+    // The points the document gives, in order.
     std::vector<TPoint> Points;
     bool Closed = false;
 
     // "\dppolycount": that many points (at most MaxPoints); the point words fill them in order.
+    // Points not given stand at the rectangle's origin; they are not held, so a count costs no
+    // memory before its points are read.
     void SetPointCount(std::int64_t n);
+    // The points drawn: the count, or more when more were given.
+    std::size_t PointCount() const { return std::max(Points.size(), count_); }
     // "\dpptx", "\dppty": the next point's x, then its y (which moves on to the point after). A
     // point beyond the count is added. False when the list is full.
     bool SetX(int x);
@@ -95,6 +101,7 @@ public:
     void DrawAt(TDrawingSurface& s, int dx, int dy) const override;
 
 private:
+    std::size_t count_ = 0;
     std::size_t next_ = 0;
 };
 

@@ -435,7 +435,9 @@ TEST(Drawing, AHugePointCountIsBoundedAndPointsBeyondTheCountAreAdded) {
             lines.push_back(dynamic_cast<const TPolyLine*>(o->Graphic()));
     ASSERT_EQ(lines.size(), 2u);
     ASSERT_NE(lines[0], nullptr);
-    EXPECT_EQ(lines[0]->Points.size(), static_cast<std::size_t>(TPolyLine::MaxPoints));
+    EXPECT_EQ(lines[0]->PointCount(), static_cast<std::size_t>(TPolyLine::MaxPoints));
+    // Only the point given is held: a count alone costs no memory.
+    ASSERT_EQ(lines[0]->Points.size(), 1u);
     EXPECT_EQ(lines[0]->Points[0].Y, 2);
     ASSERT_NE(lines[1], nullptr);
     ASSERT_EQ(lines[1]->Points.size(), 2u);
@@ -451,6 +453,34 @@ TEST(Drawing, AHugePointCountIsBoundedAndPointsBeyondTheCountAreAdded) {
     EXPECT_EQ(dynamic_cast<const TPolyLine*>(o->Graphic())->Points.size(),
               static_cast<std::size_t>(TPolyLine::MaxPoints));
     EXPECT_EQ(big->Warnings.size(), 1u);
+}
+
+TEST(Drawing, PointCountsWithoutPointsHoldNoMemoryAndDrawAtTheOrigin) {
+    // Thousands of full-size counts in a few kilobytes of input.
+    std::string many = "{\\*\\do\\dpgroup";
+    for (int i = 0; i < 1000; ++i) many += "\\dppolyline\\dppolycount16384";
+    auto doc = Read(Rtf(many + "\\dpendgroup}x\\par "));
+    const auto* group = dynamic_cast<const TGroupGraphic*>(FirstObject(*doc)->Graphic());
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->Members.size(), 1000u);
+    for (const auto& m : group->Members) {
+        const auto* l = dynamic_cast<const TPolyLine*>(m.get());
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->PointCount(), 16384u);
+        EXPECT_EQ(l->Points.capacity(), 0u);
+    }
+    // Drawn, the points not given stand at the rectangle's origin.
+    const auto shapes = Shapes(
+        "{\\*\\do\\dobxpage\\dobypage\\dppolyline\\dppolycount3"
+        "\\dpptx10\\dppty20\\dpx100\\dpy200\\dpxsize50\\dpysize50}");
+    ASSERT_EQ(shapes.size(), 1u);
+    ASSERT_EQ(shapes[0].Points.size(), 3u);
+    EXPECT_EQ(shapes[0].Points[0].X, 110);
+    EXPECT_EQ(shapes[0].Points[0].Y, 220);
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(shapes[0].Points[i].X, 100) << i;
+        EXPECT_EQ(shapes[0].Points[i].Y, 200) << i;
+    }
 }
 
 TEST(Drawing, AnObjectKeepsItsFirstGraphicsUpToTheLimit) {
