@@ -84,12 +84,13 @@ void* BudgetRealloc(void* context, void* mem, std::size_t size) {
 struct TSvgText {
     std::string Text;
     bool Overflow = false;
+    std::size_t Limit = kMetafileByteLimit;
 };
 
 int PutSvg(char* str, void* context) {
     auto* svg = static_cast<TSvgText*>(context);
     const std::size_t n = std::strlen(str);
-    if (svg->Overflow || n > kMetafileByteLimit - svg->Text.size()) {
+    if (svg->Overflow || n > svg->Limit - svg->Text.size()) {
         svg->Overflow = true;
         return EOF;
     }
@@ -117,6 +118,8 @@ bool PrintRoom(wmfAPI* api) {
     return true;
 }
 
+std::string WithOwnColours(std::string elements, wmfDC* dc);
+
 // libwmf's SVG device writes the text of a metafile as it stands, so '<' and '&' would be read
 // as markup and the Windows-1252 letters are no UTF-8; the text goes to it escaped and in UTF-8.
 // The player has measured and placed the text before the device sees it.
@@ -143,8 +146,18 @@ void DrawEscapedText(wmfAPI* api, wmfDrawText_t* text) {
     escaped = platform::cp1252ToUtf8(escaped);
     char* original = text->str;
     text->str = escaped.data();
+    // The device's elements are caught to give them their own colours (see Style).
+    wmf_svg_t* device = WMF_SVG_GetData(api);
+    wmfStream* out = device->out;
+    TSvgText caught;
+    caught.Limit = kTextLimit * 6 + 4096;
+    wmfStream catcher{&caught, PutSvg, ResetSvg};
+    device->out = &catcher;
     svgDrawText(api, text);
+    device->out = out;
     text->str = original;
+    if (caught.Overflow) return;
+    out->sputs(WithOwnColours(caught.Text, text->dc).data(), out->context);
 }
 
 // Device coordinates of libwmf to those of its SVG (as its SVG device maps them).
@@ -181,6 +194,32 @@ std::string Colour(const wmfRGB* c) {
     char buf[8];
     std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c->r, c->g, c->b);
     return buf;
+}
+
+// The text elements in the text colour, anything else (the box behind opaque text) in the
+// background colour. Markup starts at each '<': the text in between is escaped.
+std::string WithOwnColours(std::string elements, wmfDC* dc) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < elements.size()) {
+        std::size_t next = elements.find('<', at + 1);
+        if (next == std::string::npos) next = elements.size();
+        std::string part = elements.substr(at, next - at);
+        const std::size_t style = part.find("style=\"");
+        const std::size_t styleEnd = style == std::string::npos ? style : part.find('"', style + 7);
+        const std::size_t fill = style == std::string::npos ? style : part.find("fill:", style);
+        if (fill != std::string::npos && fill < styleEnd) {
+            const std::size_t value = fill + 5;
+            std::size_t end = part.find_first_of(";\"", value);
+            if (end == std::string::npos) end = part.size();
+            const bool text = part.compare(0, 5, "<text") == 0;
+            part.replace(value, end - value,
+                         Colour(text ? WMF_DC_TEXTCOLOR(dc) : WMF_DC_BACKGROUND(dc)));
+        }
+        out += part;
+        at = next;
+    }
+    return out;
 }
 
 // The pen and (for closed shapes) the brush of the drawing state, in their own colours: libwmf's
@@ -282,6 +321,41 @@ void DrawLine(wmfAPI* api, wmfDrawLine_t* l) {
                  Style(api, l->dc, false) + "/>\n");
 }
 
+// An arc of the ellipse in TL..BR from the ray through `start` to that through `end`, both from
+// the centre. The player hands the rays over so that the arc goes clockwise on the page from
+// `start` (the metafile's counterclockwise from its first ray). Pies close to the centre, chords
+// straight back to the start.
+enum class TArcKind { kArc, kPie, kChord };
+
+void DrawArc(wmfAPI* api, wmfDrawArc_t* a, TArcKind kind) {
+    const TSvgMap m = MapOf(api);
+    if (!m.Valid) return;
+    const double l = m.X(a->TL.x), t = m.Y(a->TL.y), r = m.X(a->BR.x), b = m.Y(a->BR.y);
+    const double cx = (l + r) / 2, cy = (t + b) / 2, rx = std::abs(r - l) / 2,
+                 ry = std::abs(b - t) / 2;
+    if (!(rx > 0) || !(ry > 0)) return;
+    // Angles on the unit circle the ellipse is stretched from (the y axis points down).
+    const double from = std::atan2(a->start.y * m.Sy / ry, a->start.x * m.Sx / rx);
+    const double to = std::atan2(a->end.y * m.Sy / ry, a->end.x * m.Sx / rx);
+    constexpr double kTurn = 6.283185307179586;
+    double sweep = std::fmod(to - from + 2 * kTurn, kTurn);
+    if (!(sweep > 1e-9)) sweep = kTurn;  // the same ray twice: the whole ellipse
+    const auto x = [&](double angle) { return cx + rx * std::cos(angle); };
+    const auto y = [&](double angle) { return cy + ry * std::sin(angle); };
+    // SVG cannot draw a whole ellipse as one arc, so it goes in two halves.
+    const double mid = from + sweep / 2;
+    std::string d = "M " + Num(x(from)) + "," + Num(y(from));
+    for (const double end : {mid, from + sweep})
+        d += " A " + Num(rx) + "," + Num(ry) + " 0 0 1 " + Num(x(end)) + "," + Num(y(end));
+    if (kind == TArcKind::kPie) d += " L " + Num(cx) + "," + Num(cy) + " Z";
+    if (kind == TArcKind::kChord) d += " Z";
+    Put(api, "<path d=\"" + d + "\"" + Style(api, a->dc, kind != TArcKind::kArc) + "/>\n");
+}
+
+void DrawArc(wmfAPI* api, wmfDrawArc_t* a) { DrawArc(api, a, TArcKind::kArc); }
+void DrawPie(wmfAPI* api, wmfDrawArc_t* a) { DrawArc(api, a, TArcKind::kPie); }
+void DrawChord(wmfAPI* api, wmfDrawArc_t* a) { DrawArc(api, a, TArcKind::kChord); }
+
 // libwmf's SVG device gives a bitmap both its place and a transform to that place, so it lands
 // far too large; the bitmap is written here in its place alone.
 void DrawBitmap(wmfAPI* api, wmfBMP_Draw_t* draw) {
@@ -360,6 +434,9 @@ TMetafileSvg PlayWindowsMetafile(const std::string& bytes) {
     functions->draw_polygon = DrawPolygon;
     functions->draw_polypolygon = DrawPolyPolygon;
     functions->draw_line = DrawLine;
+    functions->draw_arc = DrawArc;
+    functions->draw_pie = DrawPie;
+    functions->draw_chord = DrawChord;
     std::string data = bytes.substr(0, length);  // libwmf reads through a non-const pointer
     wmf_error_t err = wmf_mem_open(api, reinterpret_cast<unsigned char*>(data.data()),
                                    static_cast<long>(data.size()));

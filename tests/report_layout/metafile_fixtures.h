@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -109,8 +110,10 @@ constexpr std::uint16_t kWindowsRectangle = 0x041B;
 
 // Assembled here rather than with wmf_start/wmf_finish: libuemf's wmf_free has the name of
 // libwmf's, and the process must keep libwmf's.
-// With `text` also that text (Windows-1252) and a small bitmap.
-inline std::string WindowsMetafile(const char* text = nullptr) {
+// With `text` also that text (Windows-1252) and a small bitmap. `more` adds records last (each
+// given to its `add`) and returns how many objects it made.
+using TMoreRecords = std::function<int(const std::function<void(char*)>& add, WMFHANDLES* wht)>;
+inline std::string WindowsMetafile(const char* text = nullptr, const TMoreRecords& more = {}) {
     WMFHANDLES* wht = nullptr;
     wmf_htable_create(16, 16, &wht);
     std::string records;
@@ -156,6 +159,7 @@ inline std::string WindowsMetafile(const char* text = nullptr) {
         std::free(bmi);
         ++objects;
     }
+    if (more) objects += more(add, wht);
     add(U_WMREOF_set());
     wmf_htable_free(&wht);
     // The header record: type 1, 9 words, version 3.0, then the sizes in words.

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,90 @@ TEST_F(Metafile, WindowsMetafileColoursAreExact) {
     ASSERT_NE(g, nullptr);
     const QColor c = Drawn(*g).pixelColor(170, 170);
     EXPECT_EQ(c, QColor(0, 160, 0)) << c.name().toStdString();
+}
+
+// Arcs, pies, chords, polylines and text in their own colours too, and arcs going counterclockwise
+// from the first ray to the second: all over the red square (0..1440 logical units, ten to a
+// pixel, drawn from (100, 100)), from its right (1440, 720) to its top (720, 0).
+TEST_F(Metafile, WindowsMetafileShapesAndTextKeepTheirColours) {
+    const QColor exact(0, 160, 0);
+    using Add = const std::function<void(char*)>&;
+    const U_RECT16 square = U_RECT16_set(point16_set(0, 0), point16_set(1440, 1440));
+    const U_POINT16 right = point16_set(1440, 720), top = point16_set(720, 0);
+    const auto brush = [&](Add add, WMFHANDLES* wht) {
+        uint32_t ih = 0;
+        add(wcreatebrushindirect_set(&ih, wht,
+                                     U_WLOGBRUSH_set(U_BS_SOLID, colorref3_set(0, 160, 0), 0)));
+        add(wselectobject_set(ih, wht));
+    };
+    const auto pen = [&](Add add, WMFHANDLES* wht) {
+        uint32_t ih = 0;
+        add(wcreatepenindirect_set(&ih, wht, U_PEN_set(U_PS_SOLID, 100, colorref3_set(0, 160, 0))));
+        add(wselectobject_set(ih, wht));
+    };
+    struct TCase {
+        const char* kind;
+        metafiletest::TMoreRecords more;
+        QPoint in, out;  // a pixel in the shape, and one of the square outside it
+    };
+    const TCase cases[] = {
+        {"pie",
+         [&](Add add, WMFHANDLES* wht) {
+             brush(add, wht);
+             add(U_WMRPIE_set(right, top, square));
+             return 1;
+         },
+         {200, 140},
+         {140, 200}},
+        {"chord",
+         [&](Add add, WMFHANDLES* wht) {
+             brush(add, wht);
+             add(U_WMRCHORD_set(right, top, square));
+             return 1;
+         },
+         {215, 129},
+         {172, 172}},
+        {"arc",
+         [&](Add add, WMFHANDLES* wht) {
+             pen(add, wht);
+             add(U_WMRARC_set(right, top, square));
+             return 1;
+         },
+         {223, 121},
+         {121, 223}},
+        {"polyline",
+         [&](Add add, WMFHANDLES* wht) {
+             pen(add, wht);
+             const U_POINT16 line[] = {point16_set(100, 700), point16_set(1300, 700)};
+             add(U_WMRPOLYLINE_set(2, line));
+             return 1;
+         },
+         {170, 170},
+         {170, 190}},
+    };
+    for (const TCase& c : cases) {
+        const auto g = ReadPict(WindowsPict("\\picwgoal2880\\pichgoal1440",
+                                            metafiletest::WindowsMetafile(nullptr, c.more)));
+        ASSERT_NE(g, nullptr) << c.kind;
+        const QImage page = Drawn(*g);
+        EXPECT_EQ(page.pixelColor(c.in), exact)
+            << c.kind << " " << page.pixelColor(c.in).name().toStdString();
+        EXPECT_TRUE(Is(page, c.out.x(), c.out.y(), Qt::red)) << c.kind;
+    }
+    // Text: some pixel inside the bold letters has the colour exactly.
+    const auto g = ReadPict(
+        WindowsPict("\\picwgoal2880\\pichgoal1440",
+                    metafiletest::WindowsMetafile(" ", [](Add add, WMFHANDLES*) {
+                        add(U_WMRSETTEXTCOLOR_set(colorref3_set(0, 160, 0)));
+                        add(U_WMRTEXTOUT_set(point16_set(100, 800), const_cast<char*>("MMMM")));
+                        return 0;
+                    })));
+    ASSERT_NE(g, nullptr);
+    const QImage page = Drawn(*g);
+    bool found = false;
+    for (int y = 170; y < 210 && !found; ++y)
+        for (int x = 105; x < 200 && !found; ++x) found = page.pixelColor(x, y) == exact;
+    EXPECT_TRUE(found) << static_cast<const layout::TPrintablePicture*>(g.get())->Picture()->Bytes;
 }
 
 // The text of a metafile stays text: markup in it neither breaks the picture nor makes the SVG
