@@ -98,12 +98,21 @@ public:
     virtual void Prepare(TDrawingSurface& s, int containerWidth) = 0;
 };
 
+// A form of a picture's bytes the drawing side made ready once, so that a page drawn again
+// does not decode them again. Shared by the copies of the picture.
+class TPreparedPicture {
+public:
+    virtual ~TPreparedPicture() = default;
+};
+
 // The image a picture carries, for the surface to draw: file bytes in the kind's own format.
 struct TPictureData {
     enum TKind : std::uint8_t { kNone, kBitmap, kPng, kJpeg, kWindowsMetafile, kEnhancedMetafile };
     TKind Kind = kNone;
     // The file of the bitmap kinds; for the metafiles the SVG document played from them.
     std::string Bytes;
+    // The bytes made ready by whoever read them (none: the surface decodes Bytes itself).
+    std::shared_ptr<const TPreparedPicture> Prepared;
 };
 
 // Inline content of a paragraph (code 5 of the paragraph text): pictures and text decided when

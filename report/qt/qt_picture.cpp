@@ -8,6 +8,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <QtGlobal>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "report/qt/metafile.h"
@@ -170,20 +172,41 @@ std::string SafeSvg(const std::string& svg) {
     return out.toStdString();
 }
 
-// A metafile played into SVG when read, so that drawing it (again on every page shown) only
-// renders the SVG. Windows metafiles take the size asked for, enhanced ones their own.
+// The SVG of a metafile parsed once. Rendering goes through the lock: a renderer keeps state
+// while it draws, and the copies of a picture share it.
+class TSvgPicture final : public layout::TPreparedPicture {
+public:
+    explicit TSvgPicture(const std::string& svg)
+        : renderer_(QByteArray(svg.data(), static_cast<qsizetype>(svg.size()))) {
+        renderer_.setAspectRatioMode(Qt::IgnoreAspectRatio);
+    }
+    bool Valid() const { return renderer_.isValid(); }
+    void Render(QPainter& painter, const QRectF& r) const {
+        const std::lock_guard lock(mutex_);
+        renderer_.render(&painter, r);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable QSvgRenderer renderer_;
+};
+
+// A metafile played into SVG and parsed when read, so that drawing it (again on every page
+// shown) only renders it. Windows metafiles take the size asked for, enhanced ones their own.
 std::unique_ptr<layout::TGraphic> ReadMetafile(const report::TRtfPictReader& r) {
     const bool windows = r.Kind == report::TRtfPictKind::WindowsMetafile;
     TMetafileSvg played =
         windows ? PlayWindowsMetafile(r.Picture.Bytes()) : PlayEnhancedMetafile(r.Picture.Bytes());
     if (!played.Svg.empty()) played.Svg = SafeSvg(played.Svg);
     if (played.Svg.empty() && played.Fault.empty()) played.Fault = "Metafilen kan ikke vises";
-    if (!played.Svg.empty() &&
-        !QSvgRenderer(
-             QByteArray::fromRawData(played.Svg.data(), static_cast<qsizetype>(played.Svg.size())))
-             .isValid()) {
-        played.Svg.clear();
-        played.Fault = "Metafilen kan ikke vises";
+    std::shared_ptr<TSvgPicture> parsed;
+    if (!played.Svg.empty()) {
+        parsed = std::make_shared<TSvgPicture>(played.Svg);
+        if (!parsed->Valid()) {
+            parsed.reset();
+            played.Svg.clear();
+            played.Fault = "Metafilen kan ikke vises";
+        }
     }
     const bool shown = !played.Svg.empty();
     int w = played.Width, h = played.Height;
@@ -196,7 +219,10 @@ std::unique_ptr<layout::TGraphic> ReadMetafile(const report::TRtfPictReader& r) 
     layout::TPictureData data;
     data.Kind =
         windows ? layout::TPictureData::kWindowsMetafile : layout::TPictureData::kEnhancedMetafile;
-    if (shown) data.Bytes = std::move(played.Svg);
+    if (shown) {
+        data.Bytes = std::move(played.Svg);
+        data.Prepared = std::move(parsed);
+    }
     auto picture = std::make_unique<layout::TPrintablePicture>(std::move(data), w, h);
     picture->SetScaleAndCrop(r.ScaleX, r.ScaleY, r.CropL, r.CropT, r.CropR, r.CropB);
     if (!shown) {
@@ -212,6 +238,10 @@ std::unique_ptr<layout::TGraphic> ReadMetafile(const report::TRtfPictReader& r) 
 bool DrawPicture(QPainter& painter, const layout::TPictureData& data, const QRectF& r) {
     if (data.Kind == layout::TPictureData::kWindowsMetafile ||
         data.Kind == layout::TPictureData::kEnhancedMetafile) {
+        if (const auto* parsed = dynamic_cast<const TSvgPicture*>(data.Prepared.get())) {
+            parsed->Render(painter, r);
+            return true;
+        }
         QSvgRenderer svg(
             QByteArray::fromRawData(data.Bytes.data(), static_cast<qsizetype>(data.Bytes.size())));
         if (!svg.isValid()) return false;

@@ -276,6 +276,36 @@ TEST_F(Metafile, TextIsNeverMarkup) {
     }
 }
 
+// The SVG is parsed once when read; the parsed form, shared by copies of the picture, draws the
+// same every time.
+TEST_F(Metafile, ParsedOnceDrawsTheSameEveryTime) {
+    for (const std::string& pict :
+         {WindowsPict("\\picwgoal2880\\pichgoal1440", metafiletest::WindowsMetafile("Hei")),
+          EnhancedPict("", metafiletest::EnhancedMetafile("Hei"))}) {
+        const auto g = ReadPict(pict);
+        ASSERT_NE(g, nullptr);
+        const layout::TPictureData& data = *g->Picture();
+        ASSERT_NE(data.Prepared, nullptr);
+        const auto direct = [&](const layout::TPictureData& d) {
+            QImage page(300, 150, QImage::Format_RGB32);
+            page.fill(Qt::white);
+            QPainter painter(&page);
+            EXPECT_TRUE(reportqt::DrawPicture(painter, d, QRectF(0, 0, 288, 144)));
+            return page;
+        };
+        const QImage first = direct(data);
+        EXPECT_TRUE(Is(first, 36, 36, Qt::red));
+        EXPECT_TRUE(Is(first, 250, 72, Qt::blue));
+        EXPECT_EQ(direct(data), first);
+        const layout::TPictureData copy = data;
+        EXPECT_EQ(direct(copy), first);
+        layout::TPictureData unparsed = data;  // parsed on the spot
+        unparsed.Prepared.reset();
+        EXPECT_EQ(direct(unparsed), first);
+        EXPECT_TRUE(Is(Drawn(*g), 136, 136, Qt::red));
+    }
+}
+
 TEST_F(Metafile, DamagedOrOversizedIsAnEmptyFrameWithALogLine) {
     const std::string wmf = metafiletest::WindowsMetafile();
     const std::string emf = metafiletest::EnhancedMetafile();

@@ -168,7 +168,7 @@ TEST_F(QtPicture, DrawsTheCropOnlyAndFramesWhatCannotBeShown) {
         QPainter painter(&page);
         painter.scale(0.1, 0.1);
         reportqt::TQtSurface s(&painter);
-        layout::TPictureData data{layout::TPictureData::kPng, Encoded(Halves(100, 100), "PNG")};
+        layout::TPictureData data{layout::TPictureData::kPng, Encoded(Halves(100, 100), "PNG"), {}};
         layout::TPrintablePicture picture(data, 1500, 1500);
         picture.SetScaleAndCrop(100, 100, 0, 0, 750, 0);
         ASSERT_EQ(picture.Width(), 750);
