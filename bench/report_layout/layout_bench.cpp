@@ -1,16 +1,19 @@
 // Reading and laying out documents with the Qt font metrics at printer resolution: the offer
 // letter merged from its template, the thirty-year loan course report, and documents of
 // paragraphs and tables from 50 to 500 pages (the growth must be linear); the preview window
-// of a merged printout shown (goal: 0.2 s warm) and the course report written as PDF (0.5 s).
+// of a merged printout shown (goal: 0.2 s warm), a page of a large metafile painted again, and
+// the course report written as PDF (0.5 s).
 // bench/report_layout/vs_libreoffice.py compares the same work with LibreOffice.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/calc/calc_manager.h"
 #include "controls/dates.h"
@@ -189,12 +192,95 @@ void PreviewOf(benchmark::State& state, const std::string& rtf) {
     state.counters["pages"] = pages;
 }
 
+// A page holding one large Windows metafile: 4000 filled polygons of eight corners each.
+std::string LargeMetafileDocument() {
+    std::string wmf;
+    const auto word = [&](unsigned v) {
+        wmf.push_back(static_cast<char>(v & 0xFF));
+        wmf.push_back(static_cast<char>((v >> 8) & 0xFF));
+    };
+    const auto record = [&](unsigned function, std::initializer_list<unsigned> params) {
+        const unsigned words = 3 + static_cast<unsigned>(params.size());
+        word(words & 0xFFFF);
+        word(words >> 16);
+        word(function);
+        for (const unsigned p : params) word(p);
+    };
+    record(0x0103, {8});              // anisotropic mapping
+    record(0x020B, {0, 0});           // window origin
+    record(0x020C, {7200, 9600});     // window extent (height, width)
+    record(0x02FA, {5, 0, 0, 0, 0});  // a null pen, selected
+    record(0x012D, {0});
+    constexpr int kPolygons = 4000;
+    unsigned largest = 8;
+    for (int i = 0; i < kPolygons; ++i) {
+        const unsigned c = static_cast<unsigned>(i) * 2654435761u;
+        record(0x02FC, {0, c & 0xFFFF, (c >> 16) & 0xFF, 0});  // a solid brush of its colour
+        record(0x012D, {1});
+        const unsigned x = static_cast<unsigned>(i * 37 % 9000),
+                       y = static_cast<unsigned>(i * 53 % 7000);
+        std::vector<unsigned> corners{8};
+        for (int k = 0; k < 8; ++k) {
+            corners.push_back(x + static_cast<unsigned>((k * 97) % 400));
+            corners.push_back(y + static_cast<unsigned>((k * 61 + 150) % 300));
+        }
+        const unsigned words = 3 + static_cast<unsigned>(corners.size());
+        largest = std::max(largest, words);
+        word(words);
+        word(0);
+        word(0x0324);  // polygon
+        for (const unsigned v : corners) word(v);
+        record(0x01F0, {1});  // the brush deleted
+    }
+    record(0x0000, {});
+    std::string header(18, '\0');
+    header[0] = 1;
+    header[2] = 9;
+    header[5] = 3;
+    const auto put32 = [&](std::size_t at, unsigned v) {
+        for (int i = 0; i < 4; ++i) header[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    put32(6, static_cast<unsigned>(9 + wmf.size() / 2));
+    header[10] = 2;
+    put32(12, largest);
+    const std::string bytes = header + wmf;
+    std::string hex;
+    static const char* digits = "0123456789abcdef";
+    for (const unsigned char b : bytes) {
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard{\\pict\\wmetafile8\\picw16933"
+           "\\pich12700\\picwgoal9600\\pichgoal7200 " +
+           hex + "}\\par}";
+}
+
+// The preview of that page painted again (the document read and laid out once).
+void BM_PreviewRepaintLargeMetafile(benchmark::State& state) {
+    EnsureApp();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("STMP.rtf"));
+    {
+        const std::string rtf = LargeMetafileDocument();
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write(rtf.data(), static_cast<qint64>(rtf.size()));
+    }
+    reportqt::TPreviewWindow window;
+    window.Container().LoadFile(file.toStdString());
+    window.resize(900, 1000);
+    window.show();
+    for (auto _ : state) benchmark::DoNotOptimize(window.grab());
+    state.counters["pages"] = window.Container().PageCount();
+}
+
 void BM_PreviewOffer(benchmark::State& state) { PreviewOf(state, Offer()); }
 void BM_PreviewCourseReport(benchmark::State& state) { PreviewOf(state, CourseReport()); }
 
 }  // namespace
 
 BENCHMARK(BM_PreviewOffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewRepaintLargeMetafile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewCourseReport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OfferReadAndLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OfferLayout)->Unit(benchmark::kMillisecond);
