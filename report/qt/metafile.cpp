@@ -118,7 +118,65 @@ bool PrintRoom(wmfAPI* api) {
     return true;
 }
 
-std::string WithOwnColours(std::string elements, wmfDC* dc);
+// Device coordinates of libwmf to those of its SVG (as its SVG device maps them).
+struct TSvgMap {
+    double X0 = 0, Y0 = 0, Sx = 1, Sy = 1;
+    bool Valid = false;
+    double X(double x) const { return (x - X0) * Sx; }
+    double Y(double y) const { return (y - Y0) * Sy; }
+};
+
+TSvgMap MapOf(wmfAPI* api) {
+    const wmf_svg_t* device = WMF_SVG_GetData(api);
+    TSvgMap m;
+    const double spanX = device->bbox.BR.x - device->bbox.TL.x;
+    const double spanY = device->bbox.BR.y - device->bbox.TL.y;
+    if (!(spanX > 0) || !(spanY > 0)) return m;
+    m = {device->bbox.TL.x, device->bbox.TL.y, device->width / spanX, device->height / spanY, true};
+    return m;
+}
+
+void Put(wmfAPI* api, const std::string& text) {
+    wmfStream* out = WMF_SVG_GetData(api)->out;
+    std::string copy = text;  // sputs takes a char*
+    out->sputs(copy.data(), out->context);
+}
+
+std::string Num(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", std::isfinite(v) ? v : 0.0);
+    return buf;
+}
+
+std::string Colour(const wmfRGB* c) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c->r, c->g, c->b);
+    return buf;
+}
+
+// The text elements in the text colour. Markup starts at each '<': the text in between is
+// escaped.
+std::string WithOwnColours(std::string elements, wmfDC* dc) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < elements.size()) {
+        std::size_t next = elements.find('<', at + 1);
+        if (next == std::string::npos) next = elements.size();
+        std::string part = elements.substr(at, next - at);
+        const std::size_t style = part.find("style=\"");
+        const std::size_t styleEnd = style == std::string::npos ? style : part.find('"', style + 7);
+        const std::size_t fill = style == std::string::npos ? style : part.find("fill:", style);
+        if (fill != std::string::npos && fill < styleEnd && part.compare(0, 5, "<text") == 0) {
+            const std::size_t value = fill + 5;
+            std::size_t end = part.find_first_of(";\"", value);
+            if (end == std::string::npos) end = part.size();
+            part.replace(value, end - value, Colour(WMF_DC_TEXTCOLOR(dc)));
+        }
+        out += part;
+        at = next;
+    }
+    return out;
+}
 
 // libwmf's SVG device writes the text of a metafile as it stands, so '<' and '&' would be read
 // as markup and the Windows-1252 letters are no UTF-8; the text goes to it escaped and in UTF-8.
@@ -158,68 +216,6 @@ void DrawEscapedText(wmfAPI* api, wmfDrawText_t* text) {
     text->str = original;
     if (caught.Overflow) return;
     out->sputs(WithOwnColours(caught.Text, text->dc).data(), out->context);
-}
-
-// Device coordinates of libwmf to those of its SVG (as its SVG device maps them).
-struct TSvgMap {
-    double X0 = 0, Y0 = 0, Sx = 1, Sy = 1;
-    bool Valid = false;
-    double X(double x) const { return (x - X0) * Sx; }
-    double Y(double y) const { return (y - Y0) * Sy; }
-};
-
-TSvgMap MapOf(wmfAPI* api) {
-    const wmf_svg_t* device = WMF_SVG_GetData(api);
-    TSvgMap m;
-    const double spanX = device->bbox.BR.x - device->bbox.TL.x;
-    const double spanY = device->bbox.BR.y - device->bbox.TL.y;
-    if (!(spanX > 0) || !(spanY > 0)) return m;
-    m = {device->bbox.TL.x, device->bbox.TL.y, device->width / spanX, device->height / spanY, true};
-    return m;
-}
-
-void Put(wmfAPI* api, const std::string& text) {
-    wmfStream* out = WMF_SVG_GetData(api)->out;
-    std::string copy = text;  // sputs takes a char*
-    out->sputs(copy.data(), out->context);
-}
-
-std::string Num(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.3f", std::isfinite(v) ? v : 0.0);
-    return buf;
-}
-
-std::string Colour(const wmfRGB* c) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c->r, c->g, c->b);
-    return buf;
-}
-
-// The text elements in the text colour, anything else (the box behind opaque text) in the
-// background colour. Markup starts at each '<': the text in between is escaped.
-std::string WithOwnColours(std::string elements, wmfDC* dc) {
-    std::string out;
-    std::size_t at = 0;
-    while (at < elements.size()) {
-        std::size_t next = elements.find('<', at + 1);
-        if (next == std::string::npos) next = elements.size();
-        std::string part = elements.substr(at, next - at);
-        const std::size_t style = part.find("style=\"");
-        const std::size_t styleEnd = style == std::string::npos ? style : part.find('"', style + 7);
-        const std::size_t fill = style == std::string::npos ? style : part.find("fill:", style);
-        if (fill != std::string::npos && fill < styleEnd) {
-            const std::size_t value = fill + 5;
-            std::size_t end = part.find_first_of(";\"", value);
-            if (end == std::string::npos) end = part.size();
-            const bool text = part.compare(0, 5, "<text") == 0;
-            part.replace(value, end - value,
-                         Colour(text ? WMF_DC_TEXTCOLOR(dc) : WMF_DC_BACKGROUND(dc)));
-        }
-        out += part;
-        at = next;
-    }
-    return out;
 }
 
 // The pen and (for closed shapes) the brush of the drawing state, in their own colours: libwmf's

@@ -241,7 +241,7 @@ TEST_F(Metafile, WindowsMetafileShapesAndTextKeepTheirColours) {
     bool found = false;
     for (int y = 170; y < 210 && !found; ++y)
         for (int x = 105; x < 200 && !found; ++x) found = page.pixelColor(x, y) == exact;
-    EXPECT_TRUE(found) << static_cast<const layout::TPrintablePicture*>(g.get())->Picture()->Bytes;
+    EXPECT_TRUE(found) << g->Picture()->Bytes;
 }
 
 // The text of a metafile stays text: markup in it neither breaks the picture nor makes the SVG
