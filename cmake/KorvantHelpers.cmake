@@ -3,6 +3,11 @@
 set(KORVANT_WARNINGS -Wall -Wextra)
 if(KORVANT_WERROR)
   list(APPEND KORVANT_WARNINGS -Werror)
+  # GCC 12 at -O3 reports overlapping copies inside std::string concatenation that cannot
+  # happen (a known false positive); kept as a warning, so a Release build with -Werror builds.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    list(APPEND KORVANT_WARNINGS -Wno-error=restrict)
+  endif()
 endif()
 add_compile_options("$<$<COMPILE_LANGUAGE:CXX,C>:${KORVANT_WARNINGS}>")
 
