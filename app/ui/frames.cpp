@@ -39,15 +39,15 @@ void DeleteControls(QWidget* frame) {
 
 }  // namespace
 
-TFrameLeasing::TFrameLeasing(calc::TLeasingCalc& calc, QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::TFrameLeasing>()) {
+TFrameLeasing::TFrameLeasing(calc::TLeasingCalc& calc, QWidget* parent) : QWidget(parent) {
+    ui_ = std::make_unique<Ui::TFrameLeasing>();
     SetUpFrame(this, "FrameLeasing", *ui_, view_, rules_, calc, LeasingPageControls());
 }
 
 TFrameLeasing::~TFrameLeasing() { DeleteControls(this); }
 
-TFrameLaan::TFrameLaan(calc::TLaanCalc& calc, QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::TFrameLaan>()) {
+TFrameLaan::TFrameLaan(calc::TLaanCalc& calc, QWidget* parent) : QWidget(parent) {
+    ui_ = std::make_unique<Ui::TFrameLaan>();
     SetUpFrame(this, "FrameLaan", *ui_, view_, rules_, calc, LaanPageControls());
 }
 

@@ -20,46 +20,38 @@ class TFrameLaan;
 
 namespace korvant::ui {
 
-class TFrameLeasing : public QWidget, public persist::TFileMngPage {
+// What the two input pages share: the generated form, the view of its controls and the page's
+// rules, which also answer the file manager.
+template <class TForm, class TRules>
+class TInputPage : public persist::TFileMngPage {
+public:
+    TForm& Form() { return *ui_; }
+    TRules& Rules() { return *rules_; }
+    TWidgetPageView& View() { return *view_; }
+
+    void BeginUpdate() override { rules_->BeginUpdate(); }
+    void EndUpdate() override { rules_->EndUpdate(); }
+    void RederivePrices() override { rules_->RederivePrices(); }
+    void NewCalculation() override { rules_->NewCalculation(); }
+
+protected:
+    std::unique_ptr<TForm> ui_;
+    std::unique_ptr<TWidgetPageView> view_;
+    std::unique_ptr<TRules> rules_;
+};
+
+class TFrameLeasing : public QWidget, public TInputPage<Ui::TFrameLeasing, TLeasingPageRules> {
     Q_OBJECT
 public:
     explicit TFrameLeasing(calc::TLeasingCalc& calc, QWidget* parent = nullptr);
     ~TFrameLeasing() override;
-
-    Ui::TFrameLeasing& Form() { return *ui_; }
-    TLeasingPageRules& Rules() { return *rules_; }
-    TWidgetPageView& View() { return *view_; }
-
-    void BeginUpdate() override { rules_->BeginUpdate(); }
-    void EndUpdate() override { rules_->EndUpdate(); }
-    void RederivePrices() override { rules_->RederivePrices(); }
-    void NewCalculation() override { rules_->NewCalculation(); }
-
-private:
-    std::unique_ptr<Ui::TFrameLeasing> ui_;
-    std::unique_ptr<TWidgetPageView> view_;
-    std::unique_ptr<TLeasingPageRules> rules_;
 };
 
-class TFrameLaan : public QWidget, public persist::TFileMngPage {
+class TFrameLaan : public QWidget, public TInputPage<Ui::TFrameLaan, TLaanPageRules> {
     Q_OBJECT
 public:
     explicit TFrameLaan(calc::TLaanCalc& calc, QWidget* parent = nullptr);
     ~TFrameLaan() override;
-
-    Ui::TFrameLaan& Form() { return *ui_; }
-    TLaanPageRules& Rules() { return *rules_; }
-    TWidgetPageView& View() { return *view_; }
-
-    void BeginUpdate() override { rules_->BeginUpdate(); }
-    void EndUpdate() override { rules_->EndUpdate(); }
-    void RederivePrices() override { rules_->RederivePrices(); }
-    void NewCalculation() override { rules_->NewCalculation(); }
-
-private:
-    std::unique_ptr<Ui::TFrameLaan> ui_;
-    std::unique_ptr<TWidgetPageView> view_;
-    std::unique_ptr<TLaanPageRules> rules_;
 };
 
 }  // namespace korvant::ui
